@@ -1,0 +1,294 @@
+// Entry of kt9_app: the command line, the start-up phases in their fixed
+// order, the hand-over to the main loop and the shutdown after it.
+//
+// Each phase lists the steps of the modules that exist; a module that lands
+// later adds its step at its place in the sequence.
+#include "app/startup.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <libgen.h>
+#include <string>
+
+#include "app/kmod.h"
+#include "app/main_loop.h"
+#include "app/system.h"
+#include "app/tasks.h"
+#include "brenmar/debug.h"
+#include "brenmar/event.h"
+#include "brenmar/log.h"
+#include "brenmar/platform.h"
+
+#ifndef KT9_BUILD_DATE
+#define KT9_BUILD_DATE "unknown"
+#endif
+#ifndef KT9_HOSTNAME
+#define KT9_HOSTNAME "kt9"
+#endif
+
+startup_values startup;
+
+namespace
+{
+
+const char kProgram[] = "kt9_app";
+
+const char kUsage[] = "Usage: %s [options]\n"
+                      "    -h --help            Show this help\n"
+                      "    -i --videoin         The video input to use (see Video Input Options)\n"
+                      "    -s --videostd        The video standard to use (see Video Standard Options)\n"
+                      "    -f --nofadeout       Disable the menu fade out\n"
+                      "    -d --debug           Enable debugging messages\n"
+                      "    -e --dev             Enable development mode\n"
+                      "    -u --uitimes         Enable UI refresh time debug messages\n"
+                      "    -r --framerates      Enable framerate debug messages\n"
+                      "    -c --console         Enable logging to be sent to the console\n"
+                      "    -y --sysbaseinitskip Skip base system initialization\n"
+                      "\n"
+                      "Video Input Options:\n"
+                      "    fpga (default)       FPGA (16bit generic YCbCr)\n"
+                      "    component            Component via TVP7002 (BT.1120)\n"
+                      "\n"
+                      "Video Standard Options:\n"
+                      "    720P                 1280 x 720 progressive\n"
+                      "    1024X768             1024 x 768 progressive\n"
+                      "    1080I                1920 x 1080 interlaced\n";
+
+const struct option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"videoin", required_argument, nullptr, 'i'},
+    {"videostd", required_argument, nullptr, 's'},
+    {"displaywidth", required_argument, nullptr, 'w'},
+    {"displayheight", required_argument, nullptr, 'e'},
+    {"nofadeout", no_argument, nullptr, 'f'},
+    {"debug", no_argument, nullptr, 'd'},
+    {"dev", no_argument, nullptr, 'e'},
+    {"uitimes", no_argument, nullptr, 'u'},
+    {"framerates", no_argument, nullptr, 'r'},
+    {"console", no_argument, nullptr, 'c'},
+    {"sysbaseinitskip", no_argument, nullptr, 'y'},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char *const kModulesParams[] = {
+    "allowOverlap=1",          "phys_start=0x87000000",
+    "phys_end=0x88000000",     "pools=64x56,1x146,2x24320,3x81920,6x4096,2x1548288,3x3072000,2x1044480,3x522240",
+    "phys_start_1=0x00001000", "phys_end_1=0x00008000",
+    "pools_1=1x28672",
+};
+
+constexpr uint32_t kIrqkWaitMs = 1000;
+
+uint32_t start_ms;
+
+// Start-up step 5: the boot environment starts the program in "/"; its
+// resources are found relative to "/kt9/app".
+int enter_working_directory()
+{
+    char cwd[4096];
+    if (!plat_getcwd(cwd, sizeof(cwd))) {
+        LOGMSG(LOG_warn, "failed to get current directory\n");
+        return 0;
+    }
+    if (strcmp(cwd, "/") != 0)
+        return 0;
+    if (plat_chdir("/kt9/app") != 0) {
+        LOGMSG(LOG_err, "failed to change to default working directory: %s\n", strerror(errno));
+        return -1;
+    }
+    setenv("PATH", "/sbin:/usr/sbin:/bin:/usr/bin", 1);
+    return 0;
+}
+
+int load_module(const char *name, const char *path, bool with_params)
+{
+    if (module_is_loaded(name))
+        return 0;
+    if (with_params)
+        return insmod(path, kModulesParams[0], kModulesParams[1], kModulesParams[2], kModulesParams[3],
+                      kModulesParams[4], kModulesParams[5], kModulesParams[6], static_cast<const char *>(nullptr));
+    return insmod(path, static_cast<const char *>(nullptr));
+}
+
+int load_modules()
+{
+    LOGMSG(LOG_info, "modules init...\n");
+    if (load_module("cmemk", "../modules/cmem/cmemk.ko", true) != 0 ||
+        load_module("edmak", "../modules/edma/edmak.ko", false) != 0 ||
+        load_module("irqk", "../modules/irq/irqk.ko", false) != 0) {
+        LOGMSG(LOG_err, "failed to load modules\n");
+        return -1;
+    }
+    uint32_t wait_start = plat_monotonic_ms();
+    while (!path_is_device("/dev/irqk")) {
+        if (plat_monotonic_ms() - wait_start > kIrqkWaitMs) {
+            LOGMSG(LOG_err, "irqk: device file not found\n");
+            LOGMSG(LOG_err, "failed to load modules\n");
+            return -1;
+        }
+        LOGMSG(LOG_dbg, "irqk: waiting for device file...\n");
+        plat_sleep_ms(10);
+    }
+    return 0;
+}
+
+void system_base_init()
+{
+    LOGMSG(LOG_info, "system base init...\n");
+    const char *name = product_short_name();
+    if (plat_sethostname(name, strlen(name)) != 0)
+        LOGMSG(LOG_warn, "failed to set hostname: %s\n", strerror(errno));
+}
+
+int ui_core_init()
+{
+    tasks_init();
+    LOGMSG(LOG_info, "ui core init...\n");
+    if (event_init() != 0) {
+        LOGMSG(LOG_err, "events init failed\n");
+        return -1;
+    }
+    startup.events_ready = 1;
+    return 0;
+}
+
+// A failure of the hardware or main phase: the user sees the terminal
+// system message while the main loop runs.
+int hw_init() { return 0; }
+
+int system_main_init()
+{
+    LOGMSG(LOG_info, "system main init...\n");
+    if (!media_mounted("/media/flash")) {
+        if (plat_mount("/dev/mtdblock0", "/media/flash", "yaffs2", 0, nullptr) != 0) {
+            int err = errno;
+            LOGMSG(LOG_err, "failed to mount flash filesystem: [%d] %s\n", err, strerror(err));
+            return -1;
+        }
+    }
+    return subsystems_init();
+}
+
+void system_main_uninit()
+{
+    if (startup.syslog_started)
+        LOGMSG(LOG_info, "stopping syslog...\n");
+}
+
+} // namespace
+
+const char *product_short_name(void) { return KT9_HOSTNAME; }
+
+int startup_parse_args(int argc, char **argv)
+{
+    optind = 0; // a fresh scan, also when called more than once
+    int opt;
+    while ((opt = getopt_long(argc, argv, "hi:s:fdeurcy", long_options, nullptr)) != -1) {
+        switch (opt) {
+        case 'h': {
+            std::string copy = argv[0];
+            printf(kUsage, basename(copy.data()));
+            return 0;
+        }
+        case 'i':
+            if (strcmp(optarg, "fpga") == 0) {
+                startup.video_input = VIDEO_INPUT_FPGA;
+            } else if (strcmp(optarg, "component") == 0) {
+                startup.video_input = VIDEO_INPUT_COMPONENT;
+            } else {
+                fprintf(stderr, "%s: error: invalid video input: %s\n", kProgram, optarg);
+                return 1;
+            }
+            break;
+        case 's':
+            if (strcmp(optarg, "720P") == 0) {
+                startup.video_standard = 1;
+            } else if (strcmp(optarg, "1024X768") == 0) {
+                startup.video_standard = 2;
+            } else if (strcmp(optarg, "1080I") == 0) {
+                startup.video_standard = 3;
+            } else {
+                fprintf(stderr, "%s: error: invalid video standard: %s\n", kProgram, optarg);
+                return 1;
+            }
+            break;
+        case 'w': return 1;
+        case 'f': startup.no_fade = 1; break;
+        case 'd': log_level_enable(LOG_dbg); break;
+        case 'e': startup.dev_mode = 1; break;
+        case 'u': log_level_enable(LOG_dbg); break;
+        case 'r': startup.framerate_count_off = 0; break;
+        case 'c': log_enable_console(1); break;
+        case 'y': startup.skip_base_init = 1; break;
+        default: return 1;
+        }
+    }
+    if (optind < argc) {
+        fprintf(stderr, "%s: error: invalid arguments: ", kProgram);
+        for (int i = optind; i < argc; ++i)
+            fprintf(stderr, "%s ", argv[i]);
+        fprintf(stderr, "\n");
+        return 1;
+    }
+    return -1;
+}
+
+int subsystems_init(void) { return 0; }
+
+void subsystems_uninit(void) {}
+
+void ui_core_uninit(void)
+{
+    event_uninit();
+    startup.events_ready = 0;
+    tasks_uninit();
+}
+
+int app_main(int argc, char **argv)
+{
+    startup = startup_values{};
+    start_ms = plat_monotonic_ms();
+    printf("%s created %s\n", argv[0], KT9_BUILD_DATE);
+    fflush(stdout);
+    install_crash_handlers();
+
+    int status = startup_parse_args(argc, argv);
+    if (status >= 0)
+        return status;
+
+    LOGMSG(LOG_info, "%s created %s\n", argv[0], KT9_BUILD_DATE);
+    LOGMSG(LOG_info, "KT9 app initializing...\n");
+    if (enter_working_directory() != 0)
+        return 1;
+
+    if (startup.video_input == VIDEO_INPUT_FPGA && startup.video_standard == 0) {
+        startup.video_standard = 1;
+        LOGMSG(LOG_dbg, "selected 720P for fpga video-in standard\n");
+    }
+
+    if (load_modules() != 0)
+        return 1;
+    if (!startup.skip_base_init)
+        system_base_init();
+    if (ui_core_init() != 0) {
+        LOGMSG(LOG_err, "failed to initialize UI core\n");
+        // Leave nothing half open behind (the console mode above all).
+        ui_core_uninit();
+        return 1;
+    }
+
+    if (hw_init() != 0 || system_main_init() != 0) {
+        // The terminal system message takes over here once it exists.
+    }
+
+    LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
+    main_loop();
+
+    subsystems_uninit();
+    system_main_uninit();
+    ui_core_uninit();
+    LOGMSG(LOG_info, "KT9 app all done\n");
+    return 0;
+}

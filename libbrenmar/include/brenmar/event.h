@@ -1,0 +1,96 @@
+// Input events: every kind of input as one stream of 16-byte records. The
+// sources, polled in order: the event pipe "/tmp/kt9-event", keys on the
+// console, SDL keyboard events (when SDL video runs) and the MSP430
+// driver's queue. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+enum event_category {
+    EVENT_CATEGORY_INVALID = 0,
+    EVENT_CATEGORY_SYSTEM = 1,
+    EVENT_CATEGORY_USER_INPUT = 2,
+    EVENT_CATEGORY_EXP_DETECT = 3,
+};
+
+enum event_type {
+    EVENT_INVALID = 0,
+    EVENT_LOCK_CHANGE,
+    EVENT_SCROLL_LEFT,
+    EVENT_SCROLL_RIGHT,
+    EVENT_PUSH,
+    EVENT_RELEASE,
+    EVENT_BUTTON_1_PRESS,
+    EVENT_BUTTON_2_PRESS,
+    EVENT_BUTTON_3_PRESS,
+    EVENT_BUTTON_4_PRESS,
+    EVENT_BUTTON_5_PRESS,
+    EVENT_BUTTON_6_PRESS,
+    EVENT_BUTTON_7_PRESS,
+    EVENT_BUTTON_8_PRESS,
+    EVENT_BUTTON_1_RELEASE,
+    EVENT_BUTTON_2_RELEASE,
+    EVENT_BUTTON_3_RELEASE,
+    EVENT_BUTTON_4_RELEASE,
+    EVENT_BUTTON_5_RELEASE,
+    EVENT_BUTTON_6_RELEASE,
+    EVENT_BUTTON_7_RELEASE,
+    EVENT_BUTTON_8_RELEASE,
+    EVENT_PROX_1_IN,
+    EVENT_PROX_2_IN,
+    EVENT_PROX_3_IN,
+    EVENT_PROX_4_IN,
+    EVENT_PROX_1_OUT,
+    EVENT_PROX_2_OUT,
+    EVENT_PROX_3_OUT,
+    EVENT_PROX_4_OUT,
+    EVENT_TOUCH_SWIPE_1,
+    EVENT_TOUCH_SWIPE_2,
+    EVENT_TOUCH_SWIPE_3,
+    EVENT_TOUCH_SWIPE_4,
+    EVENT_TOUCH_1,
+    EVENT_TOUCH_2,
+    EVENT_TOUCH_3,
+    EVENT_BOOTLOAD,
+    EVENT_FACTORY_RESET,
+    EVENT_PERIPHERAL_DETECT,
+    EVENT_EXPANSION_TRIG_2,
+    EVENT_EXPANSION_TRIG_3,
+    EVENT_EXPANSION_TRIG_4,
+    EVENT_TALLY_CHANGE,
+    EVENT_EXIT = 44,
+};
+
+enum event_ui_mapping {
+    EVENT_UI_MAPPING_NONE = 0,
+    EVENT_UI_MAPPING_FLIP_V = 1,
+    EVENT_UI_MAPPING_FLIP_H = 2,
+    EVENT_UI_MAPPING_FLIP_BOTH = 3,
+};
+
+struct event {
+    enum event_category cat;
+    enum event_type type;
+    // Monotonic milliseconds when the input was taken, 32 bits on every
+    // architecture: compare with unsigned differences.
+    uint32_t msec;
+    int info;
+};
+static_assert(sizeof(struct event) == 16, "struct event is 16 bytes on the unit and here");
+
+struct event_map {
+    enum event_type type;
+    const char *type_name;
+    enum event_category cat;
+};
+
+// 0 (also without a pipe); -1 when already initialised or out of memory.
+int event_init(void);
+void event_uninit(void);
+// 1 and the oldest event, 0 when there is none, -1 when not initialised.
+int event_get(struct event *e);
+void event_ignore_user_input_set(int ignore);
+void event_ui_mapping_set(enum event_ui_mapping mapping);
+// NULL for a value outside the tables.
+const char *event_type_name(enum event_type type);
+const char *event_category_name(enum event_category category);

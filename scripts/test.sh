@@ -1,0 +1,22 @@
+#!/bin/sh
+# Installs what is missing, builds everything with warnings as errors and
+# runs every test. --sanitize does the same in a separate build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/deps.sh
+
+build=build
+flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-sanitize
+  flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON"
+fi
+
+sh scripts/check-source.sh
+
+# shellcheck disable=SC2086
+cmake -S . -B "$build" -G Ninja -DKT9_WERROR=ON -DKT9_BUILD_BENCH=ON $flags >/dev/null
+cmake --build "$build"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"

@@ -1,0 +1,182 @@
+// The simulator backend of the platform seam. Every absolute path of the
+// unit lives under a root directory of this machine; device nodes are
+// models in a registry; kernel modules, mounts, the host name, processes and
+// syslog are simulated and recorded. Nothing reaches the real system.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "brenmar/platform.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_device.h"
+
+class sim_platform final : public plat_backend
+{
+public:
+    // Creates the root's directories (see sim_root_prepare) and starts with
+    // the working directory "/", as the boot environment does.
+    explicit sim_platform(std::string root, sim_clock::mode clock_mode = sim_clock::mode::real);
+    ~sim_platform() override;
+    sim_platform(const sim_platform &) = delete;
+    sim_platform &operator=(const sim_platform &) = delete;
+
+    const std::string &root() const { return root_; }
+    sim_clock &clock() { return clock_; }
+
+    // A path of the unit, absolute or relative to the simulated working
+    // directory, normalised; ".." stops at "/".
+    std::string unit_path(const char *path) const;
+    // The host path of a path of the unit.
+    std::string host_of(const char *path) const;
+
+    // Device registry.
+    void add_device(const std::string &unit_path, std::shared_ptr<sim_device> device);
+    void remove_device(const std::string &unit_path);
+    std::shared_ptr<sim_device> find_device(const std::string &unit_path) const;
+    // Models call this when a node's readiness changes.
+    void wake_pollers();
+
+    // Kernel modules.
+    struct module_info {
+        std::string name;
+        std::string params;
+    };
+    std::vector<module_info> modules() const;
+    bool module_loaded(const std::string &name) const;
+    // Marks a module loaded as if the boot environment had inserted it.
+    void preload_module(const std::string &name);
+    // "/dev/irqk" appears this many milliseconds (simulated clock) after
+    // irqk is inserted; negative: it never appears.
+    void set_irqk_delay_ms(int ms);
+    // The next init_module fails with this errno (0: no failure).
+    void fail_next_module_load(int err);
+
+    // Mounts: what "/proc/mounts" lists beyond the root file system.
+    struct mount_info {
+        std::string source, target, fstype;
+    };
+    std::vector<mount_info> mounts() const;
+
+    std::string hostname() const;
+
+    // Processes started through the seam.
+    struct program_behaviour {
+        bool stays_running = false;  // a daemon, until signalled
+        bool ignores_sigint = false; // only SIGKILL ends it
+        int exit_status = 0;
+    };
+    // Programs known by their base name ("syslogd", "reboot"); spawning any
+    // other program fails with ENOENT.
+    void set_program(const std::string &base_name, program_behaviour behaviour);
+    struct process_info {
+        pid_t pid;
+        std::vector<std::string> argv;
+        bool running;
+    };
+    std::vector<process_info> processes() const;
+    int reboot_count() const;
+
+    // Every call that would change the system, one line each, in order; also
+    // appended to "<root>/.sim/journal" so that tests of a whole program can
+    // read it after the program ended.
+    std::vector<std::string> journal() const;
+
+    // plat_backend
+    const char *name() const override { return "sim"; }
+    int open(const char *path, int flags, mode_t mode) override;
+    int close(int fd) override;
+    ssize_t read(int fd, void *buf, size_t len) override;
+    ssize_t write(int fd, const void *buf, size_t len) override;
+    off_t lseek(int fd, off_t offset, int whence) override;
+    int ioctl(int fd, unsigned long request, void *arg) override;
+    void *mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset) override;
+    int munmap(void *addr, size_t len) override;
+    int poll(struct pollfd *fds, nfds_t nfds, int timeout_ms) override;
+    int fsync(int fd) override;
+    int fstat(int fd, struct stat *st) override;
+    FILE *fopen(const char *path, const char *mode) override;
+    int stat(const char *path, struct stat *st) override;
+    int lstat(const char *path, struct stat *st) override;
+    int access(const char *path, int mode) override;
+    int mkdir(const char *path, mode_t mode) override;
+    int rmdir(const char *path) override;
+    int unlink(const char *path) override;
+    int rename(const char *from, const char *to) override;
+    int mkfifo(const char *path, mode_t mode) override;
+    DIR *opendir(const char *path) override;
+    int statvfs(const char *path, struct statvfs *st) override;
+    char *getcwd(char *buf, size_t size) override;
+    int chdir(const char *path) override;
+    std::string host_path(const char *path) override { return host_of(path); }
+    int mount(const char *source, const char *target, const char *fstype, unsigned long flags,
+              const void *data) override;
+    int umount(const char *target) override;
+    int init_module(const void *image, unsigned long len, const char *params) override;
+    int delete_module(const char *name, unsigned flags) override;
+    int sethostname(const char *name, size_t len) override;
+    pid_t spawn(const char *file, char *const argv[]) override;
+    pid_t waitpid(pid_t pid, int *status, int options) override;
+    int kill(pid_t pid, int sig) override;
+    void openlog(const char *ident, int option, int facility) override;
+    void syslog(int priority, const char *text) override;
+    void closelog() override;
+    int socket(int domain, int type, int protocol) override;
+    int bind(int fd, const struct sockaddr *addr, unsigned addrlen) override;
+    ssize_t recv(int fd, void *buf, size_t len, int flags) override;
+    int clock_gettime(clockid_t clock, struct timespec *ts) override;
+    int nanosleep(const struct timespec *req) override;
+
+private:
+    struct process {
+        std::vector<std::string> argv;
+        program_behaviour behaviour;
+        bool running = true;
+        int status = 0;
+    };
+
+    std::shared_ptr<sim_open_file> device_file(int fd) const;
+    std::shared_ptr<sim_device> present_device(const std::string &unit_path) const;
+    void record(const std::string &line);
+    void write_proc_modules();
+    void write_proc_mounts();
+    void end_process(pid_t pid, int status);
+
+    std::string root_;
+    sim_clock clock_;
+
+    mutable std::mutex lock_;
+    std::condition_variable process_changed_;
+    std::string cwd_ = "/";
+    std::map<std::string, std::shared_ptr<sim_device>> devices_;
+    std::map<int, std::shared_ptr<sim_open_file>> open_files_;
+    std::map<void *, std::shared_ptr<sim_open_file>> mappings_;
+    std::set<int> pollers_;
+    std::vector<module_info> modules_;
+    int irqk_delay_ms_ = 0;
+    int module_load_error_ = 0;
+    std::vector<mount_info> mounts_;
+    std::string hostname_;
+    std::map<std::string, program_behaviour> programs_;
+    std::map<pid_t, process> processes_;
+    pid_t next_pid_ = 20000;
+    int reboots_ = 0;
+    std::string syslog_ident_;
+    bool syslog_open_ = false;
+    std::vector<std::string> journal_;
+};
+
+// Creates the unit's directory tree under `root` and the files the boot
+// environment would have there (the kernel modules' files). Existing files
+// are kept. Returns false when the root cannot be made.
+bool sim_root_prepare(const std::string &root);
+
+// Installs every simulated device model in `sim`. Each device module of sim/
+// adds its install call here.
+void sim_install_devices(sim_platform &sim);

@@ -1,0 +1,156 @@
+#include "sim/sim_control.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "sim/sim_platform.h"
+
+namespace
+{
+
+struct command {
+    std::string help;
+    sim_command_fn fn;
+};
+
+std::mutex commands_lock;
+std::map<std::string, command> &commands()
+{
+    static std::map<std::string, command> table;
+    return table;
+}
+
+std::thread server;
+std::atomic<bool> stopping{false};
+int stop_pipe[2] = {-1, -1};
+
+std::string describe_state(sim_platform &sim, const std::vector<std::string> &)
+{
+    std::ostringstream out;
+    out << "hostname: " << sim.hostname() << "\n";
+    for (auto &m : sim.modules())
+        out << "module: " << m.name << (m.params.empty() ? "" : " " + m.params) << "\n";
+    for (auto &m : sim.mounts())
+        out << "mount: " << m.source << " " << m.target << " " << m.fstype << "\n";
+    for (auto &p : sim.processes()) {
+        out << "process: " << p.pid << (p.running ? " running" : " ended");
+        for (auto &a : p.argv)
+            out << " " << a;
+        out << "\n";
+    }
+    out << "reboots: " << sim.reboot_count() << "\n";
+    return out.str();
+}
+
+void add_builtin_commands()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sim_control_add_command("state", "modules, mounts, host name, processes and reboots", describe_state);
+        sim_control_add_command("help", "this list", [](sim_platform &, const std::vector<std::string> &) {
+            std::lock_guard<std::mutex> g(commands_lock);
+            std::string out;
+            for (auto &[name, c] : commands())
+                out += name + ": " + c.help + "\n";
+            return out;
+        });
+    });
+}
+
+void serve(sim_platform *sim, std::string fifo)
+{
+    // Held open for writing so that the FIFO does not report end-of-file
+    // between two writers.
+    int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int keep = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    std::string pending;
+    while (!stopping && fd >= 0) {
+        struct pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents)
+            break;
+        char buf[512];
+        ssize_t n = ::read(fd, buf, sizeof(buf));
+        if (n <= 0)
+            continue;
+        pending.append(buf, static_cast<size_t>(n));
+        size_t eol;
+        while ((eol = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            std::string answer = sim_control_execute(*sim, line);
+            std::ofstream(sim->root() + "/.sim/control.out", std::ios::app) << "> " << line << "\n" << answer;
+        }
+    }
+    if (keep >= 0)
+        ::close(keep);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+} // namespace
+
+void sim_control_add_command(const std::string &name, const std::string &help, sim_command_fn fn)
+{
+    std::lock_guard<std::mutex> g(commands_lock);
+    commands()[name] = {help, std::move(fn)};
+}
+
+std::string sim_control_execute(sim_platform &sim, const std::string &line)
+{
+    add_builtin_commands();
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    if (words.empty())
+        return "";
+    sim_command_fn fn;
+    {
+        std::lock_guard<std::mutex> g(commands_lock);
+        auto it = commands().find(words[0]);
+        if (it == commands().end())
+            return "error: unknown command '" + words[0] + "' (try 'help')\n";
+        fn = it->second.fn;
+    }
+    return fn(sim, std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
+int sim_control_start(sim_platform &sim)
+{
+    add_builtin_commands();
+    std::string fifo = sim.root() + "/.sim/control";
+    struct stat st {
+    };
+    if (::lstat(fifo.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode))
+        return -1;
+    if (::mkfifo(fifo.c_str(), 0600) != 0 && errno != EEXIST)
+        return -1;
+    if (::pipe2(stop_pipe, O_CLOEXEC) != 0)
+        return -1;
+    stopping = false;
+    server = std::thread(serve, &sim, fifo);
+    return 0;
+}
+
+void sim_control_stop()
+{
+    if (!server.joinable())
+        return;
+    stopping = true;
+    (void)!::write(stop_pipe[1], "x", 1);
+    server.join();
+    ::close(stop_pipe[0]);
+    ::close(stop_pipe[1]);
+    stop_pipe[0] = stop_pipe[1] = -1;
+}

@@ -1,0 +1,60 @@
+// The unit's file system under the simulator root.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "sim/sim_platform.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char *const kDirectories[] = {
+    "/kt9/app",
+    "/kt9/graphics",
+    "/kt9/sounds",
+    "/kt9/resources",
+    "/kt9/modules/cmem",
+    "/kt9/modules/edma",
+    "/kt9/modules/irq",
+    "/media/flash",
+    "/media/sdcard",
+    "/etc",
+    "/tmp",
+    "/var/tmp/usb",
+    "/var/log",
+    "/proc",
+    "/sys/class/gpio",
+    "/sys/block",
+    "/dev",
+    "/sbin",
+    "/.sim",
+};
+
+// The kernel modules the application inserts, as files the boot
+// environment installs beside it.
+const char *const kModules[][2] = {
+    {"/kt9/modules/cmem/cmemk.ko", "cmemk"},
+    {"/kt9/modules/edma/edmak.ko", "edmak"},
+    {"/kt9/modules/irq/irqk.ko", "irqk"},
+};
+
+} // namespace
+
+bool sim_root_prepare(const std::string &root)
+{
+    std::error_code ec;
+    for (const char *dir : kDirectories) {
+        fs::create_directories(root + dir, ec);
+        if (ec)
+            return false;
+    }
+    for (auto &[path, name] : kModules) {
+        std::string file = root + path;
+        if (!fs::exists(file, ec))
+            std::ofstream(file) << "KT9SIMKO " << name << "\nsimulated kernel module\n";
+    }
+    return true;
+}

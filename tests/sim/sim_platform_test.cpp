@@ -1,0 +1,144 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "brenmar/platform.h"
+#include "sim_fixture.h"
+
+namespace
+{
+
+class sim_platform_test : public sim_test
+{
+};
+
+TEST_F(sim_platform_test, UnitPathsStayInsideTheRoot)
+{
+    struct {
+        const char *path;
+        const char *unit;
+    } cases[] = {
+        {"/media/flash/kt9.cnf", "/media/flash/kt9.cnf"},
+        {"/../../etc/passwd", "/etc/passwd"},
+        {"/a/./b//c/../d", "/a/b/d"},
+        {"/", "/"},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(sim().unit_path(c.path), c.unit) << c.path;
+        EXPECT_EQ(sim().host_of(c.path).rfind(sim().root(), 0), 0u) << c.path;
+    }
+}
+
+TEST_F(sim_platform_test, RelativePathsFollowTheSimulatedWorkingDirectory)
+{
+    char cwd[256];
+    ASSERT_NE(plat_getcwd(cwd, sizeof(cwd)), nullptr);
+    EXPECT_STREQ(cwd, "/");
+    ASSERT_EQ(plat_chdir("/kt9/app"), 0);
+    EXPECT_EQ(sim().unit_path("../graphics/x.tga"), "/kt9/graphics/x.tga");
+    EXPECT_EQ(plat_chdir("/no/such/dir"), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(sim_platform_test, FilesLandUnderTheRoot)
+{
+    int fd = plat_open("/tmp/probe", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(plat_write(fd, "abc", 3), 3);
+    EXPECT_EQ(plat_close(fd), 0);
+    EXPECT_EQ(read_unit_file("/tmp/probe"), "abc");
+    EXPECT_FALSE(std::filesystem::exists("/tmp/probe") && std::filesystem::file_size("/tmp/probe") == 3 &&
+                 sim().root() == "/");
+}
+
+TEST_F(sim_platform_test, ModulesMountsAndHostNameAreRecordedNotPerformed)
+{
+    std::string image = "KT9SIMKO irqk\n";
+    EXPECT_EQ(plat_init_module(image.data(), image.size(), "a=1"), 0);
+    EXPECT_EQ(plat_init_module(image.data(), image.size(), ""), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(plat_init_module("garbage", 7, ""), -1);
+    EXPECT_EQ(errno, ENOEXEC);
+    EXPECT_EQ(read_unit_file("/proc/modules").rfind("irqk ", 0), 0u);
+
+    EXPECT_EQ(plat_mount("/dev/mtdblock0", "/media/flash", "yaffs2", 0, nullptr), 0);
+    EXPECT_EQ(plat_mount("/dev/mtdblock0", "/media/flash", "yaffs2", 0, nullptr), -1);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_NE(read_unit_file("/proc/mounts").find("/dev/mtdblock0 /media/flash yaffs2"), std::string::npos);
+    EXPECT_EQ(plat_umount("/media/flash"), 0);
+    EXPECT_EQ(plat_umount("/media/flash"), -1);
+
+    EXPECT_EQ(plat_sethostname("kt9", 3), 0);
+    EXPECT_EQ(sim().hostname(), "kt9");
+
+    std::vector<std::string> expected = {"insmod irqk a=1", "mount /dev/mtdblock0 /media/flash yaffs2",
+                                         "umount /media/flash", "hostname kt9"};
+    EXPECT_EQ(sim().journal(), expected);
+}
+
+TEST_F(sim_platform_test, IrqkNodeAppearsAfterItsDelay)
+{
+    sim().set_irqk_delay_ms(300);
+    std::string image = "KT9SIMKO irqk\n";
+    ASSERT_EQ(plat_init_module(image.data(), image.size(), ""), 0);
+    struct stat st {
+    };
+    EXPECT_EQ(plat_stat("/dev/irqk", &st), -1);
+    sim().clock().advance_ms(300);
+    ASSERT_EQ(plat_stat("/dev/irqk", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(sim_platform_test, ProcessesAreSimulatedAndOnlyTheirsCanBeSignalled)
+{
+    char *syslogd[] = {const_cast<char *>("/sbin/syslogd"), const_cast<char *>("-O"),
+                       const_cast<char *>("/media/sdcard/log"), nullptr};
+    pid_t pid = plat_spawn("/sbin/syslogd", syslogd);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(read_unit_file("/proc/" + std::to_string(pid) + "/cmdline"),
+              std::string("/sbin/syslogd\0-O\0/media/sdcard/log\0", 35));
+    plat_openlog("kt9", 0, 0);
+    plat_syslog(6, "hello\n");
+    EXPECT_EQ(read_unit_file("/media/sdcard/log"), "kt9[" + std::to_string(getpid()) + "]: hello\n");
+
+    EXPECT_EQ(plat_kill(getpid(), 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(plat_kill(-1, SIGKILL), -1);
+    EXPECT_EQ(plat_kill(pid, SIGINT), 0);
+    EXPECT_EQ(plat_kill(pid, 0), -1);
+    int status = 0;
+    EXPECT_EQ(plat_waitpid(pid, &status, 0), pid);
+
+    char *reboot[] = {const_cast<char *>("reboot"), nullptr};
+    EXPECT_GT(plat_spawn("reboot", reboot), 0);
+    EXPECT_EQ(sim().reboot_count(), 1);
+    char *other[] = {const_cast<char *>("rm"), nullptr};
+    EXPECT_EQ(plat_spawn("rm", other), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(sim_clock_test, ManualSleepWaitsForTheTest)
+{
+    sim_clock clock(sim_clock::mode::manual);
+    uint64_t start = clock.now_ns();
+    std::thread sleeper([&] { clock.sleep_ns(2000000000ull); });
+    while (clock.sleepers() == 0)
+        std::this_thread::yield();
+    clock.advance_ms(1999);
+    EXPECT_EQ(clock.sleepers(), 1);
+    clock.advance_ms(1);
+    sleeper.join();
+    EXPECT_EQ(clock.now_ns() - start, 2000000000ull);
+}
+
+TEST(seam_test, WithoutABackendNothingIsDone)
+{
+    plat_backend *previous = plat_set_backend(nullptr);
+    EXPECT_EQ(plat_open("/tmp/should-not-exist", O_CREAT | O_WRONLY, 0644), -1);
+    EXPECT_EQ(errno, ENOSYS);
+    EXPECT_EQ(plat_sethostname("x", 1), -1);
+    plat_set_backend(previous);
+}
+
+} // namespace

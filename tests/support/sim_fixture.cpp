@@ -1,0 +1,173 @@
+#include "sim_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "brenmar/log.h"
+
+namespace fs = std::filesystem;
+
+log_capture::log_capture() { log_set_observer(&log_capture::observe, this); }
+log_capture::~log_capture() { log_set_observer(nullptr, nullptr); }
+
+void log_capture::observe(void *user, int level, const char *text)
+{
+    auto *self = static_cast<log_capture *>(user);
+    std::lock_guard<std::mutex> g(self->lock_);
+    self->entries_.emplace_back(level, text);
+}
+
+std::vector<std::string> log_capture::lines() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<std::string> out;
+    for (auto &e : entries_)
+        out.push_back(e.second);
+    return out;
+}
+
+std::vector<int> log_capture::levels() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<int> out;
+    for (auto &e : entries_)
+        out.push_back(e.first);
+    return out;
+}
+
+bool log_capture::has(const std::string &text) const { return count(text) > 0; }
+
+int log_capture::count(const std::string &text) const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](auto &e) { return e.second == text; }));
+}
+
+int log_capture::index_of(const std::string &text) const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].second == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void log_capture::clear()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    entries_.clear();
+}
+
+temp_dir::temp_dir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "kt9-test-XXXXXX").string();
+    char *made = mkdtemp(tmpl.data());
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+temp_dir::~temp_dir()
+{
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+sim_test::sim_test(sim_clock::mode clock_mode)
+{
+    log_reset();
+    sim_ = std::make_unique<sim_platform>(root_.path() + "/root", clock_mode);
+    previous_ = plat_set_backend(sim_.get());
+}
+
+sim_test::~sim_test()
+{
+    plat_set_backend(previous_);
+    log_reset();
+}
+
+void sim_test::write_unit_file(const std::string &unit_path, const std::string &content)
+{
+    std::string h = host(unit_path);
+    fs::create_directories(fs::path(h).parent_path());
+    std::ofstream(h, std::ios::binary) << content;
+}
+
+std::string sim_test::read_unit_file(const std::string &unit_path) const
+{
+    std::ifstream in(sim_->host_of(unit_path.c_str()), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                           const std::string &input, int timeout_ms)
+{
+    process_result result;
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
+        return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
+        for (auto &e : env)
+            putenv(const_cast<char *>(e.c_str()));
+        std::vector<char *> args;
+        for (auto &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    (void)!write(in_pipe[1], input.data(), input.size());
+    close(in_pipe[1]);
+
+    struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    int open_streams = 2;
+    int waited = 0;
+    char buf[4096];
+    while (open_streams > 0 && waited < timeout_ms) {
+        int n = poll(fds, 2, 100);
+        if (n == 0) {
+            waited += 100;
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents)
+                continue;
+            ssize_t got = read(fds[i].fd, buf, sizeof(buf));
+            if (got <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_streams;
+            } else {
+                (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(got));
+            }
+        }
+    }
+    if (open_streams > 0) {
+        kill(pid, SIGKILL);
+        for (auto &f : fds)
+            if (f.fd >= 0)
+                close(f.fd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}

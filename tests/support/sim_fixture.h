@@ -1,0 +1,78 @@
+// Test fixture: every test runs on a simulated monitor of its own, in a
+// fresh temporary root, on the manual clock, with the log captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/sim_platform.h"
+
+// Collects every logged message that passes the level mask.
+class log_capture
+{
+public:
+    log_capture();
+    ~log_capture();
+    log_capture(const log_capture &) = delete;
+    log_capture &operator=(const log_capture &) = delete;
+
+    std::vector<std::string> lines() const;
+    std::vector<int> levels() const;
+    // Whether some message equals `text` exactly.
+    bool has(const std::string &text) const;
+    // Number of messages equal to `text`.
+    int count(const std::string &text) const;
+    // Position of the first message equal to `text`, -1 when absent.
+    int index_of(const std::string &text) const;
+    void clear();
+
+private:
+    static void observe(void *user, int level, const char *text);
+    mutable std::mutex lock_;
+    std::vector<std::pair<int, std::string>> entries_;
+};
+
+// A fresh temporary directory, removed with everything in it at the end.
+class temp_dir
+{
+public:
+    temp_dir();
+    ~temp_dir();
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+class sim_test : public ::testing::Test
+{
+protected:
+    explicit sim_test(sim_clock::mode clock_mode = sim_clock::mode::auto_advance);
+    ~sim_test() override;
+
+    sim_platform &sim() { return *sim_; }
+    // Host path of a path of the unit.
+    std::string host(const std::string &unit_path) const { return sim_->host_of(unit_path.c_str()); }
+    // Writes `content` to a file of the unit, creating its directories.
+    void write_unit_file(const std::string &unit_path, const std::string &content);
+    std::string read_unit_file(const std::string &unit_path) const;
+
+    temp_dir root_;
+    log_capture log_;
+    std::unique_ptr<sim_platform> sim_;
+    plat_backend *previous_ = nullptr;
+};
+
+// Runs a program to its end with the given arguments, standard input and
+// environment additions; gives its exit status (or -1) and its output.
+struct process_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+                           const std::string &input = "", int timeout_ms = 60000);
