@@ -2,6 +2,8 @@
 // proof that nothing outside the simulator root is touched.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -50,8 +52,17 @@ std::string host_name()
 
 void write_exit(const std::string &fifo)
 {
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
+    // The program makes the pipe, then opens it: until it has, there is no
+    // reader and opening for writing fails with ENXIO. Under emulation the
+    // gap is wide enough to hit.
+    int fd = -1;
+    for (int tries = 0; tries < 2000; ++tries) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO)
+            break;
+        usleep(10000);
+    }
+    ASSERT_GE(fd, 0) << strerror(errno);
     ASSERT_EQ(write(fd, "exit\n", 5), 5);
     close(fd);
 }
