@@ -107,6 +107,17 @@ bool clip(int &x, int &w, int limit)
     return w > 0;
 }
 
+// Moves `lead` up to 0 when negative, `other` by as much, and shortens
+// `len` by the overhang.
+void overhang(int &lead, int &other, int &len)
+{
+    if (lead < 0) {
+        other -= lead;
+        len += lead;
+        lead = 0;
+    }
+}
+
 bool usable(const SDL_Surface *s) { return s && s->format && s->format->BytesPerPixel == 4; }
 
 } // namespace
@@ -161,26 +172,10 @@ void comp_surface(SDL_Surface *src, SDL_Surface *dst, int dstx, int dsty, int sr
     if (!usable(src) || !usable(dst))
         return;
     // An overhang on either side moves both rectangles together.
-    if (dstx < 0) {
-        srcx -= dstx;
-        srcw += dstx;
-        dstx = 0;
-    }
-    if (dsty < 0) {
-        srcy -= dsty;
-        srch += dsty;
-        dsty = 0;
-    }
-    if (srcx < 0) {
-        dstx -= srcx;
-        srcw += srcx;
-        srcx = 0;
-    }
-    if (srcy < 0) {
-        dsty -= srcy;
-        srch += srcy;
-        srcy = 0;
-    }
+    overhang(dstx, srcx, srcw);
+    overhang(dsty, srcy, srch);
+    overhang(srcx, dstx, srcw);
+    overhang(srcy, dsty, srch);
     if (dstx >= dst->w || dsty >= dst->h || srcx >= src->w || srcy >= src->h)
         return;
     const int w = std::min({srcw, src->w - srcx, dst->w - dstx});
