@@ -1,6 +1,8 @@
+#include <SDL.h>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <png.h>
@@ -181,6 +183,30 @@ TEST_F(sim_display_test, ScreenshotShowsThePlanesAsThePanelDoes)
     EXPECT_EQ(sim_control_execute(sim(), "screenshot /no/such/dir/x.png").rfind("error: cannot create ", 0), 0u);
     EXPECT_NE(sim_control_execute(sim(), "panel").find("fb1: 1280x720 virt 1280x4320 bpp 16 yoffset 720 at 0,40"),
               std::string::npos);
+}
+
+TEST_F(sim_display_test, WindowShowsTheFrameOfEachOsdVsync)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(kt9_fb_init({1280, 800}, {1280, 720}), 0);
+    auto *osd = static_cast<uint16_t *>(kt9_fb_current_frame(FB_OSD, nullptr, nullptr, nullptr));
+    osd[5u * 1280 + 7] = 0xf800;
+    auto display = sim_display_of(sim());
+    display->set_window(true);
+    ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
+    SDL_Surface *screen = SDL_GetVideoSurface();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->w, 1280);
+    EXPECT_EQ(screen->h, 800);
+    auto pixel_at = [&](int x, int y) {
+        uint32_t p;
+        std::memcpy(&p, static_cast<uint8_t *>(screen->pixels) + y * screen->pitch + x * 4, 4);
+        return p;
+    };
+    EXPECT_EQ(pixel_at(7, 5), SDL_MapRGB(screen->format, 255, 0, 0));
+    EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 0, 0));
+    display->set_window(false);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(sim_display_test, DriverRefusesWhatTheHardwareCannotDo)
