@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <linux/kd.h>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
+#include "sim/sim_display.h"
 #include "sim_fixture.h"
 
 namespace
@@ -97,6 +99,44 @@ TEST_F(app_main_test, LoadedModulesAreNotInsertedAgainAndAMountedFlashIsKept)
     EXPECT_EQ(journal_starting("mount").size(), 1u);
     EXPECT_EQ(sim().hostname(), "") << "-y skips the host name";
     EXPECT_FALSE(log_.has("system base init...\n"));
+}
+
+TEST_F(app_main_test, DisplayPlanesFollowTheVideoStandardAndCloseAtTheEnd)
+{
+    struct {
+        std::vector<std::string> args;
+        uint32_t w, h;
+    } cases[] = {
+        {{}, 1280, 720}, // fpga input: 720P
+        {{"-s", "1024X768"}, 1024, 768},
+        {{"-i", "component"}, 1280, 800},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
+        log_.clear();
+        auto display = sim_display_of(sim());
+        console_.type("\x1b");
+        ASSERT_EQ(run(c.args), 0);
+        auto picture = display->plane(1);
+        EXPECT_EQ(picture.var.xres, c.w);
+        EXPECT_EQ(picture.var.yres, c.h);
+        EXPECT_EQ(display->plane(0).var.xres, 1280u);
+        EXPECT_EQ(display->plane(0).var.yres, 800u);
+        EXPECT_EQ(picture.open_files, 0);
+        EXPECT_EQ(sim_tty_of(sim())->kd_mode(), KD_TEXT);
+        EXPECT_EQ(display->plane(1).x, 0u) << "placed back at the end";
+        ASSERT_EQ(plat_chdir("/"), 0);
+    }
+}
+
+TEST_F(app_main_test, FramebufferFailureEndsWithStatusOne)
+{
+    sim_display_of(sim())->fail_open(0, ENODEV);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(log_.has("framebuffer init failed\n"));
+    EXPECT_TRUE(log_.has("failed to initialize UI core\n"));
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(sim_display_of(sim())->plane(n).open_files, 0) << n;
 }
 
 TEST_F(app_main_test, ModuleFailuresEndWithStatusOne)
