@@ -89,9 +89,12 @@ inline uint32_t blend_factor(uint32_t dst, uint32_t src, int alpha_factor, comp_
     return blend_over(dst, src, sa2, sc, type);
 }
 
+// Rows of a 4-byte-per-pixel surface start on a 4-byte boundary: SDL
+// aligns the pixels and pads the pitch to a multiple of 4.
 inline uint32_t *row_of(SDL_Surface *s, int y)
 {
-    return reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+    void *row = static_cast<uint8_t *>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    return static_cast<uint32_t *>(row);
 }
 
 // Narrows [x, x + w) to [0, limit); false when nothing is left.
