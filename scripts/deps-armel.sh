@@ -20,6 +20,11 @@ ARMEL_PACKAGES="libc6-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev
 ARCHIVES=/var/cache/apt/archives
 export DEBIAN_FRONTEND=noninteractive
 
+# One set-up at a time on this machine.
+mkdir -p "$(dirname "$SYSROOT")"
+exec 9>"$SYSROOT.lock"
+flock 9
+
 updated=no
 update() {
   if [ "$updated" = no ]; then
