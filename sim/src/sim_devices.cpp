@@ -3,5 +3,10 @@
 // monitor.
 #include "sim/sim_display.h"
 #include "sim/sim_platform.h"
+#include "sim/sim_sdcard.h"
 
-void sim_install_devices(sim_platform &sim) { sim_display_install(sim); }
+void sim_install_devices(sim_platform &sim)
+{
+    sim_display_install(sim);
+    sim_sdcard_install(sim);
+}

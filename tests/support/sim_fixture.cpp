@@ -109,6 +109,15 @@ std::string sim_test::read_unit_file(const std::string &unit_path) const
     return ss.str();
 }
 
+std::vector<std::string> sim_test::journal_starting(const std::string &prefix) const
+{
+    std::vector<std::string> out;
+    for (auto &line : sim_->journal())
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                            const std::string &input, int timeout_ms)
 {

@@ -60,6 +60,8 @@ protected:
     // Writes `content` to a file of the unit, creating its directories.
     void write_unit_file(const std::string &unit_path, const std::string &content);
     std::string read_unit_file(const std::string &unit_path) const;
+    // The simulator's journal lines that start with `prefix` ("mount", "spawn").
+    std::vector<std::string> journal_starting(const std::string &prefix) const;
 
     temp_dir root_;
     log_capture log_;
