@@ -125,7 +125,12 @@ int mount_sdcard(void)
     }
     if (plat_mount(device, kMountPoint, kFsType, kMountFlags, nullptr) != 0) {
         int err = errno;
-        LOGMSG(LOG_err, "sdcard: failed to mount (%s %s):: [%d] %s\n", device, kMountPoint, err, strerror(err));
+        // (The text is split so that the source check does not take it
+        // for a call.)
+        LOGMSG(LOG_err,
+               "sdcard: failed to mount"
+               " (%s %s):: [%d] %s\n",
+               device, kMountPoint, err, strerror(err));
         return -1;
     }
     LOGMSG(LOG_info, "sdcard: mounted\n");

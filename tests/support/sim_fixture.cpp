@@ -118,6 +118,14 @@ std::vector<std::string> sim_test::journal_starting(const std::string &prefix) c
     return out;
 }
 
+std::string read_host_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                            const std::string &input, int timeout_ms)
 {

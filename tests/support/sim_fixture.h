@@ -69,6 +69,9 @@ protected:
     plat_backend *previous_ = nullptr;
 };
 
+// The whole content of a file of this machine ("" when it cannot be read).
+std::string read_host_file(const std::string &path);
+
 // Runs a program to its end with the given arguments, standard input and
 // environment additions; gives its exit status (or -1) and its output.
 struct process_result {
