@@ -2,6 +2,12 @@
 // here, so that every program and test on the simulator sees the same
 // monitor.
 #include "sim/sim_display.h"
+#include "sim/sim_i2c.h"
 #include "sim/sim_platform.h"
 
-void sim_install_devices(sim_platform &sim) { sim_display_install(sim); }
+void sim_install_devices(sim_platform &sim)
+{
+    sim_display_install(sim);
+    // The bus first: the chips' install calls attach to it.
+    sim_i2c_install(sim);
+}
