@@ -3,6 +3,7 @@
 // monitor.
 #include "sim/sim_display.h"
 #include "sim/sim_i2c.h"
+#include "sim/sim_mtd.h"
 #include "sim/sim_platform.h"
 
 void sim_install_devices(sim_platform &sim)
@@ -10,4 +11,5 @@ void sim_install_devices(sim_platform &sim)
     sim_display_install(sim);
     // The bus first: the chips' install calls attach to it.
     sim_i2c_install(sim);
+    sim_mtd_install(sim);
 }
