@@ -3,6 +3,7 @@
 // monitor.
 #include "sim/sim_display.h"
 #include "sim/sim_i2c.h"
+#include "sim/sim_msp430.h"
 #include "sim/sim_mtd.h"
 #include "sim/sim_platform.h"
 
@@ -12,4 +13,5 @@ void sim_install_devices(sim_platform &sim)
     // The bus first: the chips' install calls attach to it.
     sim_i2c_install(sim);
     sim_mtd_install(sim);
+    sim_msp430_install(sim);
 }
