@@ -7,6 +7,7 @@
 #include "brenmar/event.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
+#include "brenmar/upgrade_flag.h"
 
 namespace
 {
@@ -37,6 +38,8 @@ int main_loop(void)
     uint32_t window_start = plat_monotonic_ms();
 
     for (;;) {
+        if (check_do_reboot_at_end())
+            return 0;
         tasks_run();
 
         if (startup.events_ready) {

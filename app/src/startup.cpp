@@ -18,8 +18,10 @@
 #include "app/tasks.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
+#include "brenmar/hw_types.h"
 #include "brenmar/kt9_fb.h"
 #include "brenmar/log.h"
+#include "brenmar/msp430.h"
 #include "brenmar/platform.h"
 
 #ifndef KT9_BUILD_DATE
@@ -176,7 +178,24 @@ int ui_core_init()
 
 // A failure of the hardware or main phase: the user sees the terminal
 // system message while the main loop runs.
-int hw_init() { return 0; }
+int hw_init()
+{
+    LOGMSG(LOG_info, "hw init: MSP430...\n");
+    if (msp430_init() != 0) {
+        LOGMSG(LOG_err, "MSP430 init failed\n");
+        return -1;
+    }
+    return 0;
+}
+
+// The backlight, or the OLED panel on the OLED model.
+void display_enable(int enable)
+{
+    if (hw_get_model() == HW_MODEL_OLED)
+        msp430_oled_panel_enable(enable);
+    else
+        msp430_backlight_enable(enable);
+}
 
 int system_main_init()
 {
@@ -303,12 +322,15 @@ int app_main(int argc, char **argv)
     if (hw_init() != 0 || system_main_init() != 0) {
         // The terminal system message takes over here once it exists.
     }
+    msp430_set_init_complete();
 
     LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
     main_loop();
 
+    display_enable(0);
     subsystems_uninit();
     system_main_uninit();
+    msp430_uninit();
     ui_core_uninit();
     LOGMSG(LOG_info, "KT9 app all done\n");
     return 0;
