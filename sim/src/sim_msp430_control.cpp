@@ -212,11 +212,11 @@ void add_commands()
                                         return std::string("ok\n");
                                     });
                                 });
-        sim_control_add_command("panel", "display panel sb|hb|oled|unknown (read at the next start)",
+        sim_control_add_command("panel-type", "the display panel type the MSP430 reports: sb|hb|oled|unknown",
                                 [](sim_platform &sim, const args_t &a) {
                                     int bits = a.size() == 1 ? panel_bits(a[0]) : -1;
                                     if (bits < 0)
-                                        return usage("panel sb|hb|oled|unknown");
+                                        return usage("panel-type sb|hb|oled|unknown");
                                     return with_chip(sim, [&](sim_msp430 &c) {
                                         c.set_panel(static_cast<uint8_t>(bits));
                                         return std::string("ok\n");
