@@ -203,11 +203,24 @@ enum keyword {
     KW_TITLE,
     KW_COUNT,
 };
-const char *const kKeywords[KW_COUNT] = {
+constexpr const char *kKeywords[KW_COUNT] = {
     "3DMESH",           "CUBE SIZE ", "GAMMA ", "LUT8",       "LUT_1D_SIZE ",
     "LUT_3D_SIZE ",     "MAX VALUE ", "MESH ",  "MESHSCMS: ", "MESHCOORDINATES LOWER",
     "MESHGAMMA LINEAR", "TITLE ",
 };
+
+// The first keyword that starts with a character, KW_COUNT for none.
+struct first_keyword_table {
+    uint8_t k[256];
+    constexpr first_keyword_table() : k()
+    {
+        for (int i = 0; i < 256; i++)
+            k[i] = KW_COUNT;
+        for (int w = KW_COUNT - 1; w >= 0; w--)
+            k[static_cast<uint8_t>(kKeywords[w][0])] = static_cast<uint8_t>(w);
+    }
+};
+constexpr first_keyword_table kFirstKeyword;
 
 enum char_class : uint8_t { C_OTHER, C_DIGIT, C_SPACE, C_EOL, C_DOT, C_SIGN, C_EXP, C_HASH, C_HIGH };
 
@@ -261,17 +274,37 @@ int depth_for_max(uint64_t max)
     return len;
 }
 
+// 10^places for places 0..8, with constant divisors so that the common
+// case needs no division instruction.
+uint64_t div_pow10(uint64_t v, int places)
+{
+    switch (places) {
+    case 0: return v;
+    case 1: return v / 10u;
+    case 2: return v / 100u;
+    case 3: return v / 1000u;
+    case 4: return v / 10000u;
+    case 5: return v / 100000u;
+    case 6: return v / 1000000u;
+    case 7: return v / 10000000u;
+    default: return v / 100000000u;
+    }
+}
+
 int32_t to_fixed(const number &n, int bits)
 {
-    __int128 v = static_cast<__int128>(n.mantissa) << (30 - bits);
-    v /= kPow10[n.places];
+    int shift = 30 - bits;
+    uint64_t q;
+    if (n.mantissa < (uint64_t{1} << (63 - shift))) {
+        q = div_pow10(n.mantissa << shift, n.places);
+    } else {
+        __int128 v = static_cast<__int128>(n.mantissa) << shift;
+        v /= kPow10[n.places];
+        q = v > INT64_MAX ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(v);
+    }
     if (n.negative)
-        v = -v;
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
+        return q > uint64_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(q));
+    return q > INT32_MAX ? INT32_MAX : static_cast<int32_t>(q);
 }
 
 // One pass over the file: tokenises lines, classifies them and, in the
@@ -305,8 +338,49 @@ public:
 
     void feed(const uint8_t *p, size_t len)
     {
-        for (size_t i = 0; i < len && !failed_; i++)
-            step(p[i]);
+        size_t i = 0;
+        while (i < len && !failed_) {
+            uint8_t b = p[i];
+            // Runs of digits inside a number are most of a LUT file: take
+            // them in a local loop.
+            if ((ns_ == N_INT || ns_ == N_FRAC) && !kw_matching_ && kClass.c[b] == C_DIGIT) {
+                uint64_t m = cur_.mantissa;
+                int places = cur_.places, digits = digits_;
+                bool frac = ns_ == N_FRAC;
+                size_t start = i;
+                while (i < len && digits < 19 && static_cast<unsigned>(p[i] - '0') < 10) {
+                    if (!frac || places < kMaxPlaces) {
+                        m = m * 10 + (p[i] - '0');
+                        places += frac;
+                    }
+                    digits++;
+                    i++;
+                }
+                cur_.mantissa = m;
+                cur_.places = places;
+                digits_ = digits;
+                col_ += static_cast<int>(i - start);
+                if (i > start)
+                    continue;
+            }
+            if (!kw_matching_) {
+                if (b == '.' && ns_ == N_INT) {
+                    ns_ = N_FRAC;
+                    cur_.fractional = true;
+                    col_++;
+                    i++;
+                    continue;
+                }
+                if (b == ' ' && (ns_ == N_INT || ns_ == N_FRAC)) {
+                    end_number(true);
+                    col_++;
+                    i++;
+                    continue;
+                }
+            }
+            step(b);
+            i++;
+        }
     }
 
     void finish()
@@ -333,6 +407,7 @@ private:
     uint64_t line_max_ = 0;
     bool line_fractional_ = false;
     number line_nums_[kLineNumbers];
+    long red_a_ = 0, red_b_ = 0, red_c_ = 0;
 
     // Number state.
     num_state ns_ = N_NONE;
@@ -347,6 +422,14 @@ private:
     {
         if (ch >= 'a' && ch <= 'z')
             ch = static_cast<char>(ch - 'a' + 'A');
+        if (col_ == 0) {
+            // Data lines give up here, on their first character.
+            kw_ = kFirstKeyword.k[static_cast<uint8_t>(ch)];
+            if (kw_ >= KW_COUNT) {
+                kw_matching_ = false;
+                return;
+            }
+        }
         for (;;) {
             const char *k = kKeywords[kw_];
             if (k[col_] == ch) {
@@ -437,16 +520,15 @@ private:
         }
         if (kw_matched_ >= 0 && !n.fractional && !n.negative && followed_by_space)
             keyword_integer(n.mantissa);
-        if (numbers_ < kLineNumbers)
+        if (store_ && numbers_ < kLineNumbers)
             line_nums_[numbers_] = n;
         numbers_++;
-        if (!n.negative) {
-            uint64_t ip = n.mantissa / kPow10[n.places];
-            if (ip > line_max_)
-                line_max_ = ip;
-        }
+        // The largest value only sizes integer files: a point or an exponent
+        // anywhere keeps the data at 0 bits.
         if (n.fractional)
             line_fractional_ = true;
+        else if (!n.negative && n.mantissa > line_max_)
+            line_max_ = n.mantissa;
     }
 
     void end_line()
@@ -492,9 +574,17 @@ private:
         }
         long entry = index;
         if (red_fastest) {
+            // Line a + N b + N^2 c holds entry a N^2 + b N + c; the three
+            // digits are counted along rather than divided out.
             long n = size;
-            long a = index % n, b = (index / n) % n, c = index / (n * n);
-            entry = a * n * n + b * n + c;
+            entry = red_a_ * n * n + red_b_ * n + red_c_;
+            if (++red_a_ == n) {
+                red_a_ = 0;
+                if (++red_b_ == n) {
+                    red_b_ = 0;
+                    red_c_++;
+                }
+            }
         }
         int *e = samples + entry * 3;
         e[2] = to_fixed(line_nums_[0], bits);
