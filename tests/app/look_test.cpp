@@ -317,7 +317,7 @@ TEST_F(look_file_test, reader_cases)
         }
         look_destroy(look);
     }
-    read(header("A", 1, 2).raw(grade.b).with_crc(), nullptr);
+    look_destroy(read(header("A", 1, 2).raw(grade.b).with_crc(), nullptr));
     EXPECT_TRUE(log_.has("look: file version new than supported; some nodes may not load.\n"));
 
     int result;

@@ -7,7 +7,7 @@
 #include "app/lut.h"
 #include "brenmar/linked_list.h"
 
-enum look_node_type {
+enum look_node_type : int {
     LOOK_NODE_GRADE = 0, // file letter 'G'
     LOOK_NODE_LOOK = 1,  // a LUT node, file letter 'L'
 };
