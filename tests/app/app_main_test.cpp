@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <linux/kd.h>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "brenmar/msp430.h"
 #include "brenmar/platform.h"
 #include "brenmar/upgrade_flag.h"
+#include "fdt_builder.h"
 #include "sim/sim_display.h"
 #include "sim/sim_i2c.h"
 #include "sim/sim_msp430.h"
+#include "sim/sim_mtd.h"
 #include "sim_fixture.h"
 
 namespace
@@ -231,6 +234,47 @@ TEST_F(app_main_test, ARequestedRebootEndsTheMainLoop)
     EXPECT_FALSE(log_.has("event: user-input: exit\n"));
     EXPECT_EQ(sim().reboot_count(), 1) << "the reboot is started after the shutdown";
     EXPECT_EQ(journal_starting("spawn reboot"), (std::vector<std::string>{"spawn reboot"}));
+}
+
+TEST_F(app_main_test, UpgradeFlagIsClearedOnceTheFlashedSystemRuns)
+{
+    struct {
+        const char *name;
+        int flag; // 1 set, 0 clear, -1 unreadable
+        const char *flashed;
+        bool flashed_logged;
+        int flag_after;
+    } cases[] = {
+        {"clear", 0, "2.1|abc\n", false, 0},
+        {"set, same system", 1, "2.1|abc\n", true, 0},
+        {"set, other system", 1, "2.2|def\n", true, 1},
+        // The executing text keeps its line end; a blob without one differs.
+        {"set, blob without line end", 1, "2.1|abc", true, 1},
+        {"unreadable", -1, "2.1|abc\n", true, -1},
+    };
+    for (auto &c : cases) {
+        log_.clear();
+        write_unit_file("/etc/kt9-version", "2.1|abc\n");
+        std::string blob = fdt_builder()
+                               .begin_node("")
+                               .begin_node("version_blob")
+                               .property("data", c.flashed)
+                               .end_node()
+                               .end_node()
+                               .build();
+        std::ofstream(sim().root() + "/.sim/mtd2.bin", std::ios::binary | std::ios::trunc) << blob;
+        auto flag_partition = sim_mtd_get(sim(), 3);
+        flag_partition->set_fail_reads(false);
+        ASSERT_GE(c.flag == 1 ? upgrade_flag_set() : upgrade_flag_clear(), 0) << c.name;
+        flag_partition->set_fail_reads(c.flag < 0);
+
+        console_.type("\x1b");
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_TRUE(log_.has("s/w version: executing system: '2.1|abc\n'\n")) << c.name;
+        EXPECT_EQ(log_.has(std::string("s/w version: flashed system: '") + c.flashed + "'\n"), c.flashed_logged)
+            << c.name;
+        EXPECT_EQ(upgrade_flag_check(), c.flag_after) << c.name;
+    }
 }
 
 } // namespace
