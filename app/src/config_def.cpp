@@ -396,6 +396,12 @@ void migrate_fan_level()
 
 } // namespace
 
+const config_default_t *config_def_common_defaults(int *count)
+{
+    *count = static_cast<int>(std::size(kCommonDefaults));
+    return kCommonDefaults;
+}
+
 int config_def_init(void) { return config_def_init_for_model(hw_get_model()); }
 
 int config_def_init_for_model(enum hw_model model)

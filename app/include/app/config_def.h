@@ -4,6 +4,7 @@
 // earlier firmware stored (older schema tags and the old flat format).
 #pragma once
 
+#include "app/config.h"
 #include "brenmar/hw_types.h"
 
 // The user tag of the current schema.
@@ -25,3 +26,6 @@ int config_def_user_tag_handler(const char *loaded_tag);
 void config_v1_apply(void);
 // Turns the LUT selections of the older schema into look selections.
 void config_def_migrate_loadlut(void);
+
+// The common default rows, in registration order.
+const config_default_t *config_def_common_defaults(int *count);
