@@ -249,15 +249,6 @@ void apply_line(config_t *config, std::string_view line)
     config_set_int(config, path.c_str(), v);
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 void apply_text(config_t *config, std::string_view text)
 {
     while (!text.empty()) {
@@ -279,7 +270,7 @@ void apply_text(config_t *config, std::string_view text)
                 end = next = text.size();
             }
         }
-        line = trim(text.substr(0, end));
+        line = config_trim(text.substr(0, end));
         text.remove_prefix(next);
         if (line.empty() || line.front() == '#')
             continue;
@@ -553,6 +544,15 @@ char *config_to_str(config_t *config)
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
+}
+
+std::string_view config_trim(std::string_view text)
+{
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
 }
 
 int config_parse_int(const char *text, int *value)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -76,15 +75,6 @@ void mark_dirty()
     wake_store_thread();
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 int deserialize(const std::string &text)
 {
     bool v2 = false;
@@ -97,7 +87,7 @@ int deserialize(const std::string &text)
             std::string_view(text).substr(body, end == std::string::npos ? std::string::npos : end - body);
         if (raw.ends_with('\r'))
             raw.remove_suffix(1);
-        std::string_view line = trim(raw);
+        std::string_view line = config_trim(raw);
         bool header = false;
         if (line.empty() || line.front() == '#') {
             // A comment or a blank line between the header lines.
@@ -108,7 +98,7 @@ int deserialize(const std::string &text)
             std::string_view rest = raw.substr(raw.find(kHeaderPrefix) + sizeof(kHeaderPrefix) - 1);
             size_t sep = rest.find(": ");
             std::string key(rest.substr(0, sep));
-            std::string value(trim(rest.substr(sep + 2)));
+            std::string value(config_trim(rest.substr(sep + 2)));
             LOGMSG(LOG_dbg, "config-ctrl: header: %s: %s\n", key.c_str(), value.c_str());
             if (key == kFormatVersionKey)
                 v2 = value == kFormatVersion;

@@ -1,6 +1,5 @@
 #include "app/config_v1.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +19,6 @@ struct item {
 
 bool inited;
 std::vector<item> items;
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 item *find_item(std::vector<item> &table, std::string_view name)
 {
@@ -99,7 +89,7 @@ int config_v1_load_from_str(const char *text, int length)
     std::string_view rest(text, static_cast<size_t>(length));
     while (!rest.empty()) {
         size_t end = rest.find('\n');
-        std::string_view line = trim(rest.substr(0, end));
+        std::string_view line = config_trim(rest.substr(0, end));
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         if (line.empty() || line.front() == '#')
             continue;

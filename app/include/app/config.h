@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "brenmar/linked_list.h"
 
@@ -114,3 +115,6 @@ char *config_to_str(config_t *config);
 // digits count, anything after them is ignored, no digits read as 0. -1
 // when the number lies outside the 32-bit range, whatever the width of long.
 int config_parse_int(const char *text, int *value);
+
+// `text` without the white space (isspace) at both ends.
+std::string_view config_trim(std::string_view text);
