@@ -41,6 +41,9 @@ void (*v1_apply)(void);
 
 // Guards the tree, the dirty flag's changes and the user tag.
 std::mutex lock;
+// One save at a time: the store thread and a caller saving the same path
+// would share the temporary file.
+std::mutex save_lock;
 std::atomic<bool> dirty{false};
 
 // The store thread. The wait mutex is held while the thread tests its flags
@@ -246,6 +249,7 @@ int abandon_save(int fd, const std::string &tmp, const char *step)
 int save(const char *path)
 {
     LOGMSG(LOG_dbg, "config-ctrl: saving to '%s'\n", path);
+    std::lock_guard<std::mutex> one_at_a_time(save_lock);
     std::string tmp = std::string(path) + ".tmp";
     int fd = plat_open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
