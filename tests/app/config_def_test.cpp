@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include "app/config_ctrl.h"
 #include "app/config_def.h"
 #include "brenmar/log.h"
+#include "brenmar/msp430.h"
+#include "sim/sim_msp430.h"
 #include "sim_fixture.h"
 
 namespace
@@ -293,16 +296,27 @@ TEST_F(config_def_test, FreshFileIsExactForEachModel)
     }
 }
 
-TEST_F(config_def_test, InitUsesTheReportedModel)
+TEST_F(config_def_test, InitTakesTheModelOfThePanel)
 {
-    // No panel reports a model yet, so the defaults are those of an
-    // unknown model.
-    ASSERT_EQ(config_ctrl_init(kPath), 0);
-    ASSERT_EQ(config_def_init(), 0);
-    config_ctrl_restore_defaults(0);
-    ASSERT_EQ(config_ctrl_save(kPath), 0);
-    EXPECT_EQ(read_unit_file(kPath), expected_file(hw_get_model()));
-    EXPECT_STREQ(config_ctrl_get_user_tag(), "kt9-config-v3");
+    struct {
+        uint8_t recstatus;
+        hw_model model;
+    } panels[] = {{0x20, HW_MODEL_SB}, {0x40, HW_MODEL_HB}, {0x80, HW_MODEL_OLED}, {0x00, HW_MODEL_UNKNOWN}};
+    auto chip = sim_msp430_get(sim());
+    ASSERT_TRUE(chip);
+    for (auto &p : panels) {
+        SCOPED_TRACE(p.model);
+        chip->set_panel(p.recstatus);
+        ASSERT_EQ(msp430_init(), 0);
+        ASSERT_EQ(config_ctrl_init(kPath), 0);
+        ASSERT_EQ(config_def_init(), 0);
+        config_ctrl_restore_defaults(0);
+        ASSERT_EQ(config_ctrl_save(kPath), 0);
+        EXPECT_EQ(read_unit_file(kPath), expected_file(p.model));
+        EXPECT_STREQ(config_ctrl_get_user_tag(), "kt9-config-v3");
+        config_ctrl_uninit();
+        msp430_uninit();
+    }
 }
 
 TEST_F(config_def_test, FirstSchemaFanLevel)
@@ -459,9 +473,12 @@ TEST(config_app_test, ProgramKeepsItsConfigurationFile)
         return ss.str();
     };
 
+    // A monitor with the HB panel.
+    std::filesystem::create_directories(root + "/.sim");
+    std::ofstream(root + "/.sim/msp430.conf") << "panel hb\n";
     process_result first = run_app(root);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(read(), expected_file(HW_MODEL_UNKNOWN)) << "written at the first start";
+    EXPECT_EQ(read(), expected_file(HW_MODEL_HB)) << "written at the first start";
 
     // A file of the previous schema with a changed value is migrated and
     // written with the current tag.
@@ -472,11 +489,11 @@ TEST(config_app_test, ProgramKeepsItsConfigurationFile)
                                              "loadlut.primary.lut_uid: 'luts/a.cube'\n";
     process_result second = run_app(root);
     ASSERT_EQ(second.status, 0) << second.err;
-    const std::string migrated = expected_file(HW_MODEL_UNKNOWN, {{"opt.backlight", "40"},
-                                                                  {"look.screen.set", "1"},
-                                                                  {"look.screen.unsaved", "0"},
-                                                                  {"look.screen.type", "'lut'"},
-                                                                  {"look.screen.path", "'sdcard/luts/a.cube'"}});
+    const std::string migrated = expected_file(HW_MODEL_HB, {{"opt.backlight", "40"},
+                                                             {"look.screen.set", "1"},
+                                                             {"look.screen.unsaved", "0"},
+                                                             {"look.screen.type", "'lut'"},
+                                                             {"look.screen.path", "'sdcard/luts/a.cube'"}});
     EXPECT_EQ(read(), migrated);
 
     process_result third = run_app(root);
