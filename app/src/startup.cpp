@@ -12,6 +12,8 @@
 #include <libgen.h>
 #include <string>
 
+#include "app/config_ctrl.h"
+#include "app/config_def.h"
 #include "app/kmod.h"
 #include "app/main_loop.h"
 #include "app/sdcard.h"
@@ -332,6 +334,17 @@ int subsystems_init(void)
     }
     sound_set_volume(100);
     sound_play(kBootSound);
+
+    LOGMSG(LOG_info, "subsystem init: configuration...\n");
+    if (config_ctrl_init("/media/flash/kt9.cnf") != 0) {
+        LOGMSG(LOG_err, "config init failed\n");
+        return -1;
+    }
+    // Without a file or with a broken one the defaults stay in force.
+    config_def_init();
+    config_ctrl_restore_defaults(0);
+    config_ctrl_start();
+
     return 0;
 }
 
@@ -340,6 +353,8 @@ void subsystems_uninit(void)
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
     sound_uninit();
+    // Last: the store thread writes a pending change before it ends.
+    config_ctrl_uninit();
 }
 
 void ui_core_uninit(void)

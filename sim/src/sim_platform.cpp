@@ -288,7 +288,12 @@ int sim_platform::open(const char *path, int flags, mode_t mode)
         open_files_[fd] = std::move(file);
         return fd;
     }
-    return ::open(host_of(path).c_str(), flags | O_CLOEXEC, mode);
+    int fd = ::open(host_of(path).c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+        std::lock_guard<std::mutex> g(lock_);
+        written_files_[fd] = u;
+    }
+    return fd;
 }
 
 int sim_platform::close(int fd)
@@ -296,8 +301,34 @@ int sim_platform::close(int fd)
     {
         std::lock_guard<std::mutex> g(lock_);
         open_files_.erase(fd);
+        written_files_.erase(fd);
     }
     return ::close(fd);
+}
+
+void sim_platform::set_free_space(const std::string &unit_dir, long long bytes)
+{
+    std::string dir = unit_path(unit_dir.c_str());
+    std::lock_guard<std::mutex> g(lock_);
+    if (bytes < 0)
+        free_space_.erase(dir);
+    else
+        free_space_[dir] = bytes;
+}
+
+// The free-space budget of the file system an ordinary file written
+// through `fd` lies on; NULL when it is not limited. Call with lock_ held.
+long long *sim_platform::space_budget(int fd)
+{
+    auto file = written_files_.find(fd);
+    if (file == written_files_.end())
+        return nullptr;
+    for (auto &[dir, bytes] : free_space_) {
+        const std::string &path = file->second;
+        if (path == dir || path.rfind(dir == "/" ? dir : dir + "/", 0) == 0)
+            return &bytes;
+    }
+    return nullptr;
 }
 
 ssize_t sim_platform::read(int fd, void *buf, size_t len)
@@ -315,6 +346,18 @@ ssize_t sim_platform::write(int fd, const void *buf, size_t len)
         ssize_t n = f->write(buf, len);
         return n < 0 ? fail(static_cast<int>(-n)) : n;
     }
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (long long *budget = space_budget(fd)) {
+            if (*budget == 0 && len > 0)
+                return fail(ENOSPC);
+            ssize_t n = ::write(fd, buf, std::min(len, static_cast<size_t>(*budget)));
+            if (n > 0)
+                *budget -= n;
+            return n;
+        }
+    }
+    // Unlimited writes go without the lock: a pipe may block.
     return ::write(fd, buf, len);
 }
 

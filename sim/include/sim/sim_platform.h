@@ -86,6 +86,13 @@ public:
 
     std::string hostname() const;
 
+    // File-system space, to show what a full flash does: once `bytes` more
+    // have been written to files below `unit_dir` through plat_open and
+    // plat_write, further writes there fail with ENOSPC (a write that
+    // crosses the limit is cut short first). Negative lifts the limit.
+    // Streams of plat_fopen are not limited.
+    void set_free_space(const std::string &unit_dir, long long bytes);
+
     // Processes started through the seam.
     struct program_behaviour {
         bool stays_running = false;  // a daemon, until signalled
@@ -166,6 +173,7 @@ private:
     std::shared_ptr<sim_open_file> device_file(int fd) const;
     std::shared_ptr<sim_device> present_device(const std::string &unit_path) const;
     void record(const std::string &line);
+    long long *space_budget(int fd);
     void write_proc_modules();
     void write_proc_mounts();
     void end_process(pid_t pid, int status);
@@ -181,6 +189,8 @@ private:
     std::string cwd_ = "/";
     std::map<std::string, std::shared_ptr<sim_device>> devices_;
     std::map<int, std::shared_ptr<sim_open_file>> open_files_;
+    std::map<int, std::string> written_files_;    // fd -> unit path, ordinary files open for writing
+    std::map<std::string, long long> free_space_; // unit directory -> bytes that may still be written
     std::map<void *, std::shared_ptr<sim_open_file>> mappings_;
     std::set<int> pollers_;
     std::vector<module_info> modules_;
