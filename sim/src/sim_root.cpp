@@ -28,6 +28,7 @@ const char *const kDirectories[] = {
     "/proc",
     "/sys/class/gpio",
     "/sys/block",
+    "/sys/module/davinci_display/parameters",
     "/dev",
     "/sbin",
     "/.sim",
