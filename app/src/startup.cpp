@@ -18,6 +18,7 @@
 #include "app/tasks.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
+#include "brenmar/kt9_fb.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
 
@@ -82,6 +83,21 @@ const char *const kModulesParams[] = {
 constexpr uint32_t kIrqkWaitMs = 1000;
 
 uint32_t start_ms;
+
+constexpr rect_size_t kOsdSize = {1280, 800};
+
+// The video plane's size for a video standard index.
+// TODO(video): replace with video_standard_size once the video module lands.
+rect_size_t standard_video_size(int standard)
+{
+    switch (standard) {
+    case 2: return {1024, 768};
+    case 1:
+    case 3:
+    case 4: return {1280, 720};
+    default: return {1280, 800};
+    }
+}
 
 // Start-up step 5: the boot environment starts the program in "/"; its
 // resources are found relative to "/kt9/app".
@@ -151,6 +167,10 @@ int ui_core_init()
         return -1;
     }
     startup.events_ready = 1;
+    if (kt9_fb_init(kOsdSize, standard_video_size(startup.video_standard)) != 0) {
+        LOGMSG(LOG_err, "framebuffer init failed\n");
+        return -1;
+    }
     return 0;
 }
 
@@ -241,6 +261,7 @@ void subsystems_uninit(void) {}
 
 void ui_core_uninit(void)
 {
+    kt9_fb_uninit();
     event_uninit();
     startup.events_ready = 0;
     tasks_uninit();

@@ -44,7 +44,7 @@ linked_node_t *new_node(void *data)
     return node;
 }
 
-void unlink(linked_list_t *list, linked_node_t *node)
+void unlink_node(linked_list_t *list, linked_node_t *node)
 {
     check_node(node);
     if (node->prev)
@@ -130,7 +130,7 @@ linked_node_t *linked_list_insert_after(linked_list_t *list, linked_node_t *node
 linked_node_t *linked_list_remove_node(linked_list_t *list, linked_node_t *node)
 {
     linked_node_t *prev = node->prev;
-    unlink(list, node);
+    unlink_node(list, node);
     free(node);
     return prev;
 }
@@ -184,7 +184,7 @@ int linked_list_move_to_end(linked_list_t *list, linked_node_t *node)
 {
     if (node == list->tail)
         return 0;
-    unlink(list, node);
+    unlink_node(list, node);
     link_after(list, list->tail, node);
     return 1;
 }
@@ -193,7 +193,7 @@ int linked_list_move_to_beginning(linked_list_t *list, linked_node_t *node)
 {
     if (node == list->head)
         return 0;
-    unlink(list, node);
+    unlink_node(list, node);
     link_after(list, nullptr, node);
     return 1;
 }

@@ -2,6 +2,11 @@
 // here, so that every program and test on the simulator sees the same
 // monitor.
 #include "sim/sim_camera.h"
+#include "sim/sim_display.h"
 #include "sim/sim_platform.h"
 
-void sim_install_devices(sim_platform &sim) { sim_camera_install(sim); }
+void sim_install_devices(sim_platform &sim)
+{
+    sim_display_install(sim);
+    sim_camera_install(sim);
+}

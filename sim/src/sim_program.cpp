@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/sim_control.h"
+#include "sim/sim_display.h"
 #include "sim/sim_platform.h"
 
 namespace
@@ -30,6 +31,16 @@ int sim_program_start()
     }
     program_sim = std::make_unique<sim_platform>(root, sim_clock::mode::real);
     plat_set_backend(program_sim.get());
+    if (auto display = sim_display_of(*program_sim)) {
+        // The panel gets a window when a display is there to show it; the
+        // same window gives the program its SDL keys.
+        const char *x_display = getenv("DISPLAY");
+        const char *headless = getenv("KT9_SIM_HEADLESS");
+        if (x_display && *x_display && !(headless && *headless))
+            display->set_window(true);
+        if (const char *png = getenv("KT9_SIM_EXIT_SCREENSHOT"); png && *png)
+            display->set_exit_screenshot(program_sim->host_of(png));
+    }
     sim_control_start(*program_sim);
     return 0;
 }

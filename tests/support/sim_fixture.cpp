@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -170,4 +171,121 @@ process_result run_process(const std::vector<std::string> &argv, const std::vect
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+child_process::child_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                             const std::string &cwd)
+{
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) || pipe(err_pipe))
+        return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], null_in})
+            close(fd);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(126);
+        for (auto &e : env)
+            putenv(const_cast<char *>(e.c_str()));
+        std::vector<char *> args;
+        for (auto &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    out_ = out_pipe[0];
+    err_ = err_pipe[0];
+}
+
+child_process::~child_process()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0)
+        close(out_);
+    if (err_ >= 0)
+        close(err_);
+}
+
+void child_process::pump(int wait_ms)
+{
+    struct pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (poll(fds, 2, wait_ms) <= 0)
+        return;
+    char buf[4096];
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
+            continue;
+        ssize_t got = read(fds[i].fd, buf, sizeof(buf));
+        if (got <= 0) {
+            close(fds[i].fd);
+            (i == 0 ? out_ : err_) = -1;
+        } else {
+            (i == 0 ? out_text_ : err_text_).append(buf, static_cast<size_t>(got));
+        }
+    }
+}
+
+bool child_process::wait_for_path(const std::string &host_path, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 20) {
+        if (fs::exists(host_path))
+            return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return false;
+        }
+        pump(20);
+    }
+    return false;
+}
+
+process_result child_process::finish(int timeout_ms)
+{
+    process_result result;
+    result.status = exit_status_;
+    for (int waited = 0; (out_ >= 0 || err_ >= 0) && waited < timeout_ms; waited += 20)
+        pump(20);
+    if (pid_ > 0) {
+        if (out_ >= 0 || err_ >= 0)
+            kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    result.out = out_text_;
+    result.err = err_text_;
+    return result;
+}
+
+stdin_pipe::stdin_pipe()
+{
+    saved_ = dup(STDIN_FILENO);
+    EXPECT_EQ(pipe(fds_), 0);
+    dup2(fds_[0], STDIN_FILENO);
+}
+
+stdin_pipe::~stdin_pipe()
+{
+    dup2(saved_, STDIN_FILENO);
+    close(saved_);
+    close(fds_[0]);
+    close(fds_[1]);
+}
+
+void stdin_pipe::type(const std::string &bytes)
+{
+    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }

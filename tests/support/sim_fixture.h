@@ -76,3 +76,44 @@ struct process_result {
 };
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                            const std::string &input = "", int timeout_ms = 60000);
+
+// A program running beside the test: started with `argv`, the environment
+// additions and working directory; the test acts on it while it runs, then
+// collects its end.
+class child_process
+{
+public:
+    child_process(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
+                  const std::string &cwd = "");
+    ~child_process();
+    child_process(const child_process &) = delete;
+    child_process &operator=(const child_process &) = delete;
+
+    // Waits (real time) until `host_path` exists; false after `timeout_ms`
+    // or when the program ended first.
+    bool wait_for_path(const std::string &host_path, int timeout_ms = 20000);
+    // Waits for the end (killing the program after `timeout_ms`).
+    process_result finish(int timeout_ms = 20000);
+
+private:
+    pid_t pid_ = -1;
+    int exit_status_ = -1;
+    int out_ = -1, err_ = -1;
+    std::string out_text_, err_text_;
+    void pump(int wait_ms);
+};
+
+// Standard input replaced by a pipe that the test types console keys into.
+class stdin_pipe
+{
+public:
+    stdin_pipe();
+    ~stdin_pipe();
+    stdin_pipe(const stdin_pipe &) = delete;
+    stdin_pipe &operator=(const stdin_pipe &) = delete;
+    void type(const std::string &bytes);
+
+private:
+    int saved_ = -1;
+    int fds_[2] = {-1, -1};
+};

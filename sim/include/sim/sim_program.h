@@ -1,6 +1,9 @@
 // Start of a program on the simulated monitor: the simulator backend over
 // the root named by KT9_SIM_ROOT (by default
 // "$XDG_STATE_HOME/kt9-sim", else "~/.local/state/kt9-sim"), on real time, with the control channel running.
+// The simulated panel opens a window when DISPLAY is set and
+// KT9_SIM_HEADLESS is not; KT9_SIM_EXIT_SCREENSHOT names a PNG (a path of
+// the unit) that receives the panel's last picture when the program ends.
 #pragma once
 
 class sim_platform;

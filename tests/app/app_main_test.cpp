@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "brenmar/log.h"
+#include "brenmar/platform.h"
+#include "sim_fixture.h"
+
+namespace
+{
+
+// The whole program in the test's process, on its own simulated monitor;
+// ESC typed on the console ends the main loop.
+class app_main_test : public sim_test
+{
+protected:
+    app_main_test() : saved_path_(getenv("PATH") ? getenv("PATH") : "") {}
+    ~app_main_test() override { setenv("PATH", saved_path_.c_str(), 1); }
+
+    int run(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), "/kt9/app/kt9_app");
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        testing::internal::CaptureStdout();
+        int status = app_main(static_cast<int>(args.size()), argv.data());
+        testing::internal::GetCapturedStdout();
+        return status;
+    }
+    std::vector<std::string> journal_starting(const std::string &prefix)
+    {
+        std::vector<std::string> out;
+        for (auto &line : sim().journal())
+            if (line.rfind(prefix, 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    stdin_pipe console_;
+    std::string saved_path_;
+};
+
+TEST_F(app_main_test, StartsInOrderRunsTheLoopAndShutsDown)
+{
+    console_.type("\x1b");
+    EXPECT_EQ(run(), 0);
+
+    const char *order[] = {
+        "KT9 app initializing...\n", "modules init...\n",         "system base init...\n", "ui core init...\n",
+        "system main init...\n",     "event: user-input: exit\n", "KT9 app all done\n",
+    };
+    int previous = -1;
+    for (const char *line : order) {
+        int at = log_.index_of(line);
+        EXPECT_GT(at, previous) << line;
+        previous = at;
+    }
+    EXPECT_EQ(
+        journal_starting("insmod"),
+        (std::vector<std::string>{"insmod cmemk allowOverlap=1 phys_start=0x87000000 phys_end=0x88000000 "
+                                  "pools=64x56,1x146,2x24320,3x81920,6x4096,2x1548288,3x3072000,2x1044480,3x522240 "
+                                  "phys_start_1=0x00001000 phys_end_1=0x00008000 pools_1=1x28672",
+                                  "insmod edmak", "insmod irqk"}));
+    EXPECT_EQ(sim().hostname(), "kt9");
+    EXPECT_EQ(journal_starting("mount"), (std::vector<std::string>{"mount /dev/mtdblock0 /media/flash yaffs2"}));
+
+    char cwd[256];
+    ASSERT_NE(plat_getcwd(cwd, sizeof(cwd)), nullptr);
+    EXPECT_STREQ(cwd, "/kt9/app");
+    EXPECT_STREQ(getenv("PATH"), "/sbin:/usr/sbin:/bin:/usr/bin");
+}
+
+TEST_F(app_main_test, StartedElsewhereItStaysAndFindsNoModules)
+{
+    ASSERT_EQ(plat_chdir("/media"), 0);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(log_.has("Unable to load module file '../modules/cmem/cmemk.ko': [2] No such file or directory\n"));
+    EXPECT_TRUE(log_.has("failed to load modules\n"));
+    char cwd[256];
+    ASSERT_NE(plat_getcwd(cwd, sizeof(cwd)), nullptr);
+    EXPECT_STREQ(cwd, "/media");
+}
+
+TEST_F(app_main_test, LoadedModulesAreNotInsertedAgainAndAMountedFlashIsKept)
+{
+    for (const char *m : {"cmemk", "edmak", "irqk"})
+        sim().preload_module(m);
+    ASSERT_EQ(plat_mount("/dev/mtdblock0", "/media/flash", "yaffs2", 0, nullptr), 0);
+    console_.type("\x1b");
+    EXPECT_EQ(run({"-y"}), 0);
+    EXPECT_TRUE(journal_starting("insmod").empty());
+    EXPECT_EQ(journal_starting("mount").size(), 1u);
+    EXPECT_EQ(sim().hostname(), "") << "-y skips the host name";
+    EXPECT_FALSE(log_.has("system base init...\n"));
+}
+
+TEST_F(app_main_test, ModuleFailuresEndWithStatusOne)
+{
+    sim().fail_next_module_load(ENOMEM);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(log_.has("failed to load modules\n"));
+    EXPECT_FALSE(log_.has("ui core init...\n"));
+}
+
+TEST_F(app_main_test, MissingIrqkDeviceEndsAfterOneSecond)
+{
+    sim().set_irqk_delay_ms(-1);
+    uint32_t before = plat_monotonic_ms();
+    EXPECT_EQ(run({"-d"}), 1);
+    EXPECT_GT(plat_monotonic_ms() - before, 1000u);
+    EXPECT_TRUE(log_.has("irqk: waiting for device file...\n"));
+    EXPECT_TRUE(log_.has("irqk: device file not found\n"));
+    EXPECT_TRUE(log_.has("failed to load modules\n"));
+}
+
+TEST_F(app_main_test, SlowIrqkDeviceIsWaitedFor)
+{
+    sim().set_irqk_delay_ms(500);
+    console_.type("\x1b");
+    EXPECT_EQ(run({"-d"}), 0);
+    EXPECT_GE(log_.count("irqk: waiting for device file...\n"), 40);
+    EXPECT_FALSE(log_.has("irqk: device file not found\n"));
+}
+
+TEST_F(app_main_test, DefaultStandardFollowsTheInput)
+{
+    console_.type("\x1b");
+    EXPECT_EQ(run({"-d"}), 0);
+    EXPECT_TRUE(log_.has("selected 720P for fpga video-in standard\n"));
+    EXPECT_EQ(startup.video_standard, 1);
+    log_.clear();
+    log_reset();
+    console_.type("\x1b");
+    EXPECT_EQ(run({"-d", "-i", "component"}), 0);
+    EXPECT_FALSE(log_.has("selected 720P for fpga video-in standard\n"));
+    EXPECT_EQ(startup.video_standard, 0);
+}
+
+} // namespace

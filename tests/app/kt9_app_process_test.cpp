@@ -1,0 +1,142 @@
+// kt9_app as a program on the simulator: what a person running it sees, and
+// proof that nothing outside the simulator root is touched.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "sim_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Every path below `dir` with its size, to compare before and after.
+std::string listing(const std::string &dir)
+{
+    std::string out;
+    std::error_code ec;
+    if (!fs::exists(dir, ec))
+        return "(absent)";
+    for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        out += it->path().string();
+        if (it->is_regular_file(ec))
+            out += " " + std::to_string(it->file_size(ec));
+        out += "\n";
+    }
+    return out;
+}
+
+std::string host_name()
+{
+    char name[256] = {};
+    gethostname(name, sizeof(name) - 1);
+    return name;
+}
+
+void write_exit(const std::string &fifo)
+{
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "exit\n", 5), 5);
+    close(fd);
+}
+
+TEST(kt9_app_process_test, HelpNamesTheProgram)
+{
+    temp_dir dir;
+    process_result r = run_process({KT9_APP_PATH, "--help"}, {"KT9_SIM_ROOT=" + dir.path() + "/root"});
+    EXPECT_EQ(r.status, 0);
+    std::string first_line = r.out.substr(0, r.out.find('\n') + 1);
+    EXPECT_EQ(first_line.rfind(std::string(KT9_APP_PATH) + " created ", 0), 0u) << first_line;
+    EXPECT_EQ(r.out.substr(first_line.size()).rfind("Usage: kt9_app [options]\n", 0), 0u);
+}
+
+TEST(kt9_app_process_test, RunsUntilExitIsWrittenToTheEventPipe)
+{
+    temp_dir dir;
+    std::string root = dir.path() + "/root";
+    child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
+    ASSERT_TRUE(app.wait_for_path(root + "/tmp/kt9-event"));
+    // The pipe exists once the UI core is up; the main loop reads it.
+    write_exit(root + "/tmp/kt9-event");
+    process_result r = app.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    std::string expected_order[] = {
+        "KT9 app initializing...\n", "modules init...\n",  "Module '../modules/irq/irqk.ko ' loaded successfully\n",
+        "system base init...\n",     "ui core init...\n",  "system main init...\n",
+        "event: user-input: exit\n", "KT9 app all done\n",
+    };
+    size_t at = 0;
+    for (auto &line : expected_order) {
+        size_t found = r.out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in\n" << r.out;
+        at = found + line.size();
+    }
+    EXPECT_EQ(r.out.substr(r.out.size() - 17), "KT9 app all done\n");
+
+    std::string journal = read_file(root + "/.sim/journal");
+    EXPECT_NE(journal.find("insmod cmemk allowOverlap=1 phys_start=0x87000000 phys_end=0x88000000 "
+                           "pools=64x56,1x146,2x24320,3x81920,6x4096,2x1548288,3x3072000,2x1044480,3x522240 "
+                           "phys_start_1=0x00001000 phys_end_1=0x00008000 pools_1=1x28672\n"
+                           "insmod edmak\ninsmod irqk\n"),
+              std::string::npos)
+        << journal;
+    EXPECT_FALSE(fs::exists(root + "/tmp/kt9-event")) << "the pipe is removed at shutdown";
+}
+
+TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
+{
+    temp_dir dir;
+    std::string root = dir.path() + "/root";
+    std::string cwd = dir.path() + "/cwd";
+    std::string home = dir.path() + "/home";
+    fs::create_directories(cwd);
+    fs::create_directories(home);
+
+    const std::string watched[] = {"/media",    "/kt9",           "/etc/kt9-version",
+                                   "/dev/irqk", "/tmp/kt9-event", "/sbin/syslogd"};
+    std::vector<std::string> before;
+    for (auto &w : watched)
+        before.push_back(listing(w));
+    std::string modules_before = read_file("/proc/modules");
+    std::string mounts_before = read_file("/proc/self/mounts");
+    std::string hostname_before = host_name();
+
+    child_process app({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root, "HOME=" + home}, cwd);
+    ASSERT_TRUE(app.wait_for_path(root + "/tmp/kt9-event"));
+    write_exit(root + "/tmp/kt9-event");
+    EXPECT_EQ(app.finish().status, 0);
+
+    // The program did its system work, in the simulator.
+    std::string journal = read_file(root + "/.sim/journal");
+    EXPECT_NE(journal.find("hostname kt9"), std::string::npos);
+    EXPECT_NE(journal.find("mount /dev/mtdblock0 /media/flash yaffs2"), std::string::npos);
+    EXPECT_NE(journal.find("insmod irqk"), std::string::npos);
+
+    // And none of it reached this machine.
+    for (size_t i = 0; i < std::size(watched); ++i)
+        EXPECT_EQ(listing(watched[i]), before[i]) << watched[i];
+    EXPECT_EQ(read_file("/proc/modules"), modules_before);
+    EXPECT_EQ(read_file("/proc/self/mounts"), mounts_before);
+    EXPECT_EQ(host_name(), hostname_before);
+    EXPECT_TRUE(fs::is_empty(cwd)) << listing(cwd);
+    EXPECT_TRUE(fs::is_empty(home)) << listing(home);
+}
+
+} // namespace
