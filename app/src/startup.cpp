@@ -16,6 +16,8 @@
 #include "app/main_loop.h"
 #include "app/system.h"
 #include "app/tasks.h"
+#include "app/video.h"
+#include "brenmar/buffer_memory.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
 #include "brenmar/kt9_fb.h"
@@ -86,18 +88,14 @@ uint32_t start_ms;
 
 constexpr rect_size_t kOsdSize = {1280, 800};
 
-// The video plane's size for a video standard index.
-// TODO(video): replace with video_standard_size once the video module lands.
-rect_size_t standard_video_size(int standard)
+rect_size_t video_size(int standard)
 {
-    switch (standard) {
-    case 2: return {1024, 768};
-    case 1:
-    case 3:
-    case 4: return {1280, 720};
-    default: return {1280, 800};
-    }
+    rect_size_t size;
+    video_standard_size(&size, standard);
+    return size;
 }
+
+const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
 // Start-up step 5: the boot environment starts the program in "/"; its
 // resources are found relative to "/kt9/app".
@@ -167,7 +165,7 @@ int ui_core_init()
         return -1;
     }
     startup.events_ready = 1;
-    if (kt9_fb_init(kOsdSize, standard_video_size(startup.video_standard)) != 0) {
+    if (kt9_fb_init(kOsdSize, video_size(startup.video_standard)) != 0) {
         LOGMSG(LOG_err, "framebuffer init failed\n");
         return -1;
     }
@@ -239,7 +237,10 @@ int startup_parse_args(int argc, char **argv)
         case 'd': log_level_enable(LOG_dbg); break;
         case 'e': startup.dev_mode = 1; break;
         case 'u': log_level_enable(LOG_dbg); break;
-        case 'r': startup.framerate_count_off = 0; break;
+        case 'r':
+            startup.framerate_count_off = 0;
+            video_framerate_log_enable(1);
+            break;
         case 'c': log_enable_console(1); break;
         case 'y': startup.skip_base_init = 1; break;
         default: return 1;
@@ -255,9 +256,17 @@ int startup_parse_args(int argc, char **argv)
     return -1;
 }
 
-int subsystems_init(void) { return 0; }
+int subsystems_init(void)
+{
+    LOGMSG(LOG_info, "subsystem init: video...\n");
+    if (video_init(video_input_name(startup.video_input), startup.video_standard) != 0) {
+        LOGMSG(LOG_info, "video init failed\n");
+        return -1;
+    }
+    return 0;
+}
 
-void subsystems_uninit(void) {}
+void subsystems_uninit(void) { video_uninit(); }
 
 void ui_core_uninit(void)
 {
@@ -291,6 +300,7 @@ int app_main(int argc, char **argv)
 
     if (load_modules() != 0)
         return 1;
+    buffer_memory_init();
     if (!startup.skip_base_init)
         system_base_init();
     if (ui_core_init() != 0) {
@@ -303,6 +313,9 @@ int app_main(int argc, char **argv)
     if (hw_init() != 0 || system_main_init() != 0) {
         // The terminal system message takes over here once it exists.
     }
+
+    video_enable(1);
+    plat_sleep_ms(50);
 
     LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
     main_loop();
