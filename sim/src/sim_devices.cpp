@@ -2,6 +2,7 @@
 // here, so that every program and test on the simulator sees the same
 // monitor.
 #include "sim/sim_audio.h"
+#include "sim/sim_camera.h"
 #include "sim/sim_display.h"
 #include "sim/sim_i2c.h"
 #include "sim/sim_msp430.h"
@@ -18,4 +19,5 @@ void sim_install_devices(sim_platform &sim)
     sim_i2c_install(sim);
     sim_mtd_install(sim);
     sim_msp430_install(sim);
+    sim_camera_install(sim);
 }
