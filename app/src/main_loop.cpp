@@ -4,9 +4,11 @@
 
 #include "app/startup.h"
 #include "app/tasks.h"
+#include "app/uevent.h"
 #include "brenmar/event.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
+#include "brenmar/upgrade_flag.h"
 
 namespace
 {
@@ -37,6 +39,9 @@ int main_loop(void)
     uint32_t window_start = plat_monotonic_ms();
 
     for (;;) {
+        if (check_do_reboot_at_end())
+            return 0;
+        uevent_process();
         tasks_run();
 
         if (startup.events_ready) {

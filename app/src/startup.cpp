@@ -12,15 +12,26 @@
 #include <libgen.h>
 #include <string>
 
+#include "app/config_ctrl.h"
+#include "app/config_def.h"
 #include "app/kmod.h"
 #include "app/main_loop.h"
+#include "app/sdcard.h"
+#include "app/sound.h"
 #include "app/system.h"
 #include "app/tasks.h"
+#include "app/uevent.h"
+#include "app/video.h"
+#include "brenmar/buffer_memory.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
+#include "brenmar/hw_types.h"
 #include "brenmar/kt9_fb.h"
 #include "brenmar/log.h"
+#include "brenmar/msp430.h"
 #include "brenmar/platform.h"
+#include "brenmar/upgrade_flag.h"
+#include "brenmar/version.h"
 
 #ifndef KT9_BUILD_DATE
 #define KT9_BUILD_DATE "unknown"
@@ -81,23 +92,22 @@ const char *const kModulesParams[] = {
 };
 
 constexpr uint32_t kIrqkWaitMs = 1000;
+constexpr size_t kVersionMax = 256;
+const char kLogDirectory[] = "/media/sdcard/kt9logs";
+const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 uint32_t start_ms;
 
 constexpr rect_size_t kOsdSize = {1280, 800};
 
-// The video plane's size for a video standard index.
-// TODO(video): replace with video_standard_size once the video module lands.
-rect_size_t standard_video_size(int standard)
+rect_size_t video_size(int standard)
 {
-    switch (standard) {
-    case 2: return {1024, 768};
-    case 1:
-    case 3:
-    case 4: return {1280, 720};
-    default: return {1280, 800};
-    }
+    rect_size_t size;
+    video_standard_size(&size, standard);
+    return size;
 }
+
+const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
 // Start-up step 5: the boot environment starts the program in "/"; its
 // resources are found relative to "/kt9/app".
@@ -116,6 +126,31 @@ int enter_working_directory()
     }
     setenv("PATH", "/sbin:/usr/sbin:/bin:/usr/bin", 1);
     return 0;
+}
+
+// Start-up step 6. The flashed version is compared once the upgrade flag
+// can be read; until then only the executing version is logged.
+void log_check_app_versions()
+{
+    char executing[kVersionMax];
+    version_get_full_executing_system(executing, sizeof(executing));
+    LOGMSG(LOG_info, "s/w version: executing system: '%s'\n", executing);
+    // A pending upgrade (or a flag that cannot be read) is finished once the
+    // system that runs is the one on flash.
+    if (upgrade_flag_check() == 0)
+        return;
+    char flashed[kVersionMax];
+    version_get_full_flashed_system(flashed, sizeof(flashed));
+    LOGMSG(LOG_info, "s/w version: flashed system: '%s'\n", flashed);
+    if (strncmp(executing, flashed, kVersionMax) == 0)
+        upgrade_flag_clear();
+}
+
+void log_slave_versions()
+{
+    char text[kVersionMax];
+    version_get_msp430(text, sizeof(text));
+    LOGMSG(LOG_info, "h/w version: MSP430 firmware: '%s'\n", text);
 }
 
 int load_module(const char *name, const char *path, bool with_params)
@@ -167,7 +202,7 @@ int ui_core_init()
         return -1;
     }
     startup.events_ready = 1;
-    if (kt9_fb_init(kOsdSize, standard_video_size(startup.video_standard)) != 0) {
+    if (kt9_fb_init(kOsdSize, video_size(startup.video_standard)) != 0) {
         LOGMSG(LOG_err, "framebuffer init failed\n");
         return -1;
     }
@@ -176,7 +211,24 @@ int ui_core_init()
 
 // A failure of the hardware or main phase: the user sees the terminal
 // system message while the main loop runs.
-int hw_init() { return 0; }
+int hw_init()
+{
+    LOGMSG(LOG_info, "hw init: MSP430...\n");
+    if (msp430_init() != 0) {
+        LOGMSG(LOG_err, "MSP430 init failed\n");
+        return -1;
+    }
+    return 0;
+}
+
+// The backlight, or the OLED panel on the OLED model.
+void display_enable(int enable)
+{
+    if (hw_get_model() == HW_MODEL_OLED)
+        msp430_oled_panel_enable(enable);
+    else
+        msp430_backlight_enable(enable);
+}
 
 int system_main_init()
 {
@@ -188,13 +240,29 @@ int system_main_init()
             return -1;
         }
     }
+    if (uevent_init() != 0 || sdcard_init() != 0)
+        return -1;
+    if (sdcard_mounted()) {
+        if (path_is_dir(kLogDirectory)) {
+            LOGMSG(LOG_info, "sd card contains log directory\n");
+            if (syslog_start((std::string(kLogDirectory) + "/syslog").c_str()) != 0)
+                LOGMSG(LOG_err, "failed to start syslog\n");
+            // Stopped at shutdown even when the start failed half-way.
+            startup.syslog_started = 1;
+        } else {
+            LOGMSG(LOG_info, "sd card doesn't contain log directory\n");
+        }
+    }
     return subsystems_init();
 }
 
 void system_main_uninit()
 {
-    if (startup.syslog_started)
+    if (startup.syslog_started) {
         LOGMSG(LOG_info, "stopping syslog...\n");
+        if (syslog_stop() != 0)
+            LOGMSG(LOG_warn, "warning: failed to stop syslog\n");
+    }
 }
 
 } // namespace
@@ -239,7 +307,10 @@ int startup_parse_args(int argc, char **argv)
         case 'd': log_level_enable(LOG_dbg); break;
         case 'e': startup.dev_mode = 1; break;
         case 'u': log_level_enable(LOG_dbg); break;
-        case 'r': startup.framerate_count_off = 0; break;
+        case 'r':
+            startup.framerate_count_off = 0;
+            video_framerate_log_enable(1);
+            break;
         case 'c': log_enable_console(1); break;
         case 'y': startup.skip_base_init = 1; break;
         default: return 1;
@@ -255,9 +326,43 @@ int startup_parse_args(int argc, char **argv)
     return -1;
 }
 
-int subsystems_init(void) { return 0; }
+int subsystems_init(void)
+{
+    LOGMSG(LOG_info, "subsystem init: sound...\n");
+    if (sound_init() != 0) {
+        LOGMSG(LOG_err, "sound init failed\n");
+        return -1;
+    }
+    sound_set_volume(100);
+    sound_play(kBootSound);
 
-void subsystems_uninit(void) {}
+    LOGMSG(LOG_info, "subsystem init: configuration...\n");
+    if (config_ctrl_init("/media/flash/kt9.cnf") != 0) {
+        LOGMSG(LOG_err, "config init failed\n");
+        return -1;
+    }
+    // Without a file or with a broken one the defaults stay in force.
+    config_def_init();
+    config_ctrl_restore_defaults(0);
+    config_ctrl_start();
+
+    LOGMSG(LOG_info, "subsystem init: video...\n");
+    if (video_init(video_input_name(startup.video_input), startup.video_standard) != 0) {
+        LOGMSG(LOG_info, "video init failed\n");
+        return -1;
+    }
+    return 0;
+}
+
+void subsystems_uninit(void)
+{
+    video_uninit();
+    // The sound thread ends with the program; stopping it here keeps a
+    // sound from playing on while everything else goes down.
+    sound_uninit();
+    // Last: the store thread writes a pending change before it ends.
+    config_ctrl_uninit();
+}
 
 void ui_core_uninit(void)
 {
@@ -283,6 +388,7 @@ int app_main(int argc, char **argv)
     LOGMSG(LOG_info, "KT9 app initializing...\n");
     if (enter_working_directory() != 0)
         return 1;
+    log_check_app_versions();
 
     if (startup.video_input == VIDEO_INPUT_FPGA && startup.video_standard == 0) {
         startup.video_standard = 1;
@@ -291,6 +397,7 @@ int app_main(int argc, char **argv)
 
     if (load_modules() != 0)
         return 1;
+    buffer_memory_init();
     if (!startup.skip_base_init)
         system_base_init();
     if (ui_core_init() != 0) {
@@ -303,13 +410,30 @@ int app_main(int argc, char **argv)
     if (hw_init() != 0 || system_main_init() != 0) {
         // The terminal system message takes over here once it exists.
     }
+    msp430_set_init_complete();
+    log_slave_versions();
+
+    video_enable(1);
+    plat_sleep_ms(50);
 
     LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
     main_loop();
 
+    display_enable(0);
     subsystems_uninit();
     system_main_uninit();
+    sdcard_uninit();
+    uevent_uninit();
+    msp430_uninit();
     ui_core_uninit();
     LOGMSG(LOG_info, "KT9 app all done\n");
+
+    if (check_do_reboot_at_end()) {
+        printf("rebooting...\n");
+        fflush(stdout);
+        char reboot[] = "reboot";
+        char *argv_reboot[] = {reboot, nullptr};
+        exec_nowait(reboot, argv_reboot);
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "resources/sounds.h"
 #include "sim/sim_platform.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,7 @@ const char *const kDirectories[] = {
     "/proc",
     "/sys/class/gpio",
     "/sys/block",
+    "/sys/module/davinci_display/parameters",
     "/dev",
     "/sbin",
     "/.sim",
@@ -51,10 +53,28 @@ bool sim_root_prepare(const std::string &root)
         if (ec)
             return false;
     }
+#ifdef KT9_GENERATED_GRAPHICS_DIR
+    // The pictures the build generates, as the installed file system has them.
+    for (auto &entry : fs::directory_iterator(KT9_GENERATED_GRAPHICS_DIR, ec)) {
+        fs::path target = fs::path(root + "/kt9/graphics") / entry.path().filename();
+        if (!fs::exists(target, ec))
+            fs::copy_file(entry.path(), target, ec);
+    }
+#endif
     for (auto &[path, name] : kModules) {
         std::string file = root + path;
         if (!fs::exists(file, ec))
             std::ofstream(file) << "KT9SIMKO " << name << "\nsimulated kernel module\n";
+    }
+    // Our own sounds, as the unit's file system carries them.
+    const std::pair<const char *, std::string (*)()> sounds[] = {
+        {"/kt9/sounds/boot-sound", resources_boot_sound},
+        {"/kt9/sounds/test-sound", resources_test_sound},
+    };
+    for (auto &[path, make] : sounds) {
+        std::string file = root + path;
+        if (!fs::exists(file, ec))
+            std::ofstream(file, std::ios::binary) << make();
     }
     return true;
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "sim_fixture.h"
@@ -148,6 +150,78 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     EXPECT_EQ(host_name(), hostname_before);
     EXPECT_TRUE(fs::is_empty(cwd)) << listing(cwd);
     EXPECT_TRUE(fs::is_empty(home)) << listing(home);
+}
+
+bool wait_for_text(const std::string &path, const std::string &text, int timeout_ms = 20000)
+{
+    for (int i = 0; i < timeout_ms / 5; ++i) {
+        if (read_file(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void send(const std::string &fifo, const std::string &line)
+{
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << fifo;
+    std::string text = line + "\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+}
+
+// The buttons, wheel and sensors of the simulated MSP430, driven through the
+// control channel, reach the main loop through the chip's interrupt, the
+// driver's thread and event_get.
+TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    const std::string out = dir.path() + "/out.txt";
+    // Line-buffered output in a file, so that the test can follow the log
+    // while the program runs (stdbuf preloads a library, which a sanitizer
+    // build must be told to accept).
+    child_process app({"/bin/sh", "-c", std::string("exec stdbuf -oL ") + KT9_APP_PATH + " --console > " + out},
+                      {"KT9_SIM_ROOT=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
+    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out);
+
+    const std::string control = root + "/.sim/control";
+    send(control, "click 3");
+    send(control, "wheel left 2");
+    send(control, "prox 2 in");
+    send(control, "tally 1");
+    send(control, "press 9");
+    EXPECT_TRUE(wait_for_text(out, "event: expansion-detect: tally-change\n")) << read_file(out);
+    EXPECT_TRUE(wait_for_text(root + "/.sim/control.out", "> press 9\nerror: usage: press 1-8\n"));
+
+    int fd = open((root + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "exit\n", 5), 5);
+    close(fd);
+    process_result r = app.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string log = read_file(out);
+    const char *expected[] = {
+        "hw init: MSP430...\n",
+        "KT9 app ready",
+        "event: user-input: button-3-press\n",
+        "event: user-input: button-3-release\n",
+        "event: user-input: scroll-left\n",
+        "event: user-input: scroll-left\n",
+        "event: user-input: prox-2-in\n",
+        "event: expansion-detect: tally-change\n",
+        "event: user-input: exit\n",
+        "KT9 app all done\n",
+    };
+    size_t at = 0;
+    for (const char *line : expected) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in\n" << log;
+        at = found + 1;
+    }
+    EXPECT_EQ(log.find("MSP430 init failed"), std::string::npos);
 }
 
 } // namespace

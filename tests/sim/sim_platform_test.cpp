@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -116,6 +117,27 @@ TEST_F(sim_platform_test, ProcessesAreSimulatedAndOnlyTheirsCanBeSignalled)
     char *other[] = {const_cast<char *>("rm"), nullptr};
     EXPECT_EQ(plat_spawn("rm", other), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(sim_platform_test, FullFileSystemRefusesWritesBelowItsDirectory)
+{
+    sim().set_free_space("/media/flash", 4);
+    int fd = plat_open("/media/flash/a", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(plat_write(fd, "abcdef", 6), 4) << "cut short at the limit";
+    errno = 0;
+    EXPECT_EQ(plat_write(fd, "x", 1), -1);
+    EXPECT_EQ(errno, ENOSPC);
+
+    int other = plat_open("/media/sdcard/b", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(plat_write(other, "abcdef", 6), 6) << "another file system has room";
+    plat_close(other);
+
+    sim().set_free_space("/media/flash", -1);
+    EXPECT_EQ(plat_write(fd, "gh", 2), 2);
+    plat_close(fd);
+    EXPECT_EQ(read_unit_file("/media/flash/a"), "abcdgh");
 }
 
 TEST(sim_clock_test, ManualSleepWaitsForTheTest)
