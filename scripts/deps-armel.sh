@@ -14,9 +14,11 @@
 set -eu
 SYSROOT="${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}"
 HOST_PACKAGES="crossbuild-essential-armel qemu-user"
+# coreutils brings the armel libstdbuf.so that stdbuf preloads into the
+# programs some tests run line-buffered.
 ARMEL_PACKAGES="libc6-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev
   zlib1g-dev libasound2-dev libjpeg62-turbo-dev libpng-dev libgtest-dev
-  libgmock-dev libbenchmark-dev"
+  libgmock-dev libbenchmark-dev coreutils"
 ARCHIVES=/var/cache/apt/archives
 export DEBIAN_FRONTEND=noninteractive
 

@@ -182,7 +182,7 @@ TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430
     // Line-buffered output in a file, so that the test can follow the log
     // while the program runs (stdbuf preloads a library, which a sanitizer
     // build must be told to accept).
-    child_process app({"/bin/sh", "-c", std::string("exec stdbuf -oL ") + KT9_APP_PATH + " --console > " + out},
+    child_process app({"/bin/sh", "-c", "exec stdbuf -oL " + program_command(KT9_APP_PATH) + " --console > " + out},
                       {"KT9_SIM_ROOT=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
     ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out);
 

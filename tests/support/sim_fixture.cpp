@@ -157,6 +157,15 @@ std::string read_host_file(const std::string &path)
     return ss.str();
 }
 
+std::string program_command(const std::string &path)
+{
+#ifdef KT9_TEST_EMULATOR
+    return std::string(KT9_TEST_EMULATOR) + " " + path;
+#else
+    return path;
+#endif
+}
+
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                            const std::string &input, int timeout_ms)
 {
