@@ -139,8 +139,12 @@ int peripheral_install(const peripheral_driver *drv)
     } else {
         *free_slot = drv;
     }
-    if (start_thread_if_needed() != 0)
+    if (start_thread_if_needed() != 0) {
+        // A failed install leaves nothing behind for the caller to undo.
+        if (rc == 0)
+            *free_slot = nullptr;
         rc = -1;
+    }
     return rc;
 }
 

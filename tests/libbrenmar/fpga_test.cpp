@@ -230,6 +230,20 @@ TEST_F(fpga_test, RevisionCrcAndAudio)
     unsigned int crc = 0;
     ASSERT_EQ(fpga_crc(1, &crc), 0);
     EXPECT_EQ(crc, crc32(0L, image.data(), static_cast<uInt>(image.size())));
+    // An image whose CRC has a zero byte: its first four bytes chosen so.
+    const uLong tail = crc32(0L, image.data() + 4, static_cast<uInt>(image.size() - 4));
+    uint32_t prefix = 0;
+    for (;; ++prefix) {
+        const uLong head = crc32(0L, reinterpret_cast<const Bytef *>(&prefix), 4);
+        const uLong whole = crc32_combine(head, tail, static_cast<z_off_t>(image.size() - 4));
+        if ((whole & 0xff) == 0 || (whole & 0xff00) == 0)
+            break;
+    }
+    memcpy(image.data(), &prefix, 4);
+    fpga_->flash()->store(kSimFpgaMainImage, image);
+    ASSERT_EQ(fpga_crc(0, &crc), 0);
+    EXPECT_EQ(crc, crc32(0L, image.data(), static_cast<uInt>(image.size())));
+
     bus_->fail_reads_of(0x50, 0x64);
     EXPECT_EQ(fpga_crc(0, &crc), -1);
     bus_->clear_faults();
