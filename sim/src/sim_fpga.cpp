@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "sim/sim_control.h"
 #include "sim/sim_msp430.h"
 #include "sim/sim_platform.h"
 
@@ -598,6 +599,31 @@ void sim_spi_bridge::execute_pending()
 
 // --- installation ---
 
+namespace
+{
+
+std::string describe_fpga(sim_platform &sim, const std::vector<std::string> &)
+{
+    auto fpga = sim_fpga_get(sim);
+    if (!fpga)
+        return "fpga: absent\n";
+    std::ostringstream out;
+    const uint8_t major = fpga->reg(REG_REV_MAJOR);
+    out << "fpga: revision " << (major & 0x7f) << "." << int(fpga->reg(REG_REV_MINOR)) << "."
+        << int(fpga->reg(REG_REV_BUILD)) << ((major & 0x80) ? " (recovery image)" : "") << "\n";
+    out << "fpga: input 0x" << std::hex << int(fpga->reg(0x00)) << std::dec << ", flips " << fpga->flip_latches()
+        << ", scaler updates " << fpga->scaler_updates() << "\n";
+    for (int sel = 0; sel < 4; ++sel)
+        out << "fpga: lut " << sel << ": " << fpga->lut(sel).size() << " bytes\n";
+    for (int sel = 0; sel < 2; ++sel)
+        out << "fpga: matrix " << sel << ": " << fpga->matrix(sel).size() << " bytes\n";
+    out << "fpga: bridge " << (sim_spi_bridge_get(sim) ? "present" : "absent") << ", flash " << fpga->flash()->path()
+        << "\n";
+    return out.str();
+}
+
+} // namespace
+
 void sim_fpga_install(sim_platform &sim)
 {
     auto bus = sim_i2c_get_adapter(sim);
@@ -615,6 +641,9 @@ void sim_fpga_install(sim_platform &sim)
         });
     if (config.bridge)
         bus->attach(0x60, std::make_shared<sim_spi_bridge>(flash, config.flash_busy_polls));
+    static std::once_flag once;
+    std::call_once(
+        once, [] { sim_control_add_command("fpga", "the FPGA's revision, input and loaded tables", describe_fpga); });
 }
 
 std::shared_ptr<sim_fpga> sim_fpga_get(sim_platform &sim)

@@ -5,6 +5,7 @@
 #include "brenmar/cmat.h"
 #include "brenmar/fpga.h"
 #include "brenmar/i2c.h"
+#include "sim/sim_control.h"
 #include "sim/sim_fpga.h"
 #include "sim_fixture.h"
 
@@ -283,6 +284,20 @@ TEST_F(fpga_test, TheMsp430ResetRestoresThePowerOnState)
     i2c_uninit(msp430);
     EXPECT_EQ(fpga_->reg(0x40), 0x00);
     EXPECT_EQ(fpga_read_register(0x15), 2); // revision as configured
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(fpga_test, TheControlChannelShowsTheState)
+{
+    std::vector<unsigned char> lut(3281, 1);
+    ASSERT_EQ(fpga_set_clut(FPGA_LUT_OUTPUT_PRIMARY, lut.data(), 3281), 0);
+    std::string state = sim_control_execute(sim(), "fpga");
+    EXPECT_NE(state.find("fpga: revision 2.10.1\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("fpga: lut 2: 3281 bytes\n"), std::string::npos) << state;
 }
 
 } // namespace
