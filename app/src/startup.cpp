@@ -22,9 +22,11 @@
 #include "app/tasks.h"
 #include "app/uevent.h"
 #include "app/video.h"
+#include "app/wireless.h"
 #include "brenmar/buffer_memory.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
+#include "brenmar/fpga.h"
 #include "brenmar/hw_types.h"
 #include "brenmar/kt9_fb.h"
 #include "brenmar/log.h"
@@ -146,11 +148,27 @@ void log_check_app_versions()
         upgrade_flag_clear();
 }
 
+// The FPGA starts its recovery (golden) image when the main image in its
+// configuration flash is broken; the user must be told. The notice itself
+// comes with the dialogs.
+void check_for_gold_fpga()
+{
+    int major = 0, minor = 0;
+    if (fpga_revision(&major, &minor, nullptr) != 0) {
+        LOGMSG(LOG_err, "failed to get fpga revision\n");
+        return;
+    }
+    if (major & 0x80)
+        LOGMSG(LOG_info, "fpga running in recovery mode\n");
+}
+
 void log_slave_versions()
 {
     char text[kVersionMax];
     version_get_msp430(text, sizeof(text));
     LOGMSG(LOG_info, "h/w version: MSP430 firmware: '%s'\n", text);
+    version_get_fpga(text, sizeof(text));
+    LOGMSG(LOG_info, "h/w version: image processor: '%s'\n", text);
 }
 
 int load_module(const char *name, const char *path, bool with_params)
@@ -216,6 +234,11 @@ int hw_init()
     LOGMSG(LOG_info, "hw init: MSP430...\n");
     if (msp430_init() != 0) {
         LOGMSG(LOG_err, "MSP430 init failed\n");
+        return -1;
+    }
+    LOGMSG(LOG_info, "hw init: FPGA...\n");
+    if (fpga_init() != 0) {
+        LOGMSG(LOG_err, "FPGA init failed\n");
         return -1;
     }
     return 0;
@@ -333,6 +356,11 @@ int subsystems_init(void)
         LOGMSG(LOG_err, "sound init failed\n");
         return -1;
     }
+    LOGMSG(LOG_info, "subsystem init: wireless..\n");
+    if (wireless_init() != 0) {
+        LOGMSG(LOG_err, "wireless init failed\n");
+        return -1;
+    }
     sound_set_volume(100);
     sound_play(kBootSound);
 
@@ -357,6 +385,7 @@ int subsystems_init(void)
 void subsystems_uninit(void)
 {
     video_uninit();
+    wireless_uninit();
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
     sound_uninit();
@@ -417,6 +446,7 @@ int app_main(int argc, char **argv)
     plat_sleep_ms(50);
 
     LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
+    check_for_gold_fpga();
     main_loop();
 
     display_enable(0);
@@ -424,6 +454,7 @@ int app_main(int argc, char **argv)
     system_main_uninit();
     sdcard_uninit();
     uevent_uninit();
+    fpga_uninit();
     msp430_uninit();
     ui_core_uninit();
     LOGMSG(LOG_info, "KT9 app all done\n");

@@ -201,9 +201,13 @@ TEST_F(app_main_test, MSP430IsStartedToldStartUpIsCompleteAndTheDisplayGoesOffAt
         EXPECT_GT(hw, log_.index_of("ui core init...\n"));
         EXPECT_LT(hw, log_.index_of("system main init...\n"));
         EXPECT_EQ(chip->reg(0x80) & 0x80, 0) << "start-up complete";
-        // Switching the display off is the last thing said to the chip.
-        ASSERT_FALSE(bus->log().empty());
-        EXPECT_EQ(bus->log().back().text(), p.display_off);
+        // Switching the display off is the last thing said to the chip
+        // (the expansion port's poll may still read until it stops).
+        std::string last_write;
+        for (auto &r : bus->log())
+            if (!r.is_read() && r.data.size() > 1)
+                last_write = r.text();
+        EXPECT_EQ(last_write, p.display_off);
         if (p.recstatus == 0x80) {
             EXPECT_EQ(chip->reg(0x0a) & 0x20, 0);
         }
