@@ -111,8 +111,8 @@ rect_size_t video_size(int standard)
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
-// Start-up step 5: the boot environment starts the program in "/"; its
-// resources are found relative to "/kt9/app".
+// The boot environment starts the program in "/"; its resources are found
+// relative to "/kt9/app".
 int enter_working_directory()
 {
     char cwd[4096];
@@ -130,8 +130,6 @@ int enter_working_directory()
     return 0;
 }
 
-// Start-up step 6. The flashed version is compared once the upgrade flag
-// can be read; until then only the executing version is logged.
 void log_check_app_versions()
 {
     char executing[kVersionMax];
