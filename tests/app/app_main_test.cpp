@@ -202,10 +202,11 @@ TEST_F(app_main_test, MSP430IsStartedToldStartUpIsCompleteAndTheDisplayGoesOffAt
         EXPECT_LT(hw, log_.index_of("system main init...\n"));
         EXPECT_EQ(chip->reg(0x80) & 0x80, 0) << "start-up complete";
         // Switching the display off is the last thing said to the chip
-        // (the expansion port's poll may still read until it stops).
+        // (the expansion port's poll may still read until it stops, and the
+        // decoder loader and the FPGA fixer use the bus beside it).
         std::string last_write;
         for (auto &r : bus->log())
-            if (!r.is_read() && r.data.size() > 1)
+            if (r.addr == 0x12 && !r.is_read() && r.data.size() > 1)
                 last_write = r.text();
         EXPECT_EQ(last_write, p.display_off);
         if (p.recstatus == 0x80) {
