@@ -14,12 +14,14 @@
 
 #include "app/config_ctrl.h"
 #include "app/config_def.h"
+#include "app/fpga_fixer.h"
 #include "app/kmod.h"
 #include "app/main_loop.h"
 #include "app/sdcard.h"
 #include "app/sound.h"
 #include "app/system.h"
 #include "app/tasks.h"
+#include "app/tvpxxxx_loader.h"
 #include "app/uevent.h"
 #include "app/video.h"
 #include "app/wireless.h"
@@ -349,6 +351,11 @@ int startup_parse_args(int argc, char **argv)
 
 int subsystems_init(void)
 {
+    LOGMSG(LOG_info, "subsystem init: TVPxxx...\n");
+    if (tvpxxxx_background_init() != 0) {
+        LOGMSG(LOG_err, "TVPxxx init failed\n");
+        return -1;
+    }
     LOGMSG(LOG_info, "subsystem init: sound...\n");
     if (sound_init() != 0) {
         LOGMSG(LOG_err, "sound init failed\n");
@@ -357,6 +364,11 @@ int subsystems_init(void)
     LOGMSG(LOG_info, "subsystem init: wireless..\n");
     if (wireless_init() != 0) {
         LOGMSG(LOG_err, "wireless init failed\n");
+        return -1;
+    }
+    LOGMSG(LOG_info, "subsystem init: fpga_fixer...\n");
+    if (fpga_fixer_start() != 0) {
+        LOGMSG(LOG_err, "fpga_fixer start failed\n");
         return -1;
     }
     sound_set_volume(100);
@@ -387,6 +399,10 @@ void subsystems_uninit(void)
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
     sound_uninit();
+    fpga_fixer_stop();
+    // The decoder loader is never joined, but the platform must not be
+    // taken down under it while it still sends.
+    tvpxxxx_background_wait();
     // Last: the store thread writes a pending change before it ends.
     config_ctrl_uninit();
 }
