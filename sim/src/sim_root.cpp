@@ -28,6 +28,7 @@ const char *const kDirectories[] = {
     "/proc",
     "/sys/class/gpio",
     "/sys/block",
+    "/sys/module/davinci_display/parameters",
     "/dev",
     "/sbin",
     "/.sim",
@@ -51,6 +52,14 @@ bool sim_root_prepare(const std::string &root)
         if (ec)
             return false;
     }
+#ifdef KT9_GENERATED_GRAPHICS_DIR
+    // The pictures the build generates, as the installed file system has them.
+    for (auto &entry : fs::directory_iterator(KT9_GENERATED_GRAPHICS_DIR, ec)) {
+        fs::path target = fs::path(root + "/kt9/graphics") / entry.path().filename();
+        if (!fs::exists(target, ec))
+            fs::copy_file(entry.path(), target, ec);
+    }
+#endif
     for (auto &[path, name] : kModules) {
         std::string file = root + path;
         if (!fs::exists(file, ec))

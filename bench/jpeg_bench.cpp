@@ -1,0 +1,73 @@
+// JPEG encode and decode of one 1280 x 720 frame through the codec wrapper.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "brenmar/buffer_memory.h"
+#include "brenmar/image_codec.h"
+
+namespace
+{
+
+constexpr int kW = 1280, kH = 720, kBytes = kW * kH * 2;
+
+struct frame_buffers {
+    uint8_t *picture;
+    uint8_t *jpeg;
+    frame_buffers()
+    {
+        buffer_memory_init();
+        picture = static_cast<uint8_t *>(buffer_alloc(kBytes));
+        jpeg = static_cast<uint8_t *>(buffer_alloc(kBytes));
+        // Colour bands with a diagonal luma pattern: busier than a flat
+        // frame, closer to a camera picture than noise.
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; x += 2) {
+                uint8_t *q = picture + (static_cast<size_t>(y) * kW + x) * 2;
+                q[0] = static_cast<uint8_t>(16 + (x / 160) * 28);
+                q[1] = static_cast<uint8_t>(16 + ((x + y) % 220));
+                q[2] = static_cast<uint8_t>(240 - (x / 160) * 28);
+                q[3] = static_cast<uint8_t>(16 + ((x + 1 + y) % 220));
+            }
+    }
+    ~frame_buffers()
+    {
+        buffer_free(picture, kBytes);
+        buffer_free(jpeg, kBytes);
+    }
+};
+
+void BM_JpegEncode720p(benchmark::State &state)
+{
+    frame_buffers f;
+    image_encoder *enc = image_encoder_init();
+    for (auto _ : state) {
+        int n = image_encoder_process_buffer(enc, 90, kW, kH, f.picture, f.jpeg, kBytes);
+        benchmark::DoNotOptimize(n);
+        if (n <= 0)
+            state.SkipWithError("encode failed");
+    }
+    image_encoder_uninit(enc);
+}
+BENCHMARK(BM_JpegEncode720p)->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecode720p(benchmark::State &state)
+{
+    frame_buffers f;
+    image_encoder *enc = image_encoder_init();
+    image_decoder *dec = image_decoder_init();
+    int n = image_encoder_process_buffer(enc, 90, kW, kH, f.picture, f.jpeg, kBytes);
+    std::vector<uint8_t> out(kBytes);
+    for (auto _ : state) {
+        int w = 0, h = 0;
+        if (image_decoder_process_buffer(dec, f.jpeg, n, out.data(), kBytes, &w, &h) != 0)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    image_decoder_uninit(dec);
+    image_encoder_uninit(enc);
+}
+BENCHMARK(BM_JpegDecode720p)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,127 @@
+// The capture device behind "/dev/video0": the DM365's V4L2 capture driver
+// with the FPGA's video port in front of it. Inputs "FPGA" and "COMPONENT",
+// any standard identifier, UYVY formats, user-pointer buffers filled in the
+// order they were queued, frame stamps on the wall clock and a signal that
+// can be switched off.
+//
+// Frames come from a producer: free-running at 60 Hz on a real clock (a
+// program on the simulator), or stepped by the test with produce_frame().
+// Each frame is stamped with the simulated wall clock when it is filled.
+// The picture is moving studio-range colour bars, or a raw UYVY file
+// (scaled to the format) named with set_source, the "camera source"
+// control command or KT9_SIM_CAMERA_SOURCE. Bytes 0 and 2 of each frame
+// carry an 8-bit frame counter, as the FPGA stamps its frames.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <linux/videodev2.h>
+#include <sys/time.h>
+
+#include "sim/sim_device.h"
+
+class sim_platform;
+
+class sim_camera final : public sim_device, public std::enable_shared_from_this<sim_camera>
+{
+public:
+    static constexpr const char *kPath = "/dev/video0";
+    static constexpr int kFrameIntervalUs = 16667;
+
+    sim_camera(sim_platform &sim, bool free_running);
+    ~sim_camera() override;
+
+    std::unique_ptr<sim_open_file> open(int flags, int *err) override;
+
+    // Signal present (frames arrive) or absent.
+    void set_signal(bool on);
+    bool signal() const;
+    // "bars" for the test picture, else the host path of a raw UYVY file of
+    // 1280 x 720, 1280 x 800, 1024 x 768 or 1920 x 1080 pixels (told apart
+    // by its length). False when the file cannot be used (the source stays
+    // as it was).
+    bool set_source(const std::string &source);
+    // Fills the oldest queued buffer, stamps it and makes it ready. False
+    // when not streaming, without signal or with no buffer queued.
+    bool produce_frame();
+    // Fault injection: the next `count` requests `request` fail with
+    // `err` (a positive errno).
+    void fail_request(unsigned long request, int err, int count = 1);
+    // Most buffers VIDIOC_REQBUFS grants.
+    void set_max_buffers(unsigned n);
+
+    // What the device received, one line per request ("VIDIOC_QBUF 3").
+    std::vector<std::string> journal() const;
+    void clear_journal();
+
+    struct status {
+        bool open = false;
+        bool streaming = false;
+        unsigned input = 0;
+        v4l2_std_id std = 0;
+        v4l2_pix_format fmt{};
+        unsigned buffers = 0;
+        std::vector<unsigned> queued; // in queue order
+        std::vector<unsigned> done;   // filled, waiting to be dequeued
+        uint64_t frames = 0;
+    };
+    status get_status() const;
+
+    // The file the capture's frame diagnostics read.
+    static constexpr const char *kLockLostPath = "/sys/module/davinci_display/parameters/lock_lost";
+
+    // Called from the open file.
+    int ioctl(unsigned long request, void *arg, bool nonblocking);
+    short poll_ready(short requested);
+    void release();
+
+private:
+    struct buffer {
+        unsigned long userptr = 0;
+        size_t length = 0;
+        struct timeval stamp {
+        };
+        uint32_t sequence = 0;
+        bool queued = false;
+        bool done = false;
+    };
+
+    int handle(unsigned long request, void *arg, bool nonblocking, std::unique_lock<std::mutex> &g);
+    void stop_stream(std::unique_lock<std::mutex> &g);
+    void producer_loop();
+    void paint(uint8_t *dst, uint64_t frame) const;
+    void record(const std::string &line);
+
+    sim_platform &sim_;
+    const bool free_running_;
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    bool streaming_ = false;
+    bool signal_ = true;
+    unsigned input_ = 0;
+    v4l2_std_id std_ = 0x0004000000000000ull;
+    v4l2_pix_format fmt_{};
+    std::vector<buffer> buffers_;
+    std::deque<unsigned> queue_;
+    std::deque<unsigned> done_;
+    unsigned max_buffers_ = 16;
+    uint64_t frames_ = 0;
+    std::vector<uint8_t> source_; // raw UYVY, source_w_ x source_h_
+    int source_w_ = 0, source_h_ = 0;
+    std::map<unsigned long, std::pair<int, int>> faults_; // request -> errno, count
+    std::vector<std::string> journal_;
+    std::thread producer_;
+    bool stop_producer_ = false;
+};
+
+// Registers the camera at "/dev/video0" and its control commands.
+void sim_camera_install(sim_platform &sim);
