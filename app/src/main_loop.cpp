@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "app/tasks.h"
+#include "app/uevent.h"
 #include "brenmar/event.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
@@ -37,6 +38,7 @@ int main_loop(void)
     uint32_t window_start = plat_monotonic_ms();
 
     for (;;) {
+        uevent_process();
         tasks_run();
 
         if (startup.events_ready) {

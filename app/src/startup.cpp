@@ -14,13 +14,17 @@
 
 #include "app/kmod.h"
 #include "app/main_loop.h"
+#include "app/sdcard.h"
+#include "app/sound.h"
 #include "app/system.h"
 #include "app/tasks.h"
+#include "app/uevent.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
 #include "brenmar/kt9_fb.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
+#include "brenmar/version.h"
 
 #ifndef KT9_BUILD_DATE
 #define KT9_BUILD_DATE "unknown"
@@ -81,6 +85,9 @@ const char *const kModulesParams[] = {
 };
 
 constexpr uint32_t kIrqkWaitMs = 1000;
+constexpr size_t kVersionMax = 256;
+const char kLogDirectory[] = "/media/sdcard/kt9logs";
+const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 uint32_t start_ms;
 
@@ -116,6 +123,15 @@ int enter_working_directory()
     }
     setenv("PATH", "/sbin:/usr/sbin:/bin:/usr/bin", 1);
     return 0;
+}
+
+// Start-up step 6. The flashed version is compared once the upgrade flag
+// can be read; until then only the executing version is logged.
+void log_check_app_versions()
+{
+    char executing[kVersionMax];
+    version_get_full_executing_system(executing, sizeof(executing));
+    LOGMSG(LOG_info, "s/w version: executing system: '%s'\n", executing);
 }
 
 int load_module(const char *name, const char *path, bool with_params)
@@ -188,13 +204,29 @@ int system_main_init()
             return -1;
         }
     }
+    if (uevent_init() != 0 || sdcard_init() != 0)
+        return -1;
+    if (sdcard_mounted()) {
+        if (path_is_dir(kLogDirectory)) {
+            LOGMSG(LOG_info, "sd card contains log directory\n");
+            if (syslog_start((std::string(kLogDirectory) + "/syslog").c_str()) != 0)
+                LOGMSG(LOG_err, "failed to start syslog\n");
+            // Stopped at shutdown even when the start failed half-way.
+            startup.syslog_started = 1;
+        } else {
+            LOGMSG(LOG_info, "sd card doesn't contain log directory\n");
+        }
+    }
     return subsystems_init();
 }
 
 void system_main_uninit()
 {
-    if (startup.syslog_started)
+    if (startup.syslog_started) {
         LOGMSG(LOG_info, "stopping syslog...\n");
+        if (syslog_stop() != 0)
+            LOGMSG(LOG_warn, "warning: failed to stop syslog\n");
+    }
 }
 
 } // namespace
@@ -255,9 +287,24 @@ int startup_parse_args(int argc, char **argv)
     return -1;
 }
 
-int subsystems_init(void) { return 0; }
+int subsystems_init(void)
+{
+    LOGMSG(LOG_info, "subsystem init: sound...\n");
+    if (sound_init() != 0) {
+        LOGMSG(LOG_err, "sound init failed\n");
+        return -1;
+    }
+    sound_set_volume(100);
+    sound_play(kBootSound);
+    return 0;
+}
 
-void subsystems_uninit(void) {}
+void subsystems_uninit(void)
+{
+    // The sound thread ends with the program; stopping it here keeps a
+    // sound from playing on while everything else goes down.
+    sound_uninit();
+}
 
 void ui_core_uninit(void)
 {
@@ -283,6 +330,7 @@ int app_main(int argc, char **argv)
     LOGMSG(LOG_info, "KT9 app initializing...\n");
     if (enter_working_directory() != 0)
         return 1;
+    log_check_app_versions();
 
     if (startup.video_input == VIDEO_INPUT_FPGA && startup.video_standard == 0) {
         startup.video_standard = 1;
@@ -309,6 +357,8 @@ int app_main(int argc, char **argv)
 
     subsystems_uninit();
     system_main_uninit();
+    sdcard_uninit();
+    uevent_uninit();
     ui_core_uninit();
     LOGMSG(LOG_info, "KT9 app all done\n");
     return 0;

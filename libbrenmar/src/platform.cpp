@@ -63,6 +63,7 @@ public:
     std::string host_path(const char *) override { return {}; }
     int mount(const char *, const char *, const char *, unsigned long, const void *) override { return fail(); }
     int umount(const char *) override { return fail(); }
+    int umount2(const char *, int) override { return fail(); }
     int init_module(const void *, unsigned long, const char *) override { return fail(); }
     int delete_module(const char *, unsigned) override { return fail(); }
     int sethostname(const char *, size_t) override { return fail(); }
@@ -75,6 +76,7 @@ public:
     int socket(int, int, int) override { return fail(); }
     int bind(int, const struct sockaddr *, unsigned) override { return fail(); }
     ssize_t recv(int, void *, size_t, int) override { return fail(); }
+    ssize_t recvfrom(int, void *, size_t, int, struct sockaddr *, unsigned *) override { return fail(); }
     int clock_gettime(clockid_t, struct timespec *) override { return fail(); }
     int nanosleep(const struct timespec *) override { return fail(); }
 };
@@ -128,6 +130,7 @@ int plat_mount(const char *source, const char *target, const char *fstype, unsig
     return be().mount(source, target, fstype, flags, data);
 }
 int plat_umount(const char *target) { return be().umount(target); }
+int plat_umount2(const char *target, int flags) { return be().umount2(target, flags); }
 int plat_init_module(const void *image, unsigned long len, const char *params)
 {
     return be().init_module(image, len, params);
@@ -146,6 +149,10 @@ void plat_closelog(void) { be().closelog(); }
 int plat_socket(int domain, int type, int protocol) { return be().socket(domain, type, protocol); }
 int plat_bind(int fd, const struct sockaddr *addr, unsigned addrlen) { return be().bind(fd, addr, addrlen); }
 ssize_t plat_recv(int fd, void *buf, size_t len, int flags) { return be().recv(fd, buf, len, flags); }
+ssize_t plat_recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen)
+{
+    return be().recvfrom(fd, buf, len, flags, src, srclen);
+}
 
 int plat_clock_gettime(clockid_t clock, struct timespec *ts) { return be().clock_gettime(clock, ts); }
 int plat_nanosleep(const struct timespec *req) { return be().nanosleep(req); }

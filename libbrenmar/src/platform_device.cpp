@@ -60,6 +60,7 @@ public:
         return ::mount(source, target, fstype, flags, data);
     }
     int umount(const char *target) override { return ::umount(target); }
+    int umount2(const char *target, int flags) override { return ::umount2(target, flags); }
     int init_module(const void *image, unsigned long len, const char *params) override
     {
         return static_cast<int>(::syscall(SYS_init_module, image, len, params));
@@ -95,6 +96,14 @@ public:
         return ::bind(fd, addr, static_cast<socklen_t>(addrlen));
     }
     ssize_t recv(int fd, void *buf, size_t len, int flags) override { return ::recv(fd, buf, len, flags); }
+    ssize_t recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen) override
+    {
+        socklen_t n = srclen ? static_cast<socklen_t>(*srclen) : 0;
+        ssize_t got = ::recvfrom(fd, buf, len, flags, src, srclen ? &n : nullptr);
+        if (srclen)
+            *srclen = static_cast<unsigned>(n);
+        return got;
+    }
 
     int clock_gettime(clockid_t clock, struct timespec *ts) override { return ::clock_gettime(clock, ts); }
     int nanosleep(const struct timespec *req) override

@@ -1,12 +1,16 @@
 // The list of simulated devices. Each device model adds its install call
 // here, so that every program and test on the simulator sees the same
 // monitor.
+#include "sim/sim_audio.h"
 #include "sim/sim_camera.h"
 #include "sim/sim_display.h"
 #include "sim/sim_platform.h"
+#include "sim/sim_sdcard.h"
 
 void sim_install_devices(sim_platform &sim)
 {
     sim_display_install(sim);
     sim_camera_install(sim);
+    sim_sdcard_install(sim);
+    sim_audio_install(sim);
 }

@@ -4,12 +4,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/netlink.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +60,88 @@ int fail(int err)
     errno = err;
     return -1;
 }
+
+bool below(const std::string &path, const std::string &dir)
+{
+    return path == dir ||
+           (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
+}
+
+// A netlink socket of the kobject-uevent family: datagrams queue up until
+// the program receives them, each with its sender's port and groups.
+class netlink_socket final : public sim_open_file
+{
+public:
+    struct datagram {
+        std::string data;
+        uint32_t port;
+        uint32_t groups;
+    };
+
+    explicit netlink_socket(bool nonblocking) : nonblocking_(nonblocking) {}
+
+    int bind(uint32_t port, uint32_t groups)
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (bound_)
+            return -EINVAL;
+        bound_ = true;
+        port_ = port;
+        groups_ = groups;
+        return 0;
+    }
+
+    bool bound_to(uint32_t port) const
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return bound_ && port_ == port;
+    }
+
+    // Queues the datagram when the socket listens to it: a multicast of
+    // one of its groups, or a unicast.
+    bool deliver(const datagram &d)
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!bound_ || (d.groups && !(d.groups & groups_)))
+            return false;
+        queue_.push_back(d);
+        arrived_.notify_all();
+        return true;
+    }
+
+    ssize_t receive(void *buf, size_t len, int flags, datagram *from)
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (queue_.empty() && (nonblocking_ || (flags & MSG_DONTWAIT)))
+            return -EAGAIN;
+        arrived_.wait(g, [&] { return !queue_.empty(); });
+        datagram d = std::move(queue_.front());
+        queue_.pop_front();
+        // A datagram longer than the buffer is cut, as the kernel does.
+        size_t n = std::min(len, d.data.size());
+        std::memcpy(buf, d.data.data(), n);
+        if (from)
+            *from = d;
+        return static_cast<ssize_t>((flags & MSG_TRUNC) ? d.data.size() : n);
+    }
+
+    ssize_t read(void *buf, size_t len) override { return receive(buf, len, 0, nullptr); }
+    ssize_t write(const void *, size_t) override { return -EOPNOTSUPP; }
+    short poll_ready(short requested) override
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        return static_cast<short>(queue_.empty() ? 0 : (requested & POLLIN));
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::condition_variable arrived_;
+    std::deque<datagram> queue_;
+    bool nonblocking_;
+    bool bound_ = false;
+    uint32_t port_ = 0;
+    uint32_t groups_ = 0;
+};
 
 } // namespace
 
@@ -111,6 +197,19 @@ std::string sim_platform::unit_path(const char *path) const
 std::string sim_platform::host_of(const char *path) const
 {
     std::string u = unit_path(path);
+    std::lock_guard<std::mutex> g(lock_);
+    return host_of_locked(u);
+}
+
+std::string sim_platform::host_of_locked(const std::string &u) const
+{
+    // The innermost mount of a file system wins, as in the kernel.
+    const mount_info *best = nullptr;
+    for (auto &m : mounts_)
+        if (!m.host_dir.empty() && below(u, m.target) && (!best || m.target.size() > best->target.size()))
+            best = &m;
+    if (best)
+        return best->host_dir + u.substr(best->target.size());
     return u == "/" ? root_ : root_ + u;
 }
 
@@ -455,7 +554,35 @@ int sim_platform::rename(const char *from, const char *to)
 }
 int sim_platform::mkfifo(const char *path, mode_t mode) { return ::mkfifo(host_of(path).c_str(), mode); }
 DIR *sim_platform::opendir(const char *path) { return ::opendir(host_of(path).c_str()); }
-int sim_platform::statvfs(const char *path, struct statvfs *st) { return ::statvfs(host_of(path).c_str(), st); }
+int sim_platform::statvfs(const char *path, struct statvfs *st)
+{
+    std::string u = unit_path(path);
+    std::string host;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        const std::pair<const std::string, space> *best = nullptr;
+        for (auto &entry : spaces_)
+            if (below(u, entry.first) && (!best || entry.first.size() > best->first.size()))
+                best = &entry;
+        if (best) {
+            std::memset(st, 0, sizeof(*st));
+            st->f_bsize = st->f_frsize = best->second.block_size;
+            st->f_blocks = best->second.blocks;
+            st->f_bfree = st->f_bavail = best->second.free_blocks;
+            st->f_namemax = 255;
+            return 0;
+        }
+        host = host_of_locked(u);
+    }
+    return ::statvfs(host.c_str(), st);
+}
+
+void sim_platform::set_filesystem_space(const std::string &unit_dir, uint64_t block_size, uint64_t blocks,
+                                        uint64_t free_blocks)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    spaces_[unit_path(unit_dir.c_str())] = {block_size, blocks, free_blocks};
+}
 
 char *sim_platform::getcwd(char *buf, size_t size)
 {
@@ -501,30 +628,67 @@ int sim_platform::mount(const char *source, const char *target, const char *fsty
         return -1;
     if (!S_ISDIR(st.st_mode))
         return fail(ENOTDIR);
+    std::string host_dir;
+    if (source && source[0] == '/') {
+        if (auto dev = find_device(unit_path(source))) {
+            if (!dev->present())
+                return fail(ENOENT);
+            if (!S_ISBLK(dev->mode()))
+                return fail(ENOTBLK);
+            host_dir = dev->filesystem_dir();
+            // What the kernel says when the device holds another file
+            // system, or none it knows.
+            if (host_dir.empty() || !fstype || dev->filesystem_type() != fstype)
+                return fail(EINVAL);
+            fs::create_directories(host_dir);
+        }
+    }
     {
         std::lock_guard<std::mutex> g(lock_);
         for (auto &m : mounts_)
             if (m.target == t)
                 return fail(EBUSY);
-        mounts_.push_back({source ? source : "none", t, fstype ? fstype : "none"});
+        mounts_.push_back({source ? source : "none", t, fstype ? fstype : "none", host_dir});
         write_proc_mounts();
     }
     record("mount " + std::string(source ? source : "none") + " " + t + " " + (fstype ? fstype : "none"));
     return 0;
 }
 
-int sim_platform::umount(const char *target)
+int sim_platform::umount(const char *target) { return detach(unit_path(target), false); }
+
+int sim_platform::umount2(const char *target, int flags)
 {
-    std::string t = unit_path(target);
+    if (flags & ~(MNT_FORCE | MNT_DETACH | MNT_EXPIRE | UMOUNT_NOFOLLOW))
+        return fail(EINVAL);
+    return detach(unit_path(target), (flags & MNT_DETACH) != 0);
+}
+
+bool sim_platform::busy_below_locked(const std::string &target) const
+{
+    for (auto &[pid, p] : processes_) {
+        if (!p.running)
+            continue;
+        for (size_t i = 1; i + 1 < p.argv.size(); ++i)
+            if (p.argv[i] == "-O" && below(unit_path(("/" + p.argv[i + 1]).c_str()), target))
+                return true;
+    }
+    return false;
+}
+
+int sim_platform::detach(const std::string &t, bool lazy)
+{
     {
         std::lock_guard<std::mutex> g(lock_);
         auto it = std::find_if(mounts_.begin(), mounts_.end(), [&](auto &m) { return m.target == t; });
         if (it == mounts_.end())
             return fail(EINVAL);
+        if (!lazy && busy_below_locked(t))
+            return fail(EBUSY);
         mounts_.erase(it);
         write_proc_mounts();
     }
-    record("umount " + t);
+    record(std::string(lazy ? "umount -l " : "umount ") + t);
     return 0;
 }
 
@@ -778,8 +942,9 @@ void sim_platform::syslog(int, const char *text)
         for (size_t i = 1; i + 1 < p.argv.size(); ++i) {
             if (p.argv[i] != "-O")
                 continue;
-            std::string u = p.argv[i + 1];
-            std::ofstream out(u[0] == '/' ? root_ + u : root_ + "/" + u, std::ios::app);
+            // Under the lock: the file's path taken from the root, which is
+            // where the daemon started from.
+            std::ofstream out(host_of_locked(unit_path(("/" + p.argv[i + 1]).c_str())), std::ios::app);
             out << syslog_ident_ << "[" << ::getpid() << "]: " << text;
             if (!*text || text[std::strlen(text) - 1] != '\n')
                 out << "\n";
@@ -796,9 +961,97 @@ void sim_platform::closelog()
 
 // ---- sockets ----
 
-int sim_platform::socket(int, int, int) { return fail(EAFNOSUPPORT); }
-int sim_platform::bind(int, const struct sockaddr *, unsigned) { return fail(EBADF); }
-ssize_t sim_platform::recv(int, void *, size_t, int) { return fail(EBADF); }
+// Only the kernel's uevent socket is simulated; the monitor uses no other.
+int sim_platform::socket(int domain, int type, int protocol)
+{
+    if (domain != AF_NETLINK)
+        return fail(EAFNOSUPPORT);
+    if ((type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) != SOCK_DGRAM && (type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) != SOCK_RAW)
+        return fail(ESOCKTNOSUPPORT);
+    if (protocol != NETLINK_KOBJECT_UEVENT)
+        return fail(EPROTONOSUPPORT);
+    int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    std::lock_guard<std::mutex> g(lock_);
+    open_files_[fd] = std::make_shared<netlink_socket>((type & SOCK_NONBLOCK) != 0);
+    return fd;
+}
+
+int sim_platform::bind(int fd, const struct sockaddr *addr, unsigned addrlen)
+{
+    auto sock = std::dynamic_pointer_cast<netlink_socket>(device_file(fd));
+    if (!sock)
+        return fail(device_file(fd) ? ENOTSOCK : EBADF);
+    if (!addr || addrlen < sizeof(sockaddr_nl) || addr->sa_family != AF_NETLINK)
+        return fail(EINVAL);
+    sockaddr_nl nl;
+    std::memcpy(&nl, addr, sizeof(nl));
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto &[other_fd, file] : open_files_) {
+            auto other = std::dynamic_pointer_cast<netlink_socket>(file);
+            if (other && other != sock && nl.nl_pid != 0 && other->bound_to(nl.nl_pid))
+                return fail(EADDRINUSE);
+        }
+    }
+    int rc = sock->bind(nl.nl_pid, nl.nl_groups);
+    return rc < 0 ? fail(-rc) : 0;
+}
+
+ssize_t sim_platform::recv(int fd, void *buf, size_t len, int flags)
+{
+    return recvfrom(fd, buf, len, flags, nullptr, nullptr);
+}
+
+ssize_t sim_platform::recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen)
+{
+    auto sock = std::dynamic_pointer_cast<netlink_socket>(device_file(fd));
+    if (!sock)
+        return fail(device_file(fd) ? ENOTSOCK : EBADF);
+    netlink_socket::datagram from;
+    ssize_t n = sock->receive(buf, len, flags, &from);
+    if (n < 0)
+        return fail(static_cast<int>(-n));
+    if (src && srclen) {
+        sockaddr_nl nl{};
+        nl.nl_family = AF_NETLINK;
+        nl.nl_pid = from.port;
+        nl.nl_groups = from.groups;
+        std::memcpy(src, &nl, std::min<size_t>(*srclen, sizeof(nl)));
+        *srclen = sizeof(nl);
+    }
+    return n;
+}
+
+void sim_platform::send_netlink(const std::string &message, uint32_t sender_port, uint32_t groups)
+{
+    std::vector<std::shared_ptr<netlink_socket>> sockets;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto &[fd, file] : open_files_)
+            if (auto sock = std::dynamic_pointer_cast<netlink_socket>(file))
+                sockets.push_back(sock);
+    }
+    bool delivered = false;
+    for (auto &sock : sockets)
+        delivered = sock->deliver({message, sender_port, groups}) || delivered;
+    if (delivered)
+        wake_pollers();
+}
+
+void sim_platform::send_uevent(const std::string &action, const std::string &devpath,
+                               const std::vector<std::string> &environment)
+{
+    std::string message = action + "@" + devpath;
+    message.push_back('\0');
+    for (auto &entry : environment) {
+        message += entry;
+        message.push_back('\0');
+    }
+    record("uevent " + action + "@" + devpath);
+    send_netlink(message);
+}
 
 // ---- time ----
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "resources/sounds.h"
 #include "sim/sim_platform.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,16 @@ bool sim_root_prepare(const std::string &root)
         std::string file = root + path;
         if (!fs::exists(file, ec))
             std::ofstream(file) << "KT9SIMKO " << name << "\nsimulated kernel module\n";
+    }
+    // Our own sounds, as the unit's file system carries them.
+    const std::pair<const char *, std::string (*)()> sounds[] = {
+        {"/kt9/sounds/boot-sound", resources_boot_sound},
+        {"/kt9/sounds/test-sound", resources_test_sound},
+    };
+    for (auto &[path, make] : sounds) {
+        std::string file = root + path;
+        if (!fs::exists(file, ec))
+            std::ofstream(file, std::ios::binary) << make();
     }
     return true;
 }

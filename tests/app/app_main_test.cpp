@@ -34,14 +34,6 @@ protected:
         testing::internal::GetCapturedStdout();
         return status;
     }
-    std::vector<std::string> journal_starting(const std::string &prefix)
-    {
-        std::vector<std::string> out;
-        for (auto &line : sim().journal())
-            if (line.rfind(prefix, 0) == 0)
-                out.push_back(line);
-        return out;
-    }
 
     stdin_pipe console_;
     std::string saved_path_;

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // Every path below `dir` with its size, to compare before and after.
 std::string listing(const std::string &dir)
 {
@@ -90,7 +82,7 @@ TEST(kt9_app_process_test, RunsUntilExitIsWrittenToTheEventPipe)
     }
     EXPECT_EQ(r.out.substr(r.out.size() - 17), "KT9 app all done\n");
 
-    std::string journal = read_file(root + "/.sim/journal");
+    std::string journal = read_host_file(root + "/.sim/journal");
     EXPECT_NE(journal.find("insmod cmemk allowOverlap=1 phys_start=0x87000000 phys_end=0x88000000 "
                            "pools=64x56,1x146,2x24320,3x81920,6x4096,2x1548288,3x3072000,2x1044480,3x522240 "
                            "phys_start_1=0x00001000 phys_end_1=0x00008000 pools_1=1x28672\n"
@@ -114,8 +106,8 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     std::vector<std::string> before;
     for (auto &w : watched)
         before.push_back(listing(w));
-    std::string modules_before = read_file("/proc/modules");
-    std::string mounts_before = read_file("/proc/self/mounts");
+    std::string modules_before = read_host_file("/proc/modules");
+    std::string mounts_before = read_host_file("/proc/self/mounts");
     std::string hostname_before = host_name();
 
     child_process app({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root, "HOME=" + home}, cwd);
@@ -124,7 +116,7 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     EXPECT_EQ(app.finish().status, 0);
 
     // The program did its system work, in the simulator.
-    std::string journal = read_file(root + "/.sim/journal");
+    std::string journal = read_host_file(root + "/.sim/journal");
     EXPECT_NE(journal.find("hostname kt9"), std::string::npos);
     EXPECT_NE(journal.find("mount /dev/mtdblock0 /media/flash yaffs2"), std::string::npos);
     EXPECT_NE(journal.find("insmod irqk"), std::string::npos);
@@ -132,8 +124,8 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     // And none of it reached this machine.
     for (size_t i = 0; i < std::size(watched); ++i)
         EXPECT_EQ(listing(watched[i]), before[i]) << watched[i];
-    EXPECT_EQ(read_file("/proc/modules"), modules_before);
-    EXPECT_EQ(read_file("/proc/self/mounts"), mounts_before);
+    EXPECT_EQ(read_host_file("/proc/modules"), modules_before);
+    EXPECT_EQ(read_host_file("/proc/self/mounts"), mounts_before);
     EXPECT_EQ(host_name(), hostname_before);
     EXPECT_TRUE(fs::is_empty(cwd)) << listing(cwd);
     EXPECT_TRUE(fs::is_empty(home)) << listing(home);

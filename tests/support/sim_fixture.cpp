@@ -109,6 +109,23 @@ std::string sim_test::read_unit_file(const std::string &unit_path) const
     return ss.str();
 }
 
+std::vector<std::string> sim_test::journal_starting(const std::string &prefix) const
+{
+    std::vector<std::string> out;
+    for (auto &line : sim_->journal())
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+std::string read_host_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                            const std::string &input, int timeout_ms)
 {

@@ -60,12 +60,17 @@ protected:
     // Writes `content` to a file of the unit, creating its directories.
     void write_unit_file(const std::string &unit_path, const std::string &content);
     std::string read_unit_file(const std::string &unit_path) const;
+    // The simulator's journal lines that start with `prefix` ("mount", "spawn").
+    std::vector<std::string> journal_starting(const std::string &prefix) const;
 
     temp_dir root_;
     log_capture log_;
     std::unique_ptr<sim_platform> sim_;
     plat_backend *previous_ = nullptr;
 };
+
+// The whole content of a file of this machine ("" when it cannot be read).
+std::string read_host_file(const std::string &path);
 
 // Runs a program to its end with the given arguments, standard input and
 // environment additions; gives its exit status (or -1) and its output.

@@ -1,5 +1,8 @@
-// System utilities shared by several modules: file-type and mount tests.
+// System utilities shared by several modules: file-type and mount tests,
+// processes, free flash space and syslog to a file.
 #pragma once
+
+#include <sys/types.h>
 
 // 1 when the path is a character or block device, else 0.
 int path_is_device(const char *path);
@@ -9,3 +12,25 @@ int path_is_file(const char *path);
 int path_is_dir(const char *path);
 // 1 when "/proc/mounts" lists a file system mounted on exactly `directory`.
 int media_mounted(const char *directory);
+
+// The id of the first process in "/proc" whose first command-line argument
+// equals `command` ("syslogd" does not match "/sbin/syslogd"); -1 when none.
+pid_t process_find(const char *command);
+// Starts `file` (found through PATH) with `argv`. With `wait`: the child's
+// exit status, or -1 when it could not start or did not exit normally.
+// Without: 0 once started (the child is reaped when it ends), -1 when it
+// could not be started.
+int _exec(const char *file, char *const argv[], int wait);
+int exec_nowait(const char *file, char *const argv[]);
+// Usable bytes on "/media/flash": free space minus a 300 MiB reserve,
+// negative when less than the reserve is free, clamped to the int range; 0
+// when the flash is not mounted, -1 when its size cannot be read.
+int flash_remaining_usable_space(void);
+
+// Starts syslogd writing to `log_file` and klogd, and sends the log to
+// syslog; 0 or -1.
+int syslog_start(const char *log_file);
+// Stops them (SIGINT, then SIGKILL); 0 or -1.
+int syslog_stop(void);
+// 1 when the syslogd started by syslog_start writes below `directory`.
+int syslog_writes_under(const char *directory);

@@ -54,6 +54,8 @@ std::string plat_host_path(const char *path);
 // System administration.
 int plat_mount(const char *source, const char *target, const char *fstype, unsigned long flags, const void *data);
 int plat_umount(const char *target);
+// umount2: MNT_DETACH detaches a busy file system lazily.
+int plat_umount2(const char *target, int flags);
 int plat_init_module(const void *image, unsigned long len, const char *params);
 int plat_delete_module(const char *name, unsigned flags);
 int plat_sethostname(const char *name, size_t len);
@@ -75,6 +77,9 @@ void plat_closelog(void);
 int plat_socket(int domain, int type, int protocol);
 int plat_bind(int fd, const struct sockaddr *addr, unsigned addrlen);
 ssize_t plat_recv(int fd, void *buf, size_t len, int flags);
+// recvfrom: `src` (may be NULL) receives the sender's address, *srclen its
+// size, as the kernel gives them.
+ssize_t plat_recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen);
 
 // Time. Only CLOCK_MONOTONIC and CLOCK_REALTIME are supported.
 int plat_clock_gettime(clockid_t clock, struct timespec *ts);
@@ -122,6 +127,7 @@ public:
     virtual int mount(const char *source, const char *target, const char *fstype, unsigned long flags,
                       const void *data) = 0;
     virtual int umount(const char *target) = 0;
+    virtual int umount2(const char *target, int flags) = 0;
     virtual int init_module(const void *image, unsigned long len, const char *params) = 0;
     virtual int delete_module(const char *name, unsigned flags) = 0;
     virtual int sethostname(const char *name, size_t len) = 0;
@@ -137,6 +143,7 @@ public:
     virtual int socket(int domain, int type, int protocol) = 0;
     virtual int bind(int fd, const struct sockaddr *addr, unsigned addrlen) = 0;
     virtual ssize_t recv(int fd, void *buf, size_t len, int flags) = 0;
+    virtual ssize_t recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen) = 0;
 
     virtual int clock_gettime(clockid_t clock, struct timespec *ts) = 0;
     virtual int nanosleep(const struct timespec *req) = 0;

@@ -45,6 +45,11 @@ public:
     virtual off_t size() const { return 0; }
     // Opens the node; on failure returns nullptr and sets *err to an errno.
     virtual std::unique_ptr<sim_open_file> open(int flags, int *err) = 0;
+    // A block device that holds a file system: the host directory of its
+    // files and the file system's type ("vfat"), which mount compares with
+    // the type asked for. Empty for other nodes.
+    virtual std::string filesystem_dir() const { return {}; }
+    virtual std::string filesystem_type() const { return {}; }
 };
 
 // A node that exists and does nothing but exist (the kernel module

@@ -58,11 +58,31 @@ public:
     // The next init_module fails with this errno (0: no failure).
     void fail_next_module_load(int err);
 
-    // Mounts: what "/proc/mounts" lists beyond the root file system.
+    // Mounts: what "/proc/mounts" lists beyond the root file system. A
+    // block device model with a file system (sim_device::filesystem_dir)
+    // mounts for real: the unit's paths below the target then lead to the
+    // device's directory. Other sources are only recorded. Unmounting fails
+    // with EBUSY while a simulated process writes below the target (syslogd
+    // with its "-O" file), unless it is detached (MNT_DETACH).
     struct mount_info {
         std::string source, target, fstype;
+        std::string host_dir; // empty: recorded only
     };
     std::vector<mount_info> mounts() const;
+
+    // statvfs of paths below `unit_dir` reports these figures instead of
+    // the host's (the flash file system's size and free space).
+    void set_filesystem_space(const std::string &unit_dir, uint64_t block_size, uint64_t blocks, uint64_t free_blocks);
+
+    // The kernel's uevent socket (AF_NETLINK, NETLINK_KOBJECT_UEVENT):
+    // delivers one datagram to every bound socket of the program, as sent
+    // by the kernel (port 0, multicast group 1) or, with another port and
+    // group 0, as a local process's unicast.
+    void send_netlink(const std::string &message, uint32_t sender_port = 0, uint32_t groups = 1);
+    // A kernel uevent: "ACTION@DEVPATH" and the environment "KEY=value"
+    // entries, NUL-separated as the kernel sends them.
+    void send_uevent(const std::string &action, const std::string &devpath,
+                     const std::vector<std::string> &environment);
 
     std::string hostname() const;
 
@@ -118,6 +138,7 @@ public:
     int mount(const char *source, const char *target, const char *fstype, unsigned long flags,
               const void *data) override;
     int umount(const char *target) override;
+    int umount2(const char *target, int flags) override;
     int init_module(const void *image, unsigned long len, const char *params) override;
     int delete_module(const char *name, unsigned flags) override;
     int sethostname(const char *name, size_t len) override;
@@ -130,6 +151,7 @@ public:
     int socket(int domain, int type, int protocol) override;
     int bind(int fd, const struct sockaddr *addr, unsigned addrlen) override;
     ssize_t recv(int fd, void *buf, size_t len, int flags) override;
+    ssize_t recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen) override;
     int clock_gettime(clockid_t clock, struct timespec *ts) override;
     int nanosleep(const struct timespec *req) override;
 
@@ -147,6 +169,9 @@ private:
     void write_proc_modules();
     void write_proc_mounts();
     void end_process(pid_t pid, int status);
+    std::string host_of_locked(const std::string &unit) const;
+    bool busy_below_locked(const std::string &target) const;
+    int detach(const std::string &target, bool lazy);
 
     std::string root_;
     sim_clock clock_;
@@ -162,6 +187,10 @@ private:
     int irqk_delay_ms_ = 0;
     int module_load_error_ = 0;
     std::vector<mount_info> mounts_;
+    struct space {
+        uint64_t block_size, blocks, free_blocks;
+    };
+    std::map<std::string, space> spaces_;
     std::string hostname_;
     std::map<std::string, program_behaviour> programs_;
     std::map<pid_t, process> processes_;

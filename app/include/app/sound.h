@@ -1,0 +1,19 @@
+// Sound playback on a thread of its own: short WAV files (the boot and test
+// sounds); a newer request replaces the sound that is playing. Callers never
+// wait for the sound.
+#pragma once
+
+// Sets the volume to 100 % and starts the thread; 0 or -1.
+int sound_init(void);
+// Stops the thread (a playing sound ends at once).
+void sound_uninit(void);
+// Plays the file (a RIFF/WAVE file of 16-bit samples, 1 to 8 channels);
+// -1 before sound_init or when the file cannot be read, else 0 at once.
+int sound_play(const char *path);
+// Ends the playing sound after what was written to the device; -1 before
+// sound_init, else 0.
+int sound_stop(void);
+// Sets the mixer volume in percent; 0.
+int sound_set_volume(int percent);
+// 1 while a request waits or a sound plays.
+int sound_busy(void);
