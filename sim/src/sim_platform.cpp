@@ -287,7 +287,23 @@ int sim_platform::open(const char *path, int flags, mode_t mode)
         open_files_[fd] = std::move(file);
         return fd;
     }
-    return ::open(host_of(path).c_str(), flags | O_CLOEXEC, mode);
+    int fd = ::open(host_of(path).c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto &[dir, left] : bytes_left_)
+            if (below(u, dir))
+                limited_fds_[fd] = left;
+    }
+    return fd;
+}
+
+void sim_platform::set_filesystem_bytes_left(const std::string &unit_dir, int64_t bytes_left)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (bytes_left < 0)
+        bytes_left_.erase(unit_path(unit_dir.c_str()));
+    else
+        bytes_left_[unit_path(unit_dir.c_str())] = std::make_shared<int64_t>(bytes_left);
 }
 
 int sim_platform::close(int fd)
@@ -295,6 +311,7 @@ int sim_platform::close(int fd)
     {
         std::lock_guard<std::mutex> g(lock_);
         open_files_.erase(fd);
+        limited_fds_.erase(fd);
     }
     return ::close(fd);
 }
@@ -314,7 +331,22 @@ ssize_t sim_platform::write(int fd, const void *buf, size_t len)
         ssize_t n = f->write(buf, len);
         return n < 0 ? fail(static_cast<int>(-n)) : n;
     }
-    return ::write(fd, buf, len);
+    std::shared_ptr<int64_t> left;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (auto it = limited_fds_.find(fd); it != limited_fds_.end())
+            left = it->second;
+    }
+    if (!left)
+        return ::write(fd, buf, len);
+    if (*left <= 0)
+        return fail(ENOSPC);
+    ssize_t n = ::write(fd, buf, std::min<size_t>(len, static_cast<size_t>(*left)));
+    if (n > 0) {
+        std::lock_guard<std::mutex> g(lock_);
+        *left -= n;
+    }
+    return n;
 }
 
 off_t sim_platform::lseek(int fd, off_t offset, int whence)

@@ -73,6 +73,11 @@ public:
     // statvfs of paths below `unit_dir` reports these figures instead of
     // the host's (the flash file system's size and free space).
     void set_filesystem_space(const std::string &unit_dir, uint64_t block_size, uint64_t blocks, uint64_t free_blocks);
+    // A file system that fills up: regular files below `unit_dir` opened
+    // for writing take `bytes_left` more bytes in all through write, then
+    // writes fail with ENOSPC (the one that reaches the end is short). A
+    // negative value makes the space unlimited again.
+    void set_filesystem_bytes_left(const std::string &unit_dir, int64_t bytes_left);
 
     // The kernel's uevent socket (AF_NETLINK, NETLINK_KOBJECT_UEVENT):
     // delivers one datagram to every bound socket of the program, as sent
@@ -191,6 +196,8 @@ private:
         uint64_t block_size, blocks, free_blocks;
     };
     std::map<std::string, space> spaces_;
+    std::map<std::string, std::shared_ptr<int64_t>> bytes_left_;
+    std::map<int, std::shared_ptr<int64_t>> limited_fds_;
     std::string hostname_;
     std::map<std::string, program_behaviour> programs_;
     std::map<pid_t, process> processes_;
