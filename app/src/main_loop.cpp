@@ -8,6 +8,7 @@
 #include "brenmar/event.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
+#include "brenmar/upgrade_flag.h"
 
 namespace
 {
@@ -38,6 +39,8 @@ int main_loop(void)
     uint32_t window_start = plat_monotonic_ms();
 
     for (;;) {
+        if (check_do_reboot_at_end())
+            return 0;
         uevent_process();
         tasks_run();
 

@@ -21,9 +21,12 @@
 #include "app/uevent.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
+#include "brenmar/hw_types.h"
 #include "brenmar/kt9_fb.h"
 #include "brenmar/log.h"
+#include "brenmar/msp430.h"
 #include "brenmar/platform.h"
+#include "brenmar/upgrade_flag.h"
 #include "brenmar/version.h"
 
 #ifndef KT9_BUILD_DATE
@@ -132,6 +135,22 @@ void log_check_app_versions()
     char executing[kVersionMax];
     version_get_full_executing_system(executing, sizeof(executing));
     LOGMSG(LOG_info, "s/w version: executing system: '%s'\n", executing);
+    // A pending upgrade (or a flag that cannot be read) is finished once the
+    // system that runs is the one on flash.
+    if (upgrade_flag_check() == 0)
+        return;
+    char flashed[kVersionMax];
+    version_get_full_flashed_system(flashed, sizeof(flashed));
+    LOGMSG(LOG_info, "s/w version: flashed system: '%s'\n", flashed);
+    if (strncmp(executing, flashed, kVersionMax) == 0)
+        upgrade_flag_clear();
+}
+
+void log_slave_versions()
+{
+    char text[kVersionMax];
+    version_get_msp430(text, sizeof(text));
+    LOGMSG(LOG_info, "h/w version: MSP430 firmware: '%s'\n", text);
 }
 
 int load_module(const char *name, const char *path, bool with_params)
@@ -192,7 +211,24 @@ int ui_core_init()
 
 // A failure of the hardware or main phase: the user sees the terminal
 // system message while the main loop runs.
-int hw_init() { return 0; }
+int hw_init()
+{
+    LOGMSG(LOG_info, "hw init: MSP430...\n");
+    if (msp430_init() != 0) {
+        LOGMSG(LOG_err, "MSP430 init failed\n");
+        return -1;
+    }
+    return 0;
+}
+
+// The backlight, or the OLED panel on the OLED model.
+void display_enable(int enable)
+{
+    if (hw_get_model() == HW_MODEL_OLED)
+        msp430_oled_panel_enable(enable);
+    else
+        msp430_backlight_enable(enable);
+}
 
 int system_main_init()
 {
@@ -351,15 +387,27 @@ int app_main(int argc, char **argv)
     if (hw_init() != 0 || system_main_init() != 0) {
         // The terminal system message takes over here once it exists.
     }
+    msp430_set_init_complete();
+    log_slave_versions();
 
     LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
     main_loop();
 
+    display_enable(0);
     subsystems_uninit();
     system_main_uninit();
     sdcard_uninit();
     uevent_uninit();
+    msp430_uninit();
     ui_core_uninit();
     LOGMSG(LOG_info, "KT9 app all done\n");
+
+    if (check_do_reboot_at_end()) {
+        printf("rebooting...\n");
+        fflush(stdout);
+        char reboot[] = "reboot";
+        char *argv_reboot[] = {reboot, nullptr};
+        exec_nowait(reboot, argv_reboot);
+    }
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "brenmar/linked_list.h"
 #include "brenmar/log.h"
+#include "brenmar/msp430.h"
 #include "brenmar/platform.h"
 
 namespace
@@ -345,6 +346,12 @@ void queue_events()
             queued = true;
         }
         if (sdl_get_event(&e)) {
+            add_event(&e);
+            queued = true;
+        }
+        // Without the MSP430 (it failed to start) there is nothing to ask,
+        // and asking would log on every pass.
+        if (msp430_is_initialized() && msp430_get_event(&e) == 1) {
             add_event(&e);
             queued = true;
         }

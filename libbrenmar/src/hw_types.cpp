@@ -1,5 +1,13 @@
 #include "brenmar/hw_types.h"
 
-// The model comes from the panel type that the MSP430 driver reads; until
-// that driver is part of the build, every caller sees an unknown model.
-enum hw_model hw_get_model(void) { return HW_MODEL_UNKNOWN; }
+#include "brenmar/msp430.h"
+
+enum hw_model hw_get_model(void)
+{
+    switch (msp430_display_panel_type_get()) {
+    case MSP430_DISPLAY_PANEL_TYPE_SB: return HW_MODEL_SB;
+    case MSP430_DISPLAY_PANEL_TYPE_HB: return HW_MODEL_HB;
+    case MSP430_DISPLAY_PANEL_TYPE_OLED: return HW_MODEL_OLED;
+    default: return HW_MODEL_UNKNOWN;
+    }
+}

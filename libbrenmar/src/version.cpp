@@ -11,6 +11,7 @@
 
 #include "brenmar/fdt_tiny.h"
 #include "brenmar/log.h"
+#include "brenmar/msp430.h"
 #include "brenmar/platform.h"
 
 namespace
@@ -89,6 +90,28 @@ int major_of(int flashed)
 }
 
 } // namespace
+
+namespace
+{
+
+int firmware_text(int version, char *buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    memset(buffer, 0, size);
+    if (version < 0)
+        return snprintf(buffer, size, "unknown");
+    return snprintf(buffer, size, "%d", version);
+}
+
+} // namespace
+
+int version_get_msp430(char *buffer, size_t size) { return firmware_text(msp430_firmware_version_get(), buffer, size); }
+
+int version_get_oled(char *buffer, size_t size)
+{
+    return firmware_text(msp430_oled_firmware_version_get(), buffer, size);
+}
 
 int version_get_full_executing_system(char *buffer, size_t size)
 {

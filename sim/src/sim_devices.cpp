@@ -4,6 +4,9 @@
 #include "sim/sim_audio.h"
 #include "sim/sim_camera.h"
 #include "sim/sim_display.h"
+#include "sim/sim_i2c.h"
+#include "sim/sim_msp430.h"
+#include "sim/sim_mtd.h"
 #include "sim/sim_platform.h"
 #include "sim/sim_sdcard.h"
 
@@ -13,4 +16,8 @@ void sim_install_devices(sim_platform &sim)
     sim_camera_install(sim);
     sim_sdcard_install(sim);
     sim_audio_install(sim);
+    // The bus first: the chips' install calls attach to it.
+    sim_i2c_install(sim);
+    sim_mtd_install(sim);
+    sim_msp430_install(sim);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <deque>
@@ -407,7 +408,19 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
 {
     // One wake-up descriptor per polling thread, registered while it waits.
     thread_local int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    const uint64_t start = clock_.now_ns();
+    // Only a manual clock measures the time-out: the test advances it. On
+    // the other clocks the time-out passes in real time, so that a thread
+    // waiting for an interrupt line still sees its time-out (and its stop
+    // flag) while nothing sleeps to move an auto-advancing clock.
+    const bool manual = clock_.get_mode() == sim_clock::mode::manual;
+    auto now_ns = [&]() -> uint64_t {
+        if (manual)
+            return clock_.now_ns();
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    };
+    const uint64_t start = now_ns();
     std::vector<struct pollfd> real;
     std::vector<nfds_t> real_index;
     for (;;) {
@@ -442,13 +455,13 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
 
         int wait_ms = -1;
         if (timeout_ms > 0) {
-            uint64_t elapsed_ms = (clock_.now_ns() - start) / 1000000ull;
+            uint64_t elapsed_ms = (now_ns() - start) / 1000000ull;
             if (elapsed_ms >= static_cast<uint64_t>(timeout_ms))
                 return 0;
             wait_ms = static_cast<int>(static_cast<uint64_t>(timeout_ms) - elapsed_ms);
             // On a manual clock the time-out passes when a test advances
             // the clock; look again often enough to notice.
-            if (clock_.get_mode() != sim_clock::mode::real)
+            if (manual)
                 wait_ms = std::min(wait_ms, 5);
         }
         real.push_back({wake_fd, POLLIN, 0});

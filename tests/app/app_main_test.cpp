@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <linux/kd.h>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "brenmar/log.h"
+#include "brenmar/msp430.h"
 #include "brenmar/platform.h"
+#include "brenmar/upgrade_flag.h"
+#include "fdt_builder.h"
 #include "sim/sim_display.h"
+#include "sim/sim_i2c.h"
+#include "sim/sim_msp430.h"
+#include "sim/sim_mtd.h"
 #include "sim_fixture.h"
 
 namespace
@@ -171,6 +178,103 @@ TEST_F(app_main_test, DefaultStandardFollowsTheInput)
     EXPECT_EQ(run({"-d", "-i", "component"}), 0);
     EXPECT_FALSE(log_.has("selected 720P for fpga video-in standard\n"));
     EXPECT_EQ(startup.video_standard, 0);
+}
+
+TEST_F(app_main_test, MSP430IsStartedToldStartUpIsCompleteAndTheDisplayGoesOffAtShutdown)
+{
+    auto chip = sim_msp430_get(sim());
+    auto bus = sim_i2c_get_adapter(sim());
+    ASSERT_TRUE(chip && bus);
+    struct {
+        uint8_t recstatus;
+        const char *display_off;
+    } panels[] = {{0x80, "W 12: 0a 00"}, {0x20, "W 12: 08 53"}};
+    for (auto &p : panels) {
+        log_.clear();
+        bus->clear_log();
+        chip->set_panel(p.recstatus);
+        chip->set_reg(0x0a, 0x20); // the OLED panel is on
+        chip->set_reg(0x80, 0x80); // the chip waits for the end of start-up
+        console_.type("\x1b");
+        EXPECT_EQ(run(), 0);
+        int hw = log_.index_of("hw init: MSP430...\n");
+        EXPECT_GT(hw, log_.index_of("ui core init...\n"));
+        EXPECT_LT(hw, log_.index_of("system main init...\n"));
+        EXPECT_EQ(chip->reg(0x80) & 0x80, 0) << "start-up complete";
+        // Switching the display off is the last thing said to the chip.
+        ASSERT_FALSE(bus->log().empty());
+        EXPECT_EQ(bus->log().back().text(), p.display_off);
+        if (p.recstatus == 0x80) {
+            EXPECT_EQ(chip->reg(0x0a) & 0x20, 0);
+        }
+        EXPECT_EQ(msp430_is_initialized(), 0) << "closed at shutdown";
+    }
+}
+
+TEST_F(app_main_test, WithoutTheMSP430TheProgramStillRuns)
+{
+    sim_i2c_get_adapter(sim())->set_absent(0x12, true);
+    console_.type("\x1b");
+    EXPECT_EQ(run(), 0);
+    EXPECT_TRUE(log_.has("MSP430 init failed\n"));
+    EXPECT_FALSE(log_.has("system main init...\n")) << "the rest of the hardware and main phase is skipped";
+    EXPECT_TRUE(log_.has("KT9 app all done\n"));
+    // The version read at start-up asks the closed driver once; the event
+    // source must not ask it on every pass.
+    EXPECT_EQ(log_.count("msp430: not initialized\n"), 1);
+    EXPECT_TRUE(log_.has("h/w version: MSP430 firmware: 'unknown'\n"));
+}
+
+TEST_F(app_main_test, ARequestedRebootEndsTheMainLoop)
+{
+    set_do_reboot_at_end(1);
+    EXPECT_EQ(run(), 0);
+    set_do_reboot_at_end(0);
+    EXPECT_TRUE(log_.has("KT9 app all done\n"));
+    EXPECT_FALSE(log_.has("event: user-input: exit\n"));
+    EXPECT_EQ(sim().reboot_count(), 1) << "the reboot is started after the shutdown";
+    EXPECT_EQ(journal_starting("spawn reboot"), (std::vector<std::string>{"spawn reboot"}));
+}
+
+TEST_F(app_main_test, UpgradeFlagIsClearedOnceTheFlashedSystemRuns)
+{
+    struct {
+        const char *name;
+        int flag; // 1 set, 0 clear, -1 unreadable
+        const char *flashed;
+        bool flashed_logged;
+        int flag_after;
+    } cases[] = {
+        {"clear", 0, "2.1|abc\n", false, 0},
+        {"set, same system", 1, "2.1|abc\n", true, 0},
+        {"set, other system", 1, "2.2|def\n", true, 1},
+        // The executing text keeps its line end; a blob without one differs.
+        {"set, blob without line end", 1, "2.1|abc", true, 1},
+        {"unreadable", -1, "2.1|abc\n", true, -1},
+    };
+    for (auto &c : cases) {
+        log_.clear();
+        write_unit_file("/etc/kt9-version", "2.1|abc\n");
+        std::string blob = fdt_builder()
+                               .begin_node("")
+                               .begin_node("version_blob")
+                               .property("data", c.flashed)
+                               .end_node()
+                               .end_node()
+                               .build();
+        std::ofstream(sim().root() + "/.sim/mtd2.bin", std::ios::binary | std::ios::trunc) << blob;
+        auto flag_partition = sim_mtd_get(sim(), 3);
+        flag_partition->set_fail_reads(false);
+        ASSERT_GE(c.flag == 1 ? upgrade_flag_set() : upgrade_flag_clear(), 0) << c.name;
+        flag_partition->set_fail_reads(c.flag < 0);
+
+        console_.type("\x1b");
+        EXPECT_EQ(run(), 0) << c.name;
+        EXPECT_TRUE(log_.has("s/w version: executing system: '2.1|abc\n'\n")) << c.name;
+        EXPECT_EQ(log_.has(std::string("s/w version: flashed system: '") + c.flashed + "'\n"), c.flashed_logged)
+            << c.name;
+        EXPECT_EQ(upgrade_flag_check(), c.flag_after) << c.name;
+    }
 }
 
 } // namespace

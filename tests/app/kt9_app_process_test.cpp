@@ -2,11 +2,13 @@
 // proof that nothing outside the simulator root is touched.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "sim_fixture.h"
@@ -15,6 +17,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 // Every path below `dir` with its size, to compare before and after.
 std::string listing(const std::string &dir)
@@ -82,7 +92,7 @@ TEST(kt9_app_process_test, RunsUntilExitIsWrittenToTheEventPipe)
     }
     EXPECT_EQ(r.out.substr(r.out.size() - 17), "KT9 app all done\n");
 
-    std::string journal = read_host_file(root + "/.sim/journal");
+    std::string journal = read_file(root + "/.sim/journal");
     EXPECT_NE(journal.find("insmod cmemk allowOverlap=1 phys_start=0x87000000 phys_end=0x88000000 "
                            "pools=64x56,1x146,2x24320,3x81920,6x4096,2x1548288,3x3072000,2x1044480,3x522240 "
                            "phys_start_1=0x00001000 phys_end_1=0x00008000 pools_1=1x28672\n"
@@ -106,8 +116,8 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     std::vector<std::string> before;
     for (auto &w : watched)
         before.push_back(listing(w));
-    std::string modules_before = read_host_file("/proc/modules");
-    std::string mounts_before = read_host_file("/proc/self/mounts");
+    std::string modules_before = read_file("/proc/modules");
+    std::string mounts_before = read_file("/proc/self/mounts");
     std::string hostname_before = host_name();
 
     child_process app({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root, "HOME=" + home}, cwd);
@@ -116,7 +126,7 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     EXPECT_EQ(app.finish().status, 0);
 
     // The program did its system work, in the simulator.
-    std::string journal = read_host_file(root + "/.sim/journal");
+    std::string journal = read_file(root + "/.sim/journal");
     EXPECT_NE(journal.find("hostname kt9"), std::string::npos);
     EXPECT_NE(journal.find("mount /dev/mtdblock0 /media/flash yaffs2"), std::string::npos);
     EXPECT_NE(journal.find("insmod irqk"), std::string::npos);
@@ -124,11 +134,83 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     // And none of it reached this machine.
     for (size_t i = 0; i < std::size(watched); ++i)
         EXPECT_EQ(listing(watched[i]), before[i]) << watched[i];
-    EXPECT_EQ(read_host_file("/proc/modules"), modules_before);
-    EXPECT_EQ(read_host_file("/proc/self/mounts"), mounts_before);
+    EXPECT_EQ(read_file("/proc/modules"), modules_before);
+    EXPECT_EQ(read_file("/proc/self/mounts"), mounts_before);
     EXPECT_EQ(host_name(), hostname_before);
     EXPECT_TRUE(fs::is_empty(cwd)) << listing(cwd);
     EXPECT_TRUE(fs::is_empty(home)) << listing(home);
+}
+
+bool wait_for_text(const std::string &path, const std::string &text, int timeout_ms = 20000)
+{
+    for (int i = 0; i < timeout_ms / 5; ++i) {
+        if (read_file(path).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void send(const std::string &fifo, const std::string &line)
+{
+    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0) << fifo;
+    std::string text = line + "\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+}
+
+// The buttons, wheel and sensors of the simulated MSP430, driven through the
+// control channel, reach the main loop through the chip's interrupt, the
+// driver's thread and event_get.
+TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    const std::string out = dir.path() + "/out.txt";
+    // Line-buffered output in a file, so that the test can follow the log
+    // while the program runs (stdbuf preloads a library, which a sanitizer
+    // build must be told to accept).
+    child_process app({"/bin/sh", "-c", std::string("exec stdbuf -oL ") + KT9_APP_PATH + " --console > " + out},
+                      {"KT9_SIM_ROOT=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
+    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out);
+
+    const std::string control = root + "/.sim/control";
+    send(control, "click 3");
+    send(control, "wheel left 2");
+    send(control, "prox 2 in");
+    send(control, "tally 1");
+    send(control, "press 9");
+    EXPECT_TRUE(wait_for_text(out, "event: expansion-detect: tally-change\n")) << read_file(out);
+    EXPECT_TRUE(wait_for_text(root + "/.sim/control.out", "> press 9\nerror: usage: press 1-8\n"));
+
+    int fd = open((root + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "exit\n", 5), 5);
+    close(fd);
+    process_result r = app.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::string log = read_file(out);
+    const char *expected[] = {
+        "hw init: MSP430...\n",
+        "KT9 app ready",
+        "event: user-input: button-3-press\n",
+        "event: user-input: button-3-release\n",
+        "event: user-input: scroll-left\n",
+        "event: user-input: scroll-left\n",
+        "event: user-input: prox-2-in\n",
+        "event: expansion-detect: tally-change\n",
+        "event: user-input: exit\n",
+        "KT9 app all done\n",
+    };
+    size_t at = 0;
+    for (const char *line : expected) {
+        size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << " in\n" << log;
+        at = found + 1;
+    }
+    EXPECT_EQ(log.find("MSP430 init failed"), std::string::npos);
 }
 
 } // namespace

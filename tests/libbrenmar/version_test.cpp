@@ -1,6 +1,8 @@
 #include "brenmar/version.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "fdt_builder.h"
 #include "sim_fixture.h"
@@ -11,6 +13,18 @@ namespace
 class version_test : public sim_test
 {
 protected:
+    // Where the system partition's bytes live: a plain file of the root, or
+    // the backing file of the simulated NOR flash once that model stands
+    // behind "/dev/mtd2".
+    std::string partition_file()
+    {
+        return sim().find_device("/dev/mtd2") ? sim().root() + "/.sim/mtd2.bin" : host("/dev/mtd2");
+    }
+    void write_partition_bytes(const std::string &bytes)
+    {
+        std::ofstream(partition_file(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+
     // A system partition: the kernel image's device tree with the version
     // blob, then erased flash.
     void write_partition(const std::string &version, bool swapped = false)
@@ -25,7 +39,7 @@ protected:
                                .end_node()
                                .end_node()
                                .build(swapped);
-        write_unit_file("/dev/mtd2", blob + std::string(200000, '\xff'));
+        write_partition_bytes(blob + std::string(200000, '\xff'));
     }
 };
 
@@ -106,9 +120,9 @@ TEST_F(version_test, FlashedVersionUnknownWithoutBlob)
     };
     for (auto &c : cases) {
         if (c.content.empty())
-            plat_unlink("/dev/mtd2");
+            std::filesystem::remove(partition_file());
         else
-            write_unit_file("/dev/mtd2", c.content);
+            write_partition_bytes(c.content);
         EXPECT_EQ(version_get_full_flashed_system(buf, sizeof(buf)), 15) << c.what;
         EXPECT_STREQ(buf, "unknown|unknown") << c.what;
         version_get_system_friendly(1, buf, sizeof(buf));

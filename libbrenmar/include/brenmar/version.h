@@ -7,6 +7,10 @@
 
 // The first line of "/etc/kt9-version" (its line end kept, cut at a byte
 // 0xFF), or "unknown"; the result is what snprintf reports.
+// The MSP430's and the OLED panel controller's firmware versions as "%d",
+// or "unknown" when they cannot be read; the buffer is cleared first.
+int version_get_msp430(char *buffer, size_t size);
+int version_get_oled(char *buffer, size_t size);
 int version_get_full_executing_system(char *buffer, size_t size);
 // The "data" property of node "version_blob" of the device tree at the
 // start of "/dev/mtd2", or "unknown|unknown"; the result is the number of
