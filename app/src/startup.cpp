@@ -19,6 +19,8 @@
 #include "app/system.h"
 #include "app/tasks.h"
 #include "app/uevent.h"
+#include "app/video.h"
+#include "brenmar/buffer_memory.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
 #include "brenmar/hw_types.h"
@@ -96,18 +98,14 @@ uint32_t start_ms;
 
 constexpr rect_size_t kOsdSize = {1280, 800};
 
-// The video plane's size for a video standard index.
-// TODO(video): replace with video_standard_size once the video module lands.
-rect_size_t standard_video_size(int standard)
+rect_size_t video_size(int standard)
 {
-    switch (standard) {
-    case 2: return {1024, 768};
-    case 1:
-    case 3:
-    case 4: return {1280, 720};
-    default: return {1280, 800};
-    }
+    rect_size_t size;
+    video_standard_size(&size, standard);
+    return size;
 }
+
+const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
 // Start-up step 5: the boot environment starts the program in "/"; its
 // resources are found relative to "/kt9/app".
@@ -202,7 +200,7 @@ int ui_core_init()
         return -1;
     }
     startup.events_ready = 1;
-    if (kt9_fb_init(kOsdSize, standard_video_size(startup.video_standard)) != 0) {
+    if (kt9_fb_init(kOsdSize, video_size(startup.video_standard)) != 0) {
         LOGMSG(LOG_err, "framebuffer init failed\n");
         return -1;
     }
@@ -307,7 +305,10 @@ int startup_parse_args(int argc, char **argv)
         case 'd': log_level_enable(LOG_dbg); break;
         case 'e': startup.dev_mode = 1; break;
         case 'u': log_level_enable(LOG_dbg); break;
-        case 'r': startup.framerate_count_off = 0; break;
+        case 'r':
+            startup.framerate_count_off = 0;
+            video_framerate_log_enable(1);
+            break;
         case 'c': log_enable_console(1); break;
         case 'y': startup.skip_base_init = 1; break;
         default: return 1;
@@ -332,11 +333,17 @@ int subsystems_init(void)
     }
     sound_set_volume(100);
     sound_play(kBootSound);
+    LOGMSG(LOG_info, "subsystem init: video...\n");
+    if (video_init(video_input_name(startup.video_input), startup.video_standard) != 0) {
+        LOGMSG(LOG_info, "video init failed\n");
+        return -1;
+    }
     return 0;
 }
 
 void subsystems_uninit(void)
 {
+    video_uninit();
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
     sound_uninit();
@@ -375,6 +382,7 @@ int app_main(int argc, char **argv)
 
     if (load_modules() != 0)
         return 1;
+    buffer_memory_init();
     if (!startup.skip_base_init)
         system_base_init();
     if (ui_core_init() != 0) {
@@ -389,6 +397,9 @@ int app_main(int argc, char **argv)
     }
     msp430_set_init_complete();
     log_slave_versions();
+
+    video_enable(1);
+    plat_sleep_ms(50);
 
     LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
     main_loop();

@@ -194,7 +194,8 @@ int sim_camera::ioctl(unsigned long request, void *arg, bool nonblocking)
     if (request == VIDIOC_QBUF || request == VIDIOC_S_INPUT)
         line += " " + std::to_string(request == VIDIOC_QBUF ? static_cast<v4l2_buffer *>(arg)->index
                                                             : *static_cast<unsigned *>(arg));
-    record(line);
+    if (request != VIDIOC_DQBUF)
+        record(line);
     auto fault = faults_.find(request);
     if (fault != faults_.end() && fault->second.second > 0) {
         int err = fault->second.first;
@@ -202,7 +203,11 @@ int sim_camera::ioctl(unsigned long request, void *arg, bool nonblocking)
             faults_.erase(fault);
         return -err;
     }
-    return handle(request, arg, nonblocking, g);
+    int rc = handle(request, arg, nonblocking, g);
+    // A dequeue may wait; it is recorded once it returns, with the buffer.
+    if (request == VIDIOC_DQBUF)
+        record(rc == 0 ? line + " " + std::to_string(static_cast<v4l2_buffer *>(arg)->index) : line);
+    return rc;
 }
 
 int sim_camera::handle(unsigned long request, void *arg, bool nonblocking, std::unique_lock<std::mutex> &g)

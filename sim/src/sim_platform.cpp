@@ -476,6 +476,15 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         }
         uint64_t drained;
         (void)!::read(wake_fd, &drained, sizeof(drained));
+        // On the auto-advancing clock a wait that nothing ended within a
+        // moment of real time is a sleep: the clock moves past its end, as
+        // it does for nanosleep, so that waiting threads make progress.
+        if (timeout_ms > 0 && clock_.get_mode() == sim_clock::mode::auto_advance) {
+            uint64_t end = start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
+            uint64_t now = clock_.now_ns();
+            if (now < end)
+                clock_.sleep_ns(end - now);
+        }
     }
 }
 
