@@ -10,6 +10,7 @@
 #include "sim/sim_platform.h"
 #include "sim/sim_sdcard.h"
 #include "sim/sim_tvp.h"
+#include "sim/sim_wireless.h"
 
 void sim_install_devices(sim_platform &sim)
 {
@@ -22,4 +23,5 @@ void sim_install_devices(sim_platform &sim)
     sim_msp430_install(sim);
     sim_fpga_install(sim);
     sim_tvp_install(sim);
+    sim_wireless_install(sim);
 }
