@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "sim/sim_msp430.h"
 #include "sim/sim_platform.h"
 
 namespace
@@ -64,25 +66,32 @@ std::string hex_addr(uint32_t addr)
 
 sim_fpga_config sim_fpga_read_config(const std::string &root)
 {
+    const std::string file = root + "/.sim/fpga.conf";
     sim_fpga_config config;
-    std::ifstream in(root + "/.sim/fpga.conf");
+    std::ifstream in(file);
     std::string line;
     while (std::getline(in, line)) {
-        auto eq = line.find('=');
-        if (eq == std::string::npos || line[0] == '#')
+        std::istringstream words(line);
+        std::string key, value;
+        if (!(words >> key >> value) || key[0] == '#')
             continue;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "revision") {
-            sscanf(value.c_str(), "%d.%d.%d", &config.major, &config.minor, &config.build);
-        } else if (key == "golden") {
-            config.golden = std::stoi(value) != 0;
-        } else if (key == "bridge") {
-            config.bridge = std::stoi(value) != 0;
-        } else if (key == "flash_busy_polls") {
-            config.flash_busy_polls = std::stoi(value);
-        } else if (key == "upload_image_size") {
-            config.upload_image_size = std::stoi(value, nullptr, 0);
-        }
+        char *end = nullptr;
+        const long number = strtol(value.c_str(), &end, 0);
+        const bool is_number = *end == '\0';
+        if (key == "revision" && sscanf(value.c_str(), "%d.%d.%d", &config.major, &config.minor, &config.build) == 3)
+            continue;
+        if (!is_number)
+            fprintf(stderr, "simulator: %s: bad value for %s: %s\n", file.c_str(), key.c_str(), value.c_str());
+        else if (key == "golden")
+            config.golden = number != 0;
+        else if (key == "bridge")
+            config.bridge = number != 0;
+        else if (key == "flash_busy_polls")
+            config.flash_busy_polls = static_cast<int>(number);
+        else if (key == "upload_image_size")
+            config.upload_image_size = static_cast<int>(number);
+        else
+            fprintf(stderr, "simulator: %s: unknown key %s\n", file.c_str(), key.c_str());
     }
     return config;
 }
@@ -596,7 +605,14 @@ void sim_fpga_install(sim_platform &sim)
         return;
     const sim_fpga_config config = sim_fpga_read_config(sim.root());
     auto flash = std::make_shared<sim_spi_flash>(sim.root() + "/.sim/fpga-flash.bin");
-    bus->attach(0x50, std::make_shared<sim_fpga>(config, flash));
+    auto fpga = std::make_shared<sim_fpga>(config, flash);
+    bus->attach(0x50, fpga);
+    // The MSP430 holds the FPGA's reset line.
+    if (auto msp430 = sim_msp430_get(sim))
+        msp430->set_fpga_reset_handler([weak = std::weak_ptr<sim_fpga>(fpga)] {
+            if (auto f = weak.lock())
+                f->reset();
+        });
     if (config.bridge)
         bus->attach(0x60, std::make_shared<sim_spi_bridge>(flash, config.flash_busy_polls));
 }

@@ -4,6 +4,7 @@
 
 #include "brenmar/cmat.h"
 #include "brenmar/fpga.h"
+#include "brenmar/i2c.h"
 #include "sim/sim_fpga.h"
 #include "sim_fixture.h"
 
@@ -252,6 +253,22 @@ TEST_F(fpga_test, RevisionCrcAndAudio)
     EXPECT_EQ(fpga_->audio_clock(), (std::array<uint8_t, 3>{0xf1, 0x68, 0x01}));
     EXPECT_EQ(fpga_audio_set_clock(static_cast<fpga_audio_clk>(7)), -1);
     EXPECT_TRUE(log_.has("fpga: unknown audio clock 7\n"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(fpga_test, TheMsp430ResetRestoresThePowerOnState)
+{
+    fpga_->set_reg(0x40, 0xff);
+    struct i2c_handle *msp430 = i2c_init(1, 0x12, 0);
+    ASSERT_NE(msp430, nullptr);
+    ASSERT_EQ(i2c_smbus_write_byte_data(msp430, 0x0a, 0x10), 0); // ENABLE2 bit 4: FPGA reset
+    i2c_uninit(msp430);
+    EXPECT_EQ(fpga_->reg(0x40), 0x00);
+    EXPECT_EQ(fpga_read_register(0x15), 2); // revision as configured
 }
 
 } // namespace

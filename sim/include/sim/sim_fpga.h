@@ -4,7 +4,7 @@
 // The flash lives in "<root>/.sim/fpga-flash.bin" (8 MiB) so that every
 // program on the simulator (the application's fixer, the flasher, the
 // updater) sees the same images. The FPGA's power-on state comes from
-// "<root>/.sim/fpga.conf", lines of "key=value":
+// "<root>/.sim/fpga.conf", lines of "key value":
 //   revision=MAJOR.MINOR.BUILD   (default 2.10.1)
 //   golden=0|1                   the recovery image is running (major bit 7)
 //   bridge=0|1                   the newer programming mechanism (default 1)
@@ -185,7 +185,7 @@ private:
 };
 
 // Attaches the FPGA, and the bridge unless configured absent, to
-// "/dev/i2c-1".
+// "/dev/i2c-1", and hands the MSP430 (installed before) the FPGA's reset.
 void sim_fpga_install(sim_platform &sim);
 std::shared_ptr<sim_fpga> sim_fpga_get(sim_platform &sim);
 std::shared_ptr<sim_spi_bridge> sim_spi_bridge_get(sim_platform &sim);
