@@ -18,6 +18,8 @@ const widget_insets widget_insets_zero = {0, 0, 0, 0};
 namespace
 {
 
+constexpr unsigned kFramePeriodMs = 16;
+
 struct widgets_local {
     SDL_Surface *compose = nullptr;
     linked_list_t *widgets = nullptr;
@@ -361,6 +363,9 @@ int widgets_init(void)
         widgets_uninit();
         return -1;
     }
+    // The OSD planes start opaque; the first redraw sets every pixel, so
+    // that the picture shows wherever no widget is.
+    dirty_rect_add(0, 0, _local.compose->w, _local.compose->h);
     return 0;
 }
 
@@ -449,7 +454,9 @@ void widgets_redraw(void)
             LOGMSG(LOG_dbg, "gen-total:   %dms\n", static_cast<int>(gen_ms + comp_ms + osd_ms));
         free_dirty_rects();
     }
-    osdfb_wait_vsync();
+    // Without a display to pace it the caller's loop must not spin.
+    if (osdfb_wait_vsync() != 0)
+        plat_sleep_ms(kFramePeriodMs);
 }
 
 widget_t *widget_create(int x, int y, int w, int h)
