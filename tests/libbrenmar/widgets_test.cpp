@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "brenmar/kt9_fb.h"
@@ -311,6 +312,30 @@ TEST_F(widgets_test, PlaceOnPutsTheMoverDirectlyAbove)
     widget_set_bg_color(b, 0xff00ff01); // marks the area
     redraw();
     EXPECT_EQ(pixel(1, 1), 0xff0000ffu);
+}
+
+} // namespace
+
+namespace
+{
+
+class widgets_start_test : public sim_test
+{
+};
+
+TEST_F(widgets_start_test, TheFirstRedrawSetsTheWholeOsd)
+{
+    ASSERT_EQ(kt9_fb_init({64, 48}, {32, 24}), 0);
+    ASSERT_EQ(widgets_init(), 0);
+    const linked_list_t *l = widgets_dirty_rects();
+    ASSERT_NE(l->head, nullptr);
+    EXPECT_EQ(*static_cast<rect_t *>(l->head->data), (rect_t{{0, 0}, {64, 48}}));
+    widgets_redraw();
+    // Fully transparent everywhere: the picture shows through.
+    auto *blend = static_cast<uint8_t *>(kt9_fb_current_frame(FB_BLEND, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::count(blend, blend + 64 * 48 / 2, 0), 64 * 48 / 2);
+    widgets_uninit();
+    kt9_fb_uninit();
 }
 
 } // namespace

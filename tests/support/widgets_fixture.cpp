@@ -15,6 +15,8 @@ widgets_fixture::widgets_fixture(int osd_w, int osd_h, sim_clock::mode clock_mod
     kt9_fb_uninit();
     EXPECT_EQ(kt9_fb_init({osd_w, osd_h}, {osd_w / 2, osd_h / 2}), 0);
     EXPECT_EQ(widgets_init(), 0);
+    // The first redraw sets the whole OSD; tests start after it.
+    widgets_redraw();
 }
 
 widgets_fixture::~widgets_fixture()
