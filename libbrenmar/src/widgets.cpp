@@ -413,6 +413,8 @@ void widgets_log_times_enable(int enable) { _local.log_times = enable; }
 
 const linked_list_t *widgets_dirty_rects(void) { return _local.drects; }
 
+const linked_list_t *widgets_zorder(void) { return _local.widgets; }
+
 SDL_Surface *widgets_compose_surface(void) { return _local.compose; }
 
 void widgets_redraw(void)

@@ -108,6 +108,8 @@ void widgets_redraw(void);
 // the compose surface it reads: for tests and diagnostics. NULL before
 // widgets_init.
 const linked_list_t *widgets_dirty_rects(void);
+// The widgets in z-order (widget_t entries, bottom first).
+const linked_list_t *widgets_zorder(void);
 SDL_Surface *widgets_compose_surface(void);
 
 // Widgets. A NULL widget is logged and ignored.
