@@ -275,7 +275,7 @@ int ui_core_init()
     return 0;
 }
 
-void logo_display()
+void show_logo()
 {
     LOGMSG(LOG_info, "displaying logo...\n");
     uint32_t start = plat_monotonic_ms();
@@ -345,7 +345,7 @@ int hw_init()
         LOGMSG(LOG_err, "FPGA init failed\n");
         return -1;
     }
-    logo_display();
+    show_logo();
     return 0;
 }
 
@@ -387,6 +387,8 @@ void system_main_uninit()
 } // namespace
 
 const char *product_short_name(void) { return KT9_HOSTNAME; }
+
+void logo_display(void) { show_logo(); }
 
 int startup_parse_args(int argc, char **argv)
 {
