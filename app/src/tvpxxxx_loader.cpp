@@ -52,4 +52,8 @@ void tvpxxxx_background_wait(void)
 {
     for (int now = state.load(); now == kRunning; now = state.load())
         state.wait(now);
+    // Shutdown waits here; a program started again in the same process (as
+    // the tests do) sets its chips up again.
+    int finished = kFinished;
+    state.compare_exchange_strong(finished, kNotStarted);
 }

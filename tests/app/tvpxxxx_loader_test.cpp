@@ -16,7 +16,7 @@ protected:
     tvpxxxx_loader_test() : sim_test(sim_clock::mode::manual) {}
 };
 
-// The loader runs once per process, so one test covers its whole life.
+// One start-up runs the loader once, so one test covers its whole life.
 TEST_F(tvpxxxx_loader_test, RunsTheSetUpOnceOnItsOwnThreadAndReportsAFailure)
 {
     sim_i2c_get_adapter(sim())->set_absent(0x2e, true);
@@ -39,14 +39,13 @@ TEST_F(tvpxxxx_loader_test, RunsTheSetUpOnceOnItsOwnThreadAndReportsAFailure)
     EXPECT_FALSE(tvp5150->writes().empty()) << "a missing chip does not stop the ones after it";
     EXPECT_EQ(log_.count("tvpxxxx: init failed\n"), 1);
 
-    // A second start does nothing.
-    const auto sent = tvp5150->writes().size();
+    // After shutdown has waited for it, a program started again in the same
+    // process sets the chips up again.
     log_.clear();
     EXPECT_EQ(tvpxxxx_background_init(), 0);
     tvpxxxx_background_wait();
-    EXPECT_EQ(tvp5150->writes().size(), sent);
-    EXPECT_EQ(tvp7002->writes().size(), 3u);
-    EXPECT_TRUE(log_.lines().empty());
+    EXPECT_EQ(tvp7002->writes().size(), 6u);
+    EXPECT_EQ(log_.count("tvpxxxx: init failed\n"), 1);
 }
 
 } // namespace
