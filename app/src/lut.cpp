@@ -536,6 +536,11 @@ private:
             keyword_integer(n.mantissa);
         if (store_ && numbers_ < kLineNumbers)
             line_nums_[numbers_] = n;
+        count_number(n);
+    }
+
+    void count_number(const number &n)
+    {
         numbers_++;
         // The largest value only sizes integer files: a point or an exponent
         // anywhere keeps the data at 0 bits.
@@ -672,22 +677,26 @@ private:
     // is what the character-by-character path gives, which takes every
     // other line (keywords, comments, exponents, long numbers, a line cut
     // by the chunk end). Returns the bytes used, line end included, or 0.
+    //
+    // The numbers are read straight into the line's slots, which the
+    // general path fills afresh from the line start when this one gives up.
+    // A line of plain numbers matches no keyword (even "3DMESH" needs its
+    // letters), so they only need counting.
     size_t plain_data_line(const uint8_t *p, size_t len)
     {
-        number nums[3];
         size_t i = 0;
-        for (number &n : nums) {
+        for (int k = 0; k < 3; k++) {
             while (i < len && is_blank(p[i]))
                 i++;
-            if (!plain_number(p, len, &i, &n))
+            if (!plain_number(p, len, &i, &line_nums_[k]))
                 return 0;
         }
         while (i < len && is_blank(p[i]))
             i++;
         if (i >= len || kClass.c[p[i]] != C_EOL)
             return 0;
-        for (const number &n : nums)
-            add_number(n, true);
+        for (int k = 0; k < 3; k++)
+            count_number(line_nums_[k]);
         end_line();
         return i + 1;
     }
