@@ -14,8 +14,8 @@
 
 #include "app/config_ctrl.h"
 #include "app/config_def.h"
-#include "app/fpga_fixer.h"
 #include "app/confirm_ctrl.h"
+#include "app/fpga_fixer.h"
 #include "app/kmod.h"
 #include "app/main_loop.h"
 #include "app/popup.h"

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "app/display_text.h"
@@ -69,7 +69,8 @@ TEST_F(image_save_test, FailuresLeaveNoFileAndReturnTheirCodes)
     // A full file system: the write falls short.
     sim().set_free_space("/media/sdcard", 1000);
     EXPECT_EQ(image_save_yuv_data_to_jpeg_file(f.data(), "/media/sdcard/Image-1.jpg", 320, 240), -1);
-    struct stat st{};
+    struct stat st {
+    };
     EXPECT_NE(stat(host("/media/sdcard/Image-1.jpg").c_str(), &st), 0) << "the partial file is removed";
     sim().set_free_space("/media/sdcard", -1);
     EXPECT_EQ(image_save_yuv_data_to_jpeg_file(f.data(), "/media/sdcard/Image-1.jpg", 320, 240), 0);
@@ -82,8 +83,7 @@ TEST_F(image_save_test, FailuresLeaveNoFileAndReturnTheirCodes)
     codec_engine_inject_fault(CE_FAULT_PROCESS);
     EXPECT_EQ(image_save_yuv_data_to_jpeg_file(f.data(), "/media/flash/x.jpg", 320, 240), -12);
     EXPECT_NE(stat(host("/media/flash/x.jpg").c_str(), &st), 0);
-    EXPECT_EQ(codec_engine_get_counts().cmem_buffers_out, buffers_before)
-        << "the output buffer is freed on every path";
+    EXPECT_EQ(codec_engine_get_counts().cmem_buffers_out, buffers_before) << "the output buffer is freed on every path";
 }
 
 TEST(display_text_test, PathsAsDisplayTexts)
