@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -168,6 +169,7 @@ constexpr int kMinCube = 9;
 constexpr int kMaxCube = 64;
 constexpr int kMaxPlaces = 8;
 constexpr int kLineNumbers = kMaxCube; // numbers of one line kept for the second pass
+constexpr size_t kReadChunk = 64 * 1024;
 
 const uint64_t kPow10[20] = {1ull,
                              10ull,
@@ -344,6 +346,13 @@ public:
     {
         size_t i = 0;
         while (i < len && !failed_) {
+            if (col_ == 0) {
+                size_t used = plain_data_line(p + i, len - i);
+                if (used) {
+                    i += used;
+                    continue;
+                }
+            }
             uint8_t b = p[i];
             // Runs of digits inside a number are most of a LUT file: take
             // them in a local loop.
@@ -522,10 +531,20 @@ private:
             n.mantissa = excess >= 20 ? 0 : n.mantissa / kPow10[excess];
             n.places = kMaxPlaces;
         }
+        add_number(n, followed_by_space);
+    }
+
+    void add_number(const number &n, bool followed_by_space)
+    {
         if (kw_matched_ >= 0 && !n.fractional && !n.negative && followed_by_space)
             keyword_integer(n.mantissa);
         if (store_ && numbers_ < kLineNumbers)
             line_nums_[numbers_] = n;
+        count_number(n);
+    }
+
+    void count_number(const number &n)
+    {
         numbers_++;
         // The largest value only sizes integer files: a point or an exponent
         // anywhere keeps the data at 0 bits.
@@ -621,6 +640,71 @@ private:
         }
     }
 
+    static bool is_blank(uint8_t b) { return b == ' ' || b == '\t'; }
+    static bool is_digit(uint8_t b) { return static_cast<unsigned>(b - '0') < 10; }
+
+    // Reads "[sign] digits [. digits]" at p[*i] when it ends in a space, a
+    // tab or a line end inside the chunk; false leaves it to the general
+    // path. The integer part is kept short enough that no mantissa can
+    // overflow, so this path never has to fail the file.
+    static bool plain_number(const uint8_t *p, size_t len, size_t *i, number *out)
+    {
+        constexpr int kMaxIntDigits = 10;
+        size_t j = *i;
+        number n{};
+        if (j < len && (p[j] == '-' || p[j] == '+'))
+            n.negative = p[j++] == '-';
+        int digits = 0;
+        for (; j < len && is_digit(p[j]); j++, digits++) {
+            if (digits == kMaxIntDigits)
+                return false;
+            n.mantissa = n.mantissa * 10 + (p[j] - '0');
+        }
+        if (j < len && p[j] == '.') {
+            n.fractional = true;
+            for (j++; j < len && is_digit(p[j]); j++, digits++) {
+                if (n.places < kMaxPlaces) {
+                    n.mantissa = n.mantissa * 10 + (p[j] - '0');
+                    n.places++;
+                }
+            }
+        }
+        if (digits == 0 || j >= len || !(is_blank(p[j]) || kClass.c[p[j]] == C_EOL))
+            return false;
+        *i = j;
+        *out = n;
+        return true;
+    }
+
+    // Most lines of a LUT file are three plain numbers. Such a line, when
+    // it lies wholly inside the chunk, is read here in one go; the result
+    // is what the character-by-character path gives, which takes every
+    // other line (keywords, comments, exponents, long numbers, a line cut
+    // by the chunk end). Returns the bytes used, line end included, or 0.
+    //
+    // The numbers are read straight into the line's slots, which the
+    // general path fills afresh from the line start when this one gives up.
+    // A line of plain numbers matches no keyword (even "3DMESH" needs its
+    // letters), so they only need counting.
+    size_t plain_data_line(const uint8_t *p, size_t len)
+    {
+        size_t i = 0;
+        for (int k = 0; k < 3; k++) {
+            while (i < len && is_blank(p[i]))
+                i++;
+            if (!plain_number(p, len, &i, &line_nums_[k]))
+                return 0;
+        }
+        while (i < len && is_blank(p[i]))
+            i++;
+        if (i >= len || kClass.c[p[i]] != C_EOL)
+            return 0;
+        for (int k = 0; k < 3; k++)
+            count_number(line_nums_[k]);
+        end_line();
+        return i + 1;
+    }
+
     void start_number(uint8_t b, uint8_t cls)
     {
         cur_ = number{};
@@ -657,7 +741,14 @@ private:
                 digits_++;
             } else if (ns_ == N_FRAC) {
                 if (cur_.places < kMaxPlaces) {
-                    cur_.mantissa = cur_.mantissa * 10 + (b - '0');
+                    // The kept fraction digits share the mantissa with the
+                    // integer part, which may already be long.
+                    uint64_t d = b - '0';
+                    if (cur_.mantissa > (UINT64_MAX - d) / 10) {
+                        fail();
+                        return true;
+                    }
+                    cur_.mantissa = cur_.mantissa * 10 + d;
                     cur_.places++;
                 }
                 digits_++;
@@ -738,14 +829,13 @@ private:
 
 // Runs one pass over the file; false when the file cannot be opened or the
 // parser gave up.
-bool run_pass(const char *path, lut_parser &parser)
+bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
 {
     int fd = plat_open(path, O_RDONLY);
     if (fd < 0)
         return false;
-    uint8_t buf[4096];
     for (;;) {
-        ssize_t n = plat_read(fd, buf, sizeof(buf));
+        ssize_t n = plat_read(fd, buf, kReadChunk);
         if (n < 0 && errno == EINTR)
             continue;
         // A read error ends the file like its end does.
@@ -785,8 +875,13 @@ int lut_load_file(const char *path, lut_t *lut)
     if (!path || !lut || lut->samples || lut->axis_positions)
         return 0;
 
+    // Big chunks keep the system calls few and let most lines lie wholly
+    // inside one chunk, where they are read in one go.
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kReadChunk]);
+    if (!buf)
+        return 0;
     lut_parser scan(false);
-    if (!run_pass(path, scan))
+    if (!run_pass(path, scan, buf.get()))
         return 0;
     int n = cube_root(scan.data_lines);
     if (n < 0)
@@ -821,7 +916,8 @@ int lut_load_file(const char *path, lut_t *lut)
     fill.positions = lut->axis_positions;
     // The file may have changed since the first pass (a card pulled and put
     // back): only the same shape is accepted.
-    if (!run_pass(path, fill) || fill.data_lines != scan.data_lines || fill.position_lines != scan.position_lines) {
+    if (!run_pass(path, fill, buf.get()) || fill.data_lines != scan.data_lines ||
+        fill.position_lines != scan.position_lines) {
         clear_lut(lut);
         return 0;
     }

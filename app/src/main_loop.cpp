@@ -2,33 +2,45 @@
 
 #include <cstdint>
 
+#include "app/confirm_ctrl.h"
+#include "app/popup.h"
+#include "app/response_ctrl.h"
 #include "app/startup.h"
+#include "app/sysmsg.h"
 #include "app/tasks.h"
 #include "app/uevent.h"
 #include "brenmar/event.h"
 #include "brenmar/log.h"
 #include "brenmar/platform.h"
 #include "brenmar/upgrade_flag.h"
+#include "brenmar/widgets.h"
 
 namespace
 {
 
 constexpr uint32_t kSlowMs = 100;
 constexpr uint32_t kFrameRateWindowMs = 3000;
-// The panel's frame period. Until the widget core redraws at the end of a
-// pass and waits for the vertical sync, the pass waits this long instead,
-// so the loop keeps the display's pace rather than spinning.
-constexpr unsigned kFramePeriodMs = 16;
 
-void handle_event(const struct event &e)
+void handle_event(struct event &e)
 {
     uint32_t before = plat_monotonic_ms();
-    // The responder stack takes the event here once it exists; until then
-    // the event is only logged.
+    if (response_ctrl_process_event(&e) < 0)
+        LOGMSG(LOG_err, "failed to handle event\n");
     uint32_t elapsed = plat_monotonic_ms() - before;
     if (elapsed > kSlowMs)
         LOGMSG(LOG_info, "event: long response: %dmsec\n", static_cast<int>(plat_monotonic_ms() - before));
-    (void)e;
+}
+
+// The modal layers keep themselves in front: a pending system message
+// shows, a dialog stays above everything but a system message, and the
+// shown notice stays on top.
+void raise_modal_layers()
+{
+    if (sysmsg_is_pending() && !sysmsg_is_active())
+        sysmsg_activate();
+    if (confirm_ctrl_is_presenting() && !sysmsg_is_active())
+        confirm_ctrl_raise();
+    popup_raise();
 }
 
 } // namespace
@@ -61,7 +73,9 @@ int main_loop(void)
             }
         }
 
-        plat_sleep_ms(kFramePeriodMs);
+        raise_modal_layers();
+        // Ends with the wait for vertical sync, which paces the loop.
+        widgets_redraw();
 
         if (!startup.framerate_count_off) {
             ++passes;

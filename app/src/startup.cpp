@@ -14,17 +14,25 @@
 
 #include "app/config_ctrl.h"
 #include "app/config_def.h"
+#include "app/confirm_ctrl.h"
+#include "app/fpga_fixer.h"
 #include "app/kmod.h"
 #include "app/main_loop.h"
+#include "app/popup.h"
+#include "app/response_ctrl.h"
 #include "app/sdcard.h"
 #include "app/sound.h"
+#include "app/sysmsg.h"
 #include "app/system.h"
 #include "app/tasks.h"
+#include "app/tvpxxxx_loader.h"
 #include "app/uevent.h"
 #include "app/video.h"
+#include "app/wireless.h"
 #include "brenmar/buffer_memory.h"
 #include "brenmar/debug.h"
 #include "brenmar/event.h"
+#include "brenmar/fpga.h"
 #include "brenmar/hw_types.h"
 #include "brenmar/kt9_fb.h"
 #include "brenmar/log.h"
@@ -32,6 +40,7 @@
 #include "brenmar/platform.h"
 #include "brenmar/upgrade_flag.h"
 #include "brenmar/version.h"
+#include "brenmar/widgets.h"
 
 #ifndef KT9_BUILD_DATE
 #define KT9_BUILD_DATE "unknown"
@@ -98,6 +107,35 @@ const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 uint32_t start_ms;
 
+const char kFontFile[] = "../graphics/futura-medium-bt.ttf";
+const char kLogoFile[] = "../graphics/startup_logo.jpg";
+constexpr uint32_t kAccentColor = 0xff20a200;
+
+// The UI core's fonts, kept for the life of the process.
+struct ui_fonts {
+    font_t *size20 = nullptr;
+    font_t *size24 = nullptr;
+    font_t *size30 = nullptr;
+};
+ui_fonts fonts;
+
+sysmsg_resources sysmsg_res;
+popup_resources popup_res;
+confirm_ctrl_resources confirm_res;
+
+// Alive from logo_display until the end of start-up.
+image_t *logo_image;
+widget_t *logo_widget;
+
+widget_t *letterbox_top;
+widget_t *letterbox_bottom;
+
+const char *kDismiss[] = {"Dismiss"};
+confirm_ctrl_request dev_mode_notice = {
+    "Development Mode", "The KT9 is currently running in development mode.", kDismiss, 1, 0, nullptr};
+confirm_ctrl_request recovery_notice = {
+    "The Image Engine is running in recovery mode.", "Please perform a firmware upgrade.", kDismiss, 1, 0, nullptr};
+
 constexpr rect_size_t kOsdSize = {1280, 800};
 
 rect_size_t video_size(int standard)
@@ -109,8 +147,8 @@ rect_size_t video_size(int standard)
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
-// Start-up step 5: the boot environment starts the program in "/"; its
-// resources are found relative to "/kt9/app".
+// The boot environment starts the program in "/"; its resources are found
+// relative to "/kt9/app".
 int enter_working_directory()
 {
     char cwd[4096];
@@ -128,8 +166,6 @@ int enter_working_directory()
     return 0;
 }
 
-// Start-up step 6. The flashed version is compared once the upgrade flag
-// can be read; until then only the executing version is logged.
 void log_check_app_versions()
 {
     char executing[kVersionMax];
@@ -151,6 +187,8 @@ void log_slave_versions()
     char text[kVersionMax];
     version_get_msp430(text, sizeof(text));
     LOGMSG(LOG_info, "h/w version: MSP430 firmware: '%s'\n", text);
+    version_get_fpga(text, sizeof(text));
+    LOGMSG(LOG_info, "h/w version: image processor: '%s'\n", text);
 }
 
 int load_module(const char *name, const char *path, bool with_params)
@@ -193,6 +231,15 @@ void system_base_init()
         LOGMSG(LOG_warn, "failed to set hostname: %s\n", strerror(errno));
 }
 
+// The backlight, or the OLED panel on the OLED model.
+void display_enable(int enable)
+{
+    if (hw_get_model() == HW_MODEL_OLED)
+        msp430_oled_panel_enable(enable);
+    else
+        msp430_backlight_enable(enable);
+}
+
 int ui_core_init()
 {
     tasks_init();
@@ -202,11 +249,93 @@ int ui_core_init()
         return -1;
     }
     startup.events_ready = 1;
+    if (response_ctrl_init() != 0) {
+        LOGMSG(LOG_err, "response ctrl init failed\n");
+        return -1;
+    }
     if (kt9_fb_init(kOsdSize, video_size(startup.video_standard)) != 0) {
         LOGMSG(LOG_err, "framebuffer init failed\n");
         return -1;
     }
+    if (widgets_init() != 0) {
+        LOGMSG(LOG_err, "widget backend init failed\n");
+        return -1;
+    }
+    // Fonts are loaded once; a missing one is handed on as NULL.
+    if (!fonts.size20) {
+        fonts.size20 = font_load(kFontFile, 20);
+        fonts.size24 = font_load(kFontFile, 24);
+        fonts.size30 = font_load(kFontFile, 30);
+    }
+    sysmsg_res = {fonts.size20, fonts.size30, image_load("../graphics/toggle_on.tga")};
+    if (sysmsg_init(&sysmsg_res) != 0) {
+        LOGMSG(LOG_err, "user system messages init failed\n");
+        return -1;
+    }
+    popup_res = {fonts.size30};
+    if (popup_init(&popup_res) != 0) {
+        LOGMSG(LOG_info, "notification-ctrl init failed\n");
+        return -1;
+    }
     return 0;
+}
+
+void show_logo()
+{
+    LOGMSG(LOG_info, "displaying logo...\n");
+    uint32_t start = plat_monotonic_ms();
+    logo_image = image_load(kLogoFile);
+    if (logo_image) {
+        int sw = 0, sh = 0, iw = 0, ih = 0;
+        widgets_get_screen_size(&sw, &sh);
+        image_info(logo_image, &iw, &ih);
+        logo_widget = widget_create((sw - iw) / 2, (sh - ih) / 2, iw, ih);
+        widget_add_image(logo_widget, 0, 0, logo_image);
+        widget_enable(logo_widget, 1);
+        widgets_redraw();
+    }
+    display_enable(1);
+    LOGMSG(LOG_dbg, "logo display: %dmsec\n", static_cast<int>(plat_monotonic_ms() - start));
+}
+
+void logo_remove()
+{
+    if (logo_widget)
+        widget_delete(logo_widget);
+    logo_widget = nullptr;
+    if (logo_image)
+        image_delete(logo_image);
+    logo_image = nullptr;
+}
+
+// Black bars above and below the 720-line picture.
+void letterbox_bars_show()
+{
+    int sw = 0, sh = 0;
+    widgets_get_screen_size(&sw, &sh);
+    const int h = (sh - 720) / 2;
+    letterbox_top = widget_create(0, 0, sw, h);
+    letterbox_bottom = widget_create(0, sh - h, sw, h);
+    for (widget_t *bar : {letterbox_top, letterbox_bottom}) {
+        widget_set_bg_color(bar, 0xff000000);
+        widget_set_opaque(bar, 1);
+        widget_enable(bar, 1);
+    }
+}
+
+// The FPGA starts its recovery (golden) image when the main image in its
+// configuration flash is broken; the user must be told.
+void check_for_gold_fpga()
+{
+    int major = 0, minor = 0;
+    if (fpga_revision(&major, &minor, nullptr) != 0) {
+        LOGMSG(LOG_err, "failed to get fpga revision\n");
+        return;
+    }
+    if (major & 0x80) {
+        LOGMSG(LOG_info, "fpga running in recovery mode\n");
+        confirm_ctrl_present(&recovery_notice);
+    }
 }
 
 // A failure of the hardware or main phase: the user sees the terminal
@@ -218,16 +347,13 @@ int hw_init()
         LOGMSG(LOG_err, "MSP430 init failed\n");
         return -1;
     }
+    LOGMSG(LOG_info, "hw init: FPGA...\n");
+    if (fpga_init() != 0) {
+        LOGMSG(LOG_err, "FPGA init failed\n");
+        return -1;
+    }
+    show_logo();
     return 0;
-}
-
-// The backlight, or the OLED panel on the OLED model.
-void display_enable(int enable)
-{
-    if (hw_get_model() == HW_MODEL_OLED)
-        msp430_oled_panel_enable(enable);
-    else
-        msp430_backlight_enable(enable);
 }
 
 int system_main_init()
@@ -268,6 +394,8 @@ void system_main_uninit()
 } // namespace
 
 const char *product_short_name(void) { return KT9_HOSTNAME; }
+
+void logo_display(void) { show_logo(); }
 
 int startup_parse_args(int argc, char **argv)
 {
@@ -328,9 +456,24 @@ int startup_parse_args(int argc, char **argv)
 
 int subsystems_init(void)
 {
+    LOGMSG(LOG_info, "subsystem init: TVPxxx...\n");
+    if (tvpxxxx_background_init() != 0) {
+        LOGMSG(LOG_err, "TVPxxx init failed\n");
+        return -1;
+    }
     LOGMSG(LOG_info, "subsystem init: sound...\n");
     if (sound_init() != 0) {
         LOGMSG(LOG_err, "sound init failed\n");
+        return -1;
+    }
+    LOGMSG(LOG_info, "subsystem init: wireless..\n");
+    if (wireless_init() != 0) {
+        LOGMSG(LOG_err, "wireless init failed\n");
+        return -1;
+    }
+    LOGMSG(LOG_info, "subsystem init: fpga_fixer...\n");
+    if (fpga_fixer_start() != 0) {
+        LOGMSG(LOG_err, "fpga_fixer start failed\n");
         return -1;
     }
     sound_set_volume(100);
@@ -351,22 +494,43 @@ int subsystems_init(void)
         LOGMSG(LOG_info, "video init failed\n");
         return -1;
     }
+    LOGMSG(LOG_info, "subsystem init: UI...\n");
+    letterbox_bars_show();
+    confirm_res = {fonts.size24, fonts.size20, fonts.size20, kAccentColor};
+    if (confirm_ctrl_init(&confirm_res) != 0) {
+        LOGMSG(LOG_err, "confirm-ctrl init failed\n");
+        return -1;
+    }
     return 0;
 }
 
 void subsystems_uninit(void)
 {
+    confirm_ctrl_uninit();
     video_uninit();
+    wireless_uninit();
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
     sound_uninit();
+    fpga_fixer_stop();
+    // The decoder loader is never joined, but the platform must not be
+    // taken down under it while it still sends.
+    tvpxxxx_background_wait();
     // Last: the store thread writes a pending change before it ends.
     config_ctrl_uninit();
 }
 
 void ui_core_uninit(void)
 {
+    logo_remove();
+    popup_uninit();
+    sysmsg_uninit();
+    image_delete(sysmsg_res.ok_image);
+    sysmsg_res = {};
+    letterbox_top = letterbox_bottom = nullptr;
+    widgets_uninit();
     kt9_fb_uninit();
+    response_ctrl_uninit();
     event_uninit();
     startup.events_ready = 0;
     tasks_uninit();
@@ -407,16 +571,19 @@ int app_main(int argc, char **argv)
         return 1;
     }
 
-    if (hw_init() != 0 || system_main_init() != 0) {
-        // The terminal system message takes over here once it exists.
-    }
+    if (hw_init() != 0 || system_main_init() != 0)
+        sysmsg_set_terminal();
     msp430_set_init_complete();
     log_slave_versions();
 
     video_enable(1);
     plat_sleep_ms(50);
+    logo_remove();
 
     LOGMSG(LOG_info, "KT9 app ready (%dmsec)\n", static_cast<int>(plat_monotonic_ms() - start_ms));
+    if (startup.dev_mode)
+        confirm_ctrl_present(&dev_mode_notice);
+    check_for_gold_fpga();
     main_loop();
 
     display_enable(0);
@@ -424,6 +591,7 @@ int app_main(int argc, char **argv)
     system_main_uninit();
     sdcard_uninit();
     uevent_uninit();
+    fpga_uninit();
     msp430_uninit();
     ui_core_uninit();
     LOGMSG(LOG_info, "KT9 app all done\n");

@@ -366,7 +366,10 @@ void drop_user_input()
     while (node) {
         auto *e = static_cast<struct event *>(node->data);
         linked_node_t *next = node->next;
-        if (e->cat == EVENT_CATEGORY_USER_INPUT) {
+        // The exit request comes only from the development inputs (pipe,
+        // console, SDL keys), never from the unit's controls: a program
+        // showing a terminal message must still be able to end.
+        if (e->cat == EVENT_CATEGORY_USER_INPUT && e->type != EVENT_EXIT) {
             free(e);
             linked_list_remove_node(events.event_queue, node);
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenmar/fdt_tiny.h"
+#include "brenmar/fpga.h"
 #include "brenmar/log.h"
 #include "brenmar/msp430.h"
 #include "brenmar/platform.h"
@@ -107,6 +108,14 @@ int firmware_text(int version, char *buffer, size_t size)
 } // namespace
 
 int version_get_msp430(char *buffer, size_t size) { return firmware_text(msp430_firmware_version_get(), buffer, size); }
+
+int version_get_fpga(char *buffer, size_t size)
+{
+    int major = 0, minor = 0, build = 0;
+    if (fpga_revision(&major, &minor, &build) != 0)
+        return snprintf(buffer, size, "unknown");
+    return snprintf(buffer, size, "%d.%d.%d", major, minor, build);
+}
 
 int version_get_oled(char *buffer, size_t size)
 {

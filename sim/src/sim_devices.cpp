@@ -4,11 +4,14 @@
 #include "sim/sim_audio.h"
 #include "sim/sim_camera.h"
 #include "sim/sim_display.h"
+#include "sim/sim_fpga.h"
 #include "sim/sim_i2c.h"
 #include "sim/sim_msp430.h"
 #include "sim/sim_mtd.h"
 #include "sim/sim_platform.h"
 #include "sim/sim_sdcard.h"
+#include "sim/sim_tvp.h"
+#include "sim/sim_wireless.h"
 
 void sim_install_devices(sim_platform &sim)
 {
@@ -19,5 +22,8 @@ void sim_install_devices(sim_platform &sim)
     sim_i2c_install(sim);
     sim_mtd_install(sim);
     sim_msp430_install(sim);
+    sim_fpga_install(sim);
+    sim_tvp_install(sim);
+    sim_wireless_install(sim);
     sim_camera_install(sim);
 }

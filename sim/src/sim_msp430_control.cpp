@@ -266,6 +266,8 @@ sim_msp430_config read_config(const std::string &file)
             c.locked = v != 0;
         else if (key == "tally")
             c.tally = v != 0;
+        else if (key == "present")
+            c.present = v != 0;
         else
             fprintf(stderr, "simulator: %s: unknown key %s\n", file.c_str(), key.c_str());
     }
@@ -281,7 +283,9 @@ void sim_msp430_install(sim_platform &sim)
         return;
     auto irq = std::make_shared<sim_gpio_line>(sim, sim_msp430::kIrqGpio);
     irq->install();
-    bus->attach(sim_msp430::kAddress,
-                std::make_shared<sim_msp430>(sim, irq, read_config(sim.root() + "/.sim/msp430.conf")));
+    const sim_msp430_config config = read_config(sim.root() + "/.sim/msp430.conf");
+    bus->attach(sim_msp430::kAddress, std::make_shared<sim_msp430>(sim, irq, config));
+    if (!config.present)
+        bus->set_absent(sim_msp430::kAddress, true);
     add_commands();
 }

@@ -38,6 +38,10 @@ int sim_program_start()
         const char *headless = getenv("KT9_SIM_HEADLESS");
         if (x_display && *x_display && !(headless && *headless))
             display->set_window(true);
+        else
+            // Without a window SDL video must not fall back to drawing on
+            // the terminal the simulator runs in.
+            setenv("SDL_VIDEODRIVER", "dummy", 0);
         if (const char *png = getenv("KT9_SIM_EXIT_SCREENSHOT"); png && *png)
             display->set_exit_screenshot(program_sim->host_of(png));
     }

@@ -16,6 +16,7 @@
 #include "sim/sim_i2c.h"
 #include "sim/sim_msp430.h"
 #include "sim/sim_mtd.h"
+#include "sim/sim_tvp.h"
 #include "sim_fixture.h"
 
 namespace
@@ -74,6 +75,28 @@ TEST_F(app_main_test, StartsInOrderRunsTheLoopAndShutsDown)
     ASSERT_NE(plat_getcwd(cwd, sizeof(cwd)), nullptr);
     EXPECT_STREQ(cwd, "/kt9/app");
     EXPECT_STREQ(getenv("PATH"), "/sbin:/usr/sbin:/bin:/usr/bin");
+}
+
+TEST_F(app_main_test, DecoderLoaderAndFpgaFixerRunBesideStartUpAndEndBeforeShutdown)
+{
+    console_.type("\x1b");
+    EXPECT_EQ(run(), 0);
+    const char *order[] = {"subsystem init: TVPxxx...\n", "subsystem init: sound...\n",
+                           "subsystem init: fpga_fixer...\n", "event: user-input: exit\n"};
+    int previous = -1;
+    for (const char *line : order) {
+        int at = log_.index_of(line);
+        EXPECT_GT(at, previous) << line;
+        previous = at;
+    }
+    // Both are over when the program returns: the fixer stopped, the
+    // loader done with the last chip.
+    EXPECT_GE(log_.index_of("fpga_fixer: done\n"), 0);
+    EXPECT_LT(log_.index_of("fpga_fixer: done\n"), log_.index_of("KT9 app all done\n"));
+    auto tvp5150 = sim_tvp_get(sim(), 0x5d);
+    ASSERT_TRUE(tvp5150);
+    ASSERT_FALSE(tvp5150->writes().empty());
+    EXPECT_EQ(tvp5150->writes().back(), (std::pair<uint8_t, uint8_t>{0x12, 0x04}));
 }
 
 TEST_F(app_main_test, StartedElsewhereItStaysAndFindsNoModules)
@@ -201,9 +224,14 @@ TEST_F(app_main_test, MSP430IsStartedToldStartUpIsCompleteAndTheDisplayGoesOffAt
         EXPECT_GT(hw, log_.index_of("ui core init...\n"));
         EXPECT_LT(hw, log_.index_of("system main init...\n"));
         EXPECT_EQ(chip->reg(0x80) & 0x80, 0) << "start-up complete";
-        // Switching the display off is the last thing said to the chip.
-        ASSERT_FALSE(bus->log().empty());
-        EXPECT_EQ(bus->log().back().text(), p.display_off);
+        // Switching the display off is the last thing said to the chip
+        // (the expansion port's poll may still read until it stops, and the
+        // decoder loader and the FPGA fixer use the bus beside it).
+        std::string last_write;
+        for (auto &r : bus->log())
+            if (r.addr == 0x12 && !r.is_read() && r.data.size() > 1)
+                last_write = r.text();
+        EXPECT_EQ(last_write, p.display_off);
         if (p.recstatus == 0x80) {
             EXPECT_EQ(chip->reg(0x0a) & 0x20, 0);
         }

@@ -155,6 +155,7 @@ TEST_F(lut_test, line_counts_and_line_shapes)
         {"1D table", "LUT_1D_SIZE 4096\n" + zeros(4096), 0},
         {"exponent above 9", "1E10 0 0\n" + zeros(728), 0},
         {"mantissa beyond 64 bits", "123456789012345678901234 0 0\n" + zeros(728), 0},
+        {"fraction digits beyond 64 bits", "12345678901234.12345678 0 0\n" + zeros(728), 0},
         {"keyword off the first column is text", " LUT_3D_SIZE 17\n" + zeros(729), 9},
         {"text lines with numbers", "DOMAIN_MIN 0 0 0\nLUT_3D_INPUT_RANGE 0 1\n" + zeros(729), 9},
         {"no final line end", zeros(728) + "0 0 0", 9},
@@ -185,6 +186,88 @@ TEST_F(lut_test, number_syntax)
     EXPECT_EQ(int64_t{12345678} * (1 << 22) / 100000000, h.lut->samples[5]);
     EXPECT_EQ(25 << 22, h.lut->samples[4]);
     EXPECT_EQ(0, h.lut->samples[3]);
+}
+
+// Plain lines of three numbers are read in one go; a comment after them
+// sends the same numbers through the character-by-character reading. Both
+// must give the same values, whatever the spelling and the blanks.
+TEST_F(lut_test, plain_and_general_lines_read_alike)
+{
+    struct spelling {
+        const char *text;
+        int64_t fixed; // 8-bit file: 1.0 is 2^22
+    };
+    const spelling cases[] = {
+        {"-0.5", -(1 << 21)},
+        {"+2", 2 << 22},
+        {"-.5", -(1 << 21)},
+        {"5.", 5 << 22},
+        {".25", 1 << 20},
+        {"-0", 0},
+        {"0.123456789", int64_t{12345678} * (1 << 22) / 100000000},
+        {"0000000255", int64_t{255} << 22},  // longest integer part read in one go
+        {"00000000255", int64_t{255} << 22}, // one digit more
+        {"1.000000000000", 1 << 22},
+    };
+    const char *const eols[] = {"\n", "\r\n", "\r"};
+    std::string file = "MAX VALUE 255\n";
+    int lines_written = 0;
+    for (const auto &c : cases)
+        for (const char *eol : eols) {
+            std::string t = c.text;
+            std::string line = t + " \t" + "1\t" + t + "  ";
+            file += line + eol;
+            file += line + "# via the general path" + eol;
+            lines_written += 2;
+        }
+    lut_holder h;
+    ASSERT_EQ(1, load(file + zeros(729 - lines_written), h));
+    ASSERT_EQ(8, h.lut->bits);
+    int entry_index = 0;
+    for (const auto &c : cases)
+        for (const char *eol : eols)
+            for (int copy = 0; copy < 2; copy++) {
+                SCOPED_TRACE(std::string(c.text) + (copy ? " with comment" : "") + (eol[0] == '\r' ? " CR" : ""));
+                const int *e = h.lut->samples + entry_index++ * 3;
+                EXPECT_EQ(c.fixed, e[2]);
+                EXPECT_EQ(1 << 22, e[1]);
+                EXPECT_EQ(c.fixed, e[0]);
+            }
+}
+
+// A file far larger than one read, with lines of many lengths and
+// spellings, so that lines fall across every kind of chunk boundary: every
+// entry must hold its own values.
+TEST_F(lut_test, every_entry_of_a_large_file_lands_in_place)
+{
+    constexpr int n = 33;
+    auto value = [](int comp, int i, int j, int k) { return (i * 131 + j * 17 + k * 3 + comp * 1000) % 4096; };
+    const char *const spellings[] = {"%d", "%d.0", "+%d", "%d.000000000000", "%de0", "  %d"};
+    std::string file = "MAX VALUE 4095\n";
+    int line = 0;
+    char buf[64];
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++, line++) {
+                for (int comp = 2; comp >= 0; comp--) {
+                    snprintf(buf, sizeof(buf), spellings[(line + comp) % 6], value(comp, i, j, k));
+                    file += buf;
+                    file += comp ? (line % 5 ? " " : "\t") : "";
+                }
+                file += line % 7 ? "\n" : " \r\n";
+            }
+    lut_holder h;
+    ASSERT_EQ(1, load(file, h));
+    ASSERT_EQ(n, h.lut->size);
+    ASSERT_EQ(12, h.lut->bits);
+    int wrong = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++)
+                for (int comp = 0; comp < 3; comp++)
+                    if (entry(h.lut, i, j, k, comp) != value(comp, i, j, k) << 18 && wrong++ < 5)
+                        ADD_FAILURE() << "entry (" << i << ", " << j << ", " << k << ") component " << comp;
+    EXPECT_EQ(0, wrong);
 }
 
 TEST_F(lut_test, unreadable_path_and_loaded_table_are_refused)

@@ -115,6 +115,8 @@ temp_dir::~temp_dir()
 sim_test::sim_test(sim_clock::mode clock_mode)
 {
     log_reset();
+    // SDL video must never fall back to a console driver in a test.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     sim_ = std::make_unique<sim_platform>(root_.path() + "/root", clock_mode);
     previous_ = plat_set_backend(sim_.get());
 }

@@ -30,6 +30,9 @@ int app_main(int argc, char **argv);
 int subsystems_init(void);
 void subsystems_uninit(void);
 void ui_core_uninit(void);
+// Shows the start-up logo centred on the screen and switches the display
+// on; the logo goes at the end of start-up (or with ui_core_uninit).
+void logo_display(void);
 
 // The three-character product short name: the host name and the syslog
 // ident.

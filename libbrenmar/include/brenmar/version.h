@@ -11,6 +11,9 @@
 // or "unknown" when they cannot be read; the buffer is cleared first.
 int version_get_msp430(char *buffer, size_t size);
 int version_get_oled(char *buffer, size_t size);
+// The FPGA's revision as "major.minor.build" (the major number with its
+// recovery-image bit), or "unknown"; the result is what snprintf reports.
+int version_get_fpga(char *buffer, size_t size);
 int version_get_full_executing_system(char *buffer, size_t size);
 // The "data" property of node "version_blob" of the device tree at the
 // start of "/dev/mtd2", or "unknown|unknown"; the result is the number of

@@ -35,6 +35,7 @@ struct sim_msp430_config {
     int16_t theta = 0;
     bool locked = false;
     bool tally = false;
+    bool present = true; // false: nothing answers at the chip's address
 };
 
 // A module on the expansion port: it gets each byte the monitor sends and

@@ -1,0 +1,54 @@
+// kt9_app on the simulator with its FPGA: the revision at start-up and the
+// recovery image.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "sim_fixture.h"
+
+namespace
+{
+
+// Runs the program until it is up, then ends it through the event pipe;
+// gives its console output.
+std::string run_app(const std::string &fpga_conf)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    std::filesystem::create_directories(root + "/.sim");
+    std::ofstream(root + "/.sim/fpga.conf") << fpga_conf;
+    child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
+    EXPECT_TRUE(app.wait_for_path(root + "/tmp/kt9-event"));
+    int fd = open((root + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, "exit\n", 5), 5);
+    close(fd);
+    process_result r = app.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out + r.err;
+}
+
+TEST(kt9_app_fpga_test, StartUpLogsTheRevision)
+{
+    std::string out = run_app("revision 3.4.5\n");
+    EXPECT_NE(out.find("hw init: FPGA...\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("h/w version: image processor: '3.4.5'\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("subsystem init: wireless..\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("FPGA init failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("recovery mode"), std::string::npos) << out;
+}
+
+TEST(kt9_app_fpga_test, TheGoldenImageIsReported)
+{
+    std::string out = run_app("revision 3.4.5\ngolden 1\n");
+    EXPECT_NE(out.find("h/w version: image processor: '131.4.5'\n"), std::string::npos) << out;
+    const size_t ready = out.find("KT9 app ready");
+    const size_t recovery = out.find("fpga running in recovery mode\n");
+    ASSERT_NE(recovery, std::string::npos) << out;
+    EXPECT_GT(recovery, ready);
+}
+
+} // namespace
