@@ -169,7 +169,7 @@ TEST_F(video_panel_test, NoSignalPictureFadesInPlaceAndMoves)
     ASSERT_EQ(video_init("FPGA", 1), 0);
     video_set_nosync_image(&kImage);
     ASSERT_EQ(sim_control_execute(sim(), "camera signal off"), "signal off\n");
-    srand(1);
+    srand(1); // places are random: the same ones on every run
     video_enable(1);
     // The first wait (200 ms) ends without a frame: the picture is placed.
     ASSERT_NO_FATAL_FAILURE(pass_after_ms(200));
