@@ -444,8 +444,8 @@ int video_uninit(void)
     vidxfer_thread_wait_end();
     nosync_free();
     videoin_close(video.fd);
-    video.fd = -1;
-    video.inited = 0;
+    // A later init starts afresh: no bars, no flips, no no-signal picture.
+    video = video_state{};
     enabled = 0;
     return 0;
 }

@@ -372,8 +372,13 @@ int widgets_init(void)
 void widgets_uninit(void)
 {
     if (_local.widgets) {
-        while (void *w = linked_list_pop(_local.widgets))
-            widget_free(static_cast<widget_t *>(w));
+        // Widgets still up at the end go as widget_delete would take them,
+        // their kind's private data included.
+        while (auto *w = static_cast<widget_t *>(linked_list_pop(_local.widgets))) {
+            if (w->handlers && w->handlers->free)
+                w->handlers->free(w);
+            widget_free(w);
+        }
         linked_list_destroy(_local.widgets);
         _local.widgets = nullptr;
     }

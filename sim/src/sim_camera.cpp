@@ -391,6 +391,15 @@ bool sim_camera::produce_frame()
     return true;
 }
 
+std::vector<uint8_t> sim_camera::picture(uint64_t frame) const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<uint8_t> out(static_cast<size_t>(fmt_.bytesperline) * fmt_.height);
+    if (!out.empty())
+        paint(out.data(), frame);
+    return out;
+}
+
 void sim_camera::producer_loop()
 {
     for (;;) {

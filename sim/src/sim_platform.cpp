@@ -247,6 +247,12 @@ void sim_platform::wake_pollers()
         (void)!::write(fd, &one, sizeof(one));
 }
 
+int sim_platform::pollers() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return static_cast<int>(pollers_.size());
+}
+
 std::shared_ptr<sim_open_file> sim_platform::device_file(int fd) const
 {
     std::lock_guard<std::mutex> g(lock_);

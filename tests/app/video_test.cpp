@@ -11,6 +11,7 @@
 #include "sim/sim_camera.h"
 #include "sim/sim_display.h"
 #include "sim_fixture.h"
+#include "video_fixture.h"
 
 namespace
 {
@@ -196,54 +197,6 @@ TEST(video_size_test, StandardsGiveThePlaneSize)
     }
 }
 
-class video_test : public sim_test
-{
-protected:
-    video_test() : sim_test(sim_clock::mode::manual) {}
-    void SetUp() override
-    {
-        camera_ = std::dynamic_pointer_cast<sim_camera>(sim().find_device(sim_camera::kPath));
-        display_ = sim_display_of(sim());
-        ASSERT_NE(camera_, nullptr);
-        ASSERT_NE(display_, nullptr);
-        ASSERT_EQ(kt9_fb_init({1280, 800}, {kW, kH}), 0);
-    }
-    void TearDown() override
-    {
-        with_clock_running([] { video_uninit(); });
-        kt9_fb_uninit();
-    }
-    // Runs `fn` while the simulated clock moves, so that waits in the
-    // transfer thread end.
-    void with_clock_running(const std::function<void()> &fn)
-    {
-        std::atomic<bool> done{false};
-        std::thread ticker([&] {
-            while (!done) {
-                sim().clock().advance_ms(1);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-        fn();
-        done = true;
-        ticker.join();
-    }
-    // Waits (real time, bounded) until `pred` holds.
-    static bool eventually(const std::function<bool()> &pred)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            if (pred())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
-    int shown_frame() { return static_cast<int>(display_->plane(1).var.yoffset) / kH; }
-
-    std::shared_ptr<sim_camera> camera_;
-    std::shared_ptr<sim_display> display_;
-};
-
 TEST_F(video_test, LiveFramesArePannedInAndRequeuedAfterTheNext)
 {
     ASSERT_EQ(video_init("FPGA", 1), 0);
@@ -294,9 +247,9 @@ TEST_F(video_test, ColourBarsHoldOneSpareFrameUntilAFlip)
     EXPECT_TRUE(log_.has("video: not enabled\n"));
     video_enable(1);
     for (int k = 0; k < 4; ++k) {
-        ASSERT_TRUE(camera_->produce_frame());
-        ASSERT_TRUE(eventually([&] { return camera_->get_status().queued.size() == 3; })) << k;
-        EXPECT_EQ(shown_frame(), 4); // the first spare after the cursor's start
+        ASSERT_NO_FATAL_FAILURE(pass_with_frame()) << k;
+        EXPECT_EQ(camera_->get_status().queued.size(), 3u) << k; // the frame went straight back
+        EXPECT_EQ(shown_frame(), 4) << k;                        // the first spare after the cursor's start
     }
     uint32_t *plane = static_cast<uint32_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, nullptr, nullptr));
     const uint32_t *bars = plane + static_cast<size_t>(4) * kW * kH / 2;
@@ -308,6 +261,28 @@ TEST_F(video_test, ColourBarsHoldOneSpareFrameUntilAFlip)
     ASSERT_TRUE(eventually([&] { return shown_frame() == 5; }));
     const uint32_t *flipped = plane + static_cast<size_t>(5) * kW * kH / 2;
     EXPECT_EQ(flipped[kW / 2 - 1 - 82], 0xb480b480u);
+    with_clock_running([] { video_enable(0); });
+}
+
+TEST_F(video_test, UninitLeavesNoBarsOrFlipsForTheNextInit)
+{
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    EXPECT_EQ(video_image_flip(1, 0), 0);
+    EXPECT_EQ(video_color_bars_enable(1), 0);
+    with_clock_running([] { EXPECT_EQ(video_uninit(), 0); });
+
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    video_enable(1);
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    EXPECT_EQ(shown_frame(), 0); // live: buffer 0 on screen, out of the driver
+    EXPECT_EQ(camera_->get_status().queued, (std::vector<unsigned>{1, 2}));
+
+    with_clock_running([] { EXPECT_EQ(video_color_bars_enable(1), 0); });
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    ASSERT_GE(shown_frame(), 3);
+    uint32_t *plane = static_cast<uint32_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, nullptr, nullptr));
+    const uint32_t *bars = plane + static_cast<size_t>(shown_frame()) * kW * kH / 2;
+    EXPECT_EQ(bars[82], 0xb480b480u); // white where it belongs: not mirrored
     with_clock_running([] { video_enable(0); });
 }
 

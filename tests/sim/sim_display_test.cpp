@@ -1,16 +1,15 @@
 #include <SDL.h>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <png.h>
 #include <sys/mman.h>
 #include <vector>
 
 #include "brenmar/kt9_fb.h"
 #include "brenmar/osdfb.h"
+#include "panel_png.h"
 #include "sim/sim_control.h"
 #include "sim/sim_display.h"
 #include "sim/sim_panel.h"
@@ -111,35 +110,6 @@ TEST(sim_panel_test, ComposesPictureScopeAndOsd)
     sim_panel_compose(planes, W, H, out.data());
     for (int y = 0; y < H; ++y)
         EXPECT_EQ(out[static_cast<size_t>(y) * W], y < 2 ? kWhite : kBlack) << y;
-}
-
-// Reads an 8-bit RGB PNG into 0x00RRGGBB words.
-bool read_png(const std::string &path, int *w, int *h, std::vector<uint32_t> *pixels)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-    *w = static_cast<int>(png_get_image_width(png, info));
-    *h = static_cast<int>(png_get_image_height(png, info));
-    png_bytepp rows = png_get_rows(png, info);
-    pixels->assign(static_cast<size_t>(*w) * *h, 0);
-    for (int y = 0; y < *h; ++y)
-        for (int x = 0; x < *w; ++x) {
-            png_bytep p = rows[y] + x * 3;
-            (*pixels)[static_cast<size_t>(y) * *w + x] = static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
-    return true;
 }
 
 class sim_display_test : public sim_test

@@ -28,13 +28,14 @@ widgets_fixture::~widgets_fixture()
 
 font_t *widgets_fixture::mono(int size)
 {
-    // Fonts live for the process, as in the programs.
-    static std::map<int, font_t> fonts;
-    auto it = fonts.find(size);
-    if (it == fonts.end()) {
+    // Fonts live for the process, as in the programs: never destroyed, so
+    // the leak checker sees them still reachable at exit.
+    static auto *fonts = new std::map<int, font_t>;
+    auto it = fonts->find(size);
+    if (it == fonts->end()) {
         if (TTF_WasInit() == 0)
             TTF_Init();
-        it = fonts.emplace(size, font_t{TTF_OpenFont(kMonoFont, size)}).first;
+        it = fonts->emplace(size, font_t{TTF_OpenFont(kMonoFont, size)}).first;
     }
     return it->second.font ? &it->second : nullptr;
 }

@@ -52,6 +52,10 @@ public:
     // Fills the oldest queued buffer, stamps it and makes it ready. False
     // when not streaming, without signal or with no buffer queued.
     bool produce_frame();
+    // The picture produce_frame writes as frame number `frame` (counted
+    // from 0 since the camera was made), in the format now set:
+    // bytesperline x height bytes.
+    std::vector<uint8_t> picture(uint64_t frame) const;
     // Fault injection: the next `count` requests `request` fail with
     // `err` (a positive errno).
     void fail_request(unsigned long request, int err, int count = 1);

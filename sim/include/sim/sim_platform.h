@@ -42,6 +42,9 @@ public:
     std::shared_ptr<sim_device> find_device(const std::string &unit_path) const;
     // Models call this when a node's readiness changes.
     void wake_pollers();
+    // Threads waiting in poll() now, for tests to see that a worker has
+    // reached its wait before they move the clock.
+    int pollers() const;
 
     // Kernel modules.
     struct module_info {

@@ -1,0 +1,102 @@
+// The picture path on the simulator: planes set up for 720p on the 1280 x
+// 800 panel, the stepped camera and the display at hand, and the clock
+// moved by the test.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <linux/fb.h>
+#include <memory>
+#include <thread>
+
+#include "app/video.h"
+#include "brenmar/kt9_fb.h"
+#include "sim/sim_camera.h"
+#include "sim/sim_display.h"
+#include "sim_fixture.h"
+
+class video_test : public sim_test
+{
+protected:
+    static constexpr int kPictureW = 1280, kPictureH = 720;
+
+    video_test() : sim_test(sim_clock::mode::manual) {}
+    void SetUp() override
+    {
+        camera_ = std::dynamic_pointer_cast<sim_camera>(sim().find_device(sim_camera::kPath));
+        display_ = sim_display_of(sim());
+        ASSERT_NE(camera_, nullptr);
+        ASSERT_NE(display_, nullptr);
+        ASSERT_EQ(kt9_fb_init({1280, 800}, {kPictureW, kPictureH}), 0);
+    }
+    void TearDown() override
+    {
+        with_clock_running([] { video_uninit(); });
+        kt9_fb_uninit();
+    }
+    // Runs `fn` while the simulated clock moves, so that waits in the
+    // transfer thread end.
+    void with_clock_running(const std::function<void()> &fn)
+    {
+        std::atomic<bool> done{false};
+        std::thread ticker([&] {
+            while (!done) {
+                sim().clock().advance_ms(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        fn();
+        done = true;
+        ticker.join();
+    }
+    // Waits (real time, bounded) until `pred` holds.
+    static bool eventually(const std::function<bool()> &pred)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            if (pred())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return pred();
+    }
+    int shown_frame() { return static_cast<int>(display_->plane(1).var.yoffset) / kPictureH; }
+
+    int pans() const { return display_->request_count(1, FBIOPAN_DISPLAY); }
+    // The transfer thread waits in poll for a frame: it has taken the time
+    // its wait began, so a move of the clock from now on ends that wait.
+    bool waiting() { return camera_->get_status().done.empty() && sim().pollers() > 0; }
+    // Waits until the transfer thread has shown a frame since `before` and
+    // waits for the next.
+    void settle(int before)
+    {
+        ASSERT_TRUE(eventually([&] { return pans() > before; }));
+        ASSERT_TRUE(eventually([&] { return waiting(); }));
+    }
+    // Moves the clock by `ms` while the thread waits for a frame: with no
+    // signal its wait ends and it shows a frame drawn at the new time.
+    void pass_after_ms(int ms)
+    {
+        ASSERT_TRUE(eventually([&] { return waiting(); }));
+        int before = pans();
+        sim().clock().advance_ms(static_cast<uint64_t>(ms));
+        // Passes without a frame keep a frame's time apart, measured from
+        // the last one in this process: a thread of an earlier test on
+        // another clock may leave that one "less than a frame ago". The
+        // thread then sleeps out the rest (at most 16.667 ms) first.
+        ASSERT_TRUE(eventually([&] { return pans() > before || sim().clock().sleepers() > 0; }));
+        if (pans() == before)
+            sim().clock().advance_ms(17);
+        settle(before);
+    }
+    // The camera delivers a frame and the thread handles it.
+    void pass_with_frame()
+    {
+        int before = pans();
+        ASSERT_TRUE(camera_->produce_frame());
+        settle(before);
+    }
+
+    std::shared_ptr<sim_camera> camera_;
+    std::shared_ptr<sim_display> display_;
+};
