@@ -1,10 +1,11 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, or the ones
+# named on the command line, when missing.
 set -eu
-PACKAGES="cmake ninja-build g++ pkg-config clang-format
+PACKAGES="${*:-cmake ninja-build g++ pkg-config clang-format
   libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev zlib1g-dev libasound2-dev
   libjpeg62-turbo-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core"
+  fonts-dejavu-core}"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -94,12 +94,22 @@ void clut_step_gains(int32_t *rgb, const void *arg)
         rgb[c] = fx_mul(rgb[c], gains[c]);
 }
 
+namespace
+{
+
+// (a * b) >> 16 for |a| < 2^47 without a 128-bit product, which the unit's
+// 32-bit compiler does not have: the low 16 bits of `a` are multiplied
+// apart, so that both products fit in 64 bits and the floor is the same.
+int64_t mul_shr16(int64_t a, int32_t b) { return (a >> 16) * b + (((a & 0xffff) * b) >> 16); }
+
+} // namespace
+
 void clut_step_levels(int32_t *rgb, const void *arg)
 {
     const auto *levels = static_cast<const int32_t *>(arg);
     int64_t d = (static_cast<int64_t>(levels[0]) - 65536) * 256;
     for (int c = 0; c < 3; c++) {
-        __int128 v = (static_cast<__int128>(rgb[c] + d) * levels[1]) >> 16;
+        int64_t v = mul_shr16(rgb[c] + d, levels[1]);
         rgb[c] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
     }
 }

@@ -123,10 +123,15 @@ void locate(int32_t v, const lut_t *lut, int *x, uint32_t *f)
     *f = q > kFracMax ? kFracMax : static_cast<uint32_t>(q);
 }
 
+// a + (b - a) * f / 2^32, rounded, for |b - a| < 2^62. The unit's 32-bit
+// compiler has no 128-bit product: the high and low words of the difference
+// are multiplied apart, each product fitting in 64 bits.
 inline int64_t lerp(int64_t a, int64_t b, uint32_t f)
 {
-    __int128 d = static_cast<__int128>(b - a) * f;
-    return a + static_cast<int64_t>((d + (static_cast<__int128>(1) << 31)) >> 32);
+    int64_t d = b - a;
+    int64_t high = (d >> 32) * static_cast<int64_t>(f);
+    uint64_t low = (static_cast<uint64_t>(d) & 0xffffffffu) * f + (uint64_t{1} << 31);
+    return a + high + static_cast<int64_t>(low >> 32);
 }
 
 } // namespace
@@ -300,9 +305,8 @@ int32_t to_fixed(const number &n, int bits)
     if (n.mantissa < (uint64_t{1} << (63 - shift))) {
         q = div_pow10(n.mantissa << shift, n.places);
     } else {
-        __int128 v = static_cast<__int128>(n.mantissa) << shift;
-        v /= kPow10[n.places];
-        q = v > INT64_MAX ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(v);
+        // At least 2^63 / 10^8: far outside the 32-bit range either way.
+        q = static_cast<uint64_t>(INT64_MAX);
     }
     if (n.negative)
         return q > uint64_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(q));

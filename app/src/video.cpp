@@ -209,9 +209,10 @@ int vidxfer_loop()
         video.prev_capture = live ? show : -1;
 
         if (videoin_frame_debug_get()) {
-            long hold = got ? static_cast<long>(now_us(CLOCK_REALTIME)) -
-                                  (static_cast<long>(stamp.tv_sec) * 1000000L + stamp.tv_usec)
-                            : 0;
+            // Wall-clock microseconds need 64 bits: `long` has 32 on the unit.
+            int64_t hold = got ? static_cast<int64_t>(now_us(CLOCK_REALTIME)) -
+                                     (static_cast<int64_t>(stamp.tv_sec) * 1000000 + stamp.tv_usec)
+                               : 0;
             if (hold > 1000)
                 printf("frame hold time %d us\n", static_cast<int>(hold));
             if (camera_us > 0)

@@ -84,7 +84,12 @@ struct jpeg_fail {
     jmp_buf jump;
 };
 
-[[noreturn]] void fail_exit(j_common_ptr cinfo) { longjmp(reinterpret_cast<jpeg_fail *>(cinfo->err)->jump, 1); }
+// cinfo->err is the `mgr` at the start of a jpeg_fail, so it is aligned for
+// the whole record.
+[[noreturn]] void fail_exit(j_common_ptr cinfo)
+{
+    longjmp(static_cast<jpeg_fail *>(static_cast<void *>(cinfo->err))->jump, 1);
+}
 
 // Warnings of the decoder are damage in the data (a truncated file, a
 // marker in the scan): the codec treats them as failures, as the hardware

@@ -89,11 +89,6 @@ inline uint32_t blend_factor(uint32_t dst, uint32_t src, int alpha_factor, comp_
     return blend_over(dst, src, sa2, sc, type);
 }
 
-inline uint32_t *row_of(SDL_Surface *s, int y)
-{
-    return reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + static_cast<size_t>(y) * s->pitch);
-}
-
 // Narrows [x, x + w) to [0, limit); false when nothing is left.
 bool clip(int &x, int &w, int limit)
 {
@@ -152,13 +147,13 @@ void comp_color(uint32_t color, SDL_Surface *dst, int dstx, int dsty, int dstw, 
     if (a == 255 || stomp) {
         const uint32_t fill = premult_dst && a != 255 ? comp_premultiply_pix(p) : p;
         for (int y = dsty; y < dsty + dsth; ++y)
-            std::fill_n(row_of(dst, y) + dstx, dstw, fill);
+            std::fill_n(comp_surface_row(dst, y) + dstx, dstw, fill);
     } else {
         const uint32_t src = comp_premultiply_pix(p);
         const comp_type type =
             premult_dst ? COMP_TYPE_PMULT_SRC_PMULT_DST_PMULT_OUT : COMP_TYPE_PMULT_SRC_NONPMULT_DST_NONPMULT_OUT;
         for (int y = dsty; y < dsty + dsth; ++y) {
-            uint32_t *d = row_of(dst, y) + dstx;
+            uint32_t *d = comp_surface_row(dst, y) + dstx;
             for (int x = 0; x < dstw; ++x)
                 d[x] = blend(d[x], src, type);
         }
@@ -190,8 +185,8 @@ void comp_surface(SDL_Surface *src, SDL_Surface *dst, int dstx, int dsty, int sr
         return;
     }
     for (int y = 0; y < h; ++y) {
-        const uint32_t *s = row_of(src, srcy + y) + srcx;
-        uint32_t *d = row_of(dst, dsty + y) + dstx;
+        const uint32_t *s = comp_surface_row(src, srcy + y) + srcx;
+        uint32_t *d = comp_surface_row(dst, dsty + y) + dstx;
         if (stomp && f == 255 && type != COMP_TYPE_PMULT_SRC_NONPMULT_DST_NONPMULT_OUT) {
             std::memmove(d, s, static_cast<size_t>(w) * 4);
             continue;

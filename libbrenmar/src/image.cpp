@@ -154,7 +154,7 @@ void for_each_pixel(SDL_Surface *s, uint32_t (*fn)(uint32_t, uint8_t), uint8_t a
 {
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch);
+        auto *row = comp_surface_row(s, y);
         for (int x = 0; x < s->w; ++x)
             row[x] = fn(row[x], arg);
     }

@@ -199,7 +199,7 @@ void premultiply_surface(SDL_Surface *s)
 {
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch);
+        auto *row = comp_surface_row(s, y);
         for (int x = 0; x < s->w; ++x)
             row[x] = comp_premultiply_pix(row[x]);
     }
@@ -210,7 +210,7 @@ void fill_surface(SDL_Surface *s, uint32_t color)
 {
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch);
+        auto *row = comp_surface_row(s, y);
         for (int x = 0; x < s->w; ++x)
             row[x] = color;
     }
@@ -682,7 +682,7 @@ void widget_flip(widget_t *widget, int hflip, int vflip)
         std::memcpy(&copy[static_cast<size_t>(y) * w], static_cast<uint8_t *>(s->pixels) + y * s->pitch,
                     static_cast<size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
-        auto *dst = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch);
+        auto *dst = comp_surface_row(s, y);
         const uint32_t *src = &copy[static_cast<size_t>(vflip ? h - 1 - y : y) * w];
         for (int x = 0; x < w; ++x)
             dst[x] = src[hflip ? w - 1 - x : x];
@@ -897,7 +897,7 @@ void element_set_alpha_destructive(element_t *element, uint8_t alpha)
     SDL_LockSurface(s);
     const int w = std::min(element->w, s->w), h = std::min(element->h, s->h);
     for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch);
+        auto *row = comp_surface_row(s, y);
         for (int x = 0; x < w; ++x) {
             uint32_t p = row[x], out = 0;
             for (int shift = 0; shift < 32; shift += 8)

@@ -123,9 +123,12 @@ void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *o
     draw_osd(planes.fb[0], planes.fb[2], w, h, out);
 }
 
+// Written under a temporary name and then renamed, so that whoever waits
+// for the file never reads half a picture.
 int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, int w, int h, std::string *error)
 {
-    FILE *f = fopen(host_path.c_str(), "wb");
+    const std::string tmp = host_path + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "wb");
     if (!f) {
         *error = "cannot create " + host_path + ": " + strerror(errno);
         return -1;
@@ -136,6 +139,7 @@ int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, in
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         fclose(f);
+        remove(tmp.c_str());
         *error = "cannot write " + host_path;
         return -1;
     }
@@ -154,8 +158,9 @@ int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, in
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (fclose(f) != 0) {
+    if (fclose(f) != 0 || rename(tmp.c_str(), host_path.c_str()) != 0) {
         *error = "cannot write " + host_path + ": " + strerror(errno);
+        remove(tmp.c_str());
         return -1;
     }
     return 0;

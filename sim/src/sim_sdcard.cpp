@@ -25,7 +25,7 @@ class card_device final : public sim_device
 public:
     card_device(std::string dir, std::string fstype) : dir_(std::move(dir)), fstype_(std::move(fstype)) {}
     mode_t mode() const override { return S_IFBLK | 0660; }
-    off_t size() const override { return 2048l * 1024 * 1024; }
+    off_t size() const override { return off_t{2048} * 1024 * 1024; }
     std::unique_ptr<sim_open_file> open(int, int *) override { return std::make_unique<sim_open_file>(); }
     std::string filesystem_dir() const override { return dir_; }
     std::string filesystem_type() const override { return fstype_; }

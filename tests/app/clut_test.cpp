@@ -85,6 +85,30 @@ TEST(clut_steps, gains_levels_and_blue_only)
     EXPECT_EQ(fx(32), b[2]);
 }
 
+// Far outside the picture range the product of offset value and gain takes
+// more than 64 bits: it saturates, and a large value that fits is exact
+// (rounded down, also below zero).
+TEST(clut_steps, levels_at_the_limits_of_the_range)
+{
+    struct {
+        int32_t in, offset, gain, out;
+    } cases[] = {
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN},
+        {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+        // (2^38 + 1) * -3 / 2^16 = -3 * 2^22 - 3 / 2^16
+        {1, 65536 + (1 << 30), -3, -12582913},
+        {1, 65536 + (1 << 30), 3, 12582912},
+    };
+    for (auto &c : cases) {
+        int32_t levels[2] = {c.offset, c.gain};
+        int32_t rgb[3] = {c.in, c.in, c.in};
+        clut_step_levels(rgb, levels);
+        EXPECT_EQ(c.out, rgb[0]) << c.in << " " << c.offset << " " << c.gain;
+        EXPECT_EQ(c.out, rgb[2]);
+    }
+}
+
 TEST(clut_correction, identity_table_and_negative_components)
 {
     const clut_table_t *t = clut_correction_table(0);

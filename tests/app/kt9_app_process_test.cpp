@@ -2,7 +2,9 @@
 // proof that nothing outside the simulator root is touched.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +54,17 @@ std::string host_name()
 
 void write_exit(const std::string &fifo)
 {
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
+    // The program makes the pipe, then opens it: until it has, there is no
+    // reader and opening for writing fails with ENXIO. Under emulation the
+    // gap is wide enough to hit.
+    int fd = -1;
+    for (int tries = 0; tries < 2000; ++tries) {
+        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO)
+            break;
+        usleep(10000);
+    }
+    ASSERT_GE(fd, 0) << strerror(errno);
     ASSERT_EQ(write(fd, "exit\n", 5), 5);
     close(fd);
 }
@@ -171,7 +182,7 @@ TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430
     // Line-buffered output in a file, so that the test can follow the log
     // while the program runs (stdbuf preloads a library, which a sanitizer
     // build must be told to accept).
-    child_process app({"/bin/sh", "-c", std::string("exec stdbuf -oL ") + KT9_APP_PATH + " --console > " + out},
+    child_process app({"/bin/sh", "-c", "exec stdbuf -oL " + program_command(KT9_APP_PATH) + " --console > " + out},
                       {"KT9_SIM_ROOT=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
     ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out);
 

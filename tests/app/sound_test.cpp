@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/audio.h"
 #include "resources/sounds.h"
@@ -32,7 +33,10 @@ std::string pcm(size_t samples, int seed)
 
 std::string wav(const std::string &data, int channels, int rate)
 {
-    return resources_wav(reinterpret_cast<const short *>(data.data()), data.size() / 2, channels, rate);
+    // The bytes of a string need not be aligned for samples.
+    std::vector<short> samples(data.size() / 2);
+    std::memcpy(samples.data(), data.data(), samples.size() * sizeof(short));
+    return resources_wav(samples.data(), samples.size(), channels, rate);
 }
 
 class sound_test : public sim_test

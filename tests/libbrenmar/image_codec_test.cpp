@@ -53,7 +53,7 @@ jpeg_header read_header(const uint8_t *data, size_t size)
     jpeg_decompress_struct d;
     test_err err;
     d.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<test_err *>(c->err)->jump, 1); };
+    err.mgr.error_exit = [](j_common_ptr c) { longjmp(static_cast<test_err *>(static_cast<void *>(c->err))->jump, 1); };
     jpeg_create_decompress(&d);
     if (setjmp(err.jump) == 0) {
         jpeg_mem_src(&d, data, size);

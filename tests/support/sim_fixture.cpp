@@ -1,6 +1,7 @@
 #include "sim_fixture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,6 +15,36 @@
 #include "brenmar/log.h"
 
 namespace fs = std::filesystem;
+
+namespace
+{
+
+// Replaces the child with `argv`. In a cross build the tests run under an
+// emulator, and the kernel cannot start a program of the target by itself
+// (ENOEXEC): such a program is started through the same emulator.
+void exec_program(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+#ifdef KT9_TEST_EMULATOR
+    if (errno != ENOEXEC)
+        return;
+    std::vector<std::string> words;
+    std::istringstream in(KT9_TEST_EMULATOR);
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    std::vector<char *> emulated;
+    for (auto &w : words)
+        emulated.push_back(w.data());
+    emulated.insert(emulated.end(), args.begin(), args.end());
+    execv(emulated[0], emulated.data());
+#endif
+}
+
+} // namespace
 
 log_capture::log_capture() { log_set_observer(&log_capture::observe, this); }
 log_capture::~log_capture() { log_set_observer(nullptr, nullptr); }
@@ -128,6 +159,15 @@ std::string read_host_file(const std::string &path)
     return ss.str();
 }
 
+std::string program_command(const std::string &path)
+{
+#ifdef KT9_TEST_EMULATOR
+    return std::string(KT9_TEST_EMULATOR) + " " + path;
+#else
+    return path;
+#endif
+}
+
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                            const std::string &input, int timeout_ms)
 {
@@ -144,11 +184,7 @@ process_result run_process(const std::vector<std::string> &argv, const std::vect
             close(fd);
         for (auto &e : env)
             putenv(const_cast<char *>(e.c_str()));
-        std::vector<char *> args;
-        for (auto &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        exec_program(argv);
         _exit(127);
     }
     close(in_pipe[0]);
@@ -210,11 +246,7 @@ child_process::child_process(const std::vector<std::string> &argv, const std::ve
             _exit(126);
         for (auto &e : env)
             putenv(const_cast<char *>(e.c_str()));
-        std::vector<char *> args;
-        for (auto &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
+        exec_program(argv);
         _exit(127);
     }
     close(out_pipe[1]);

@@ -82,6 +82,10 @@ struct process_result {
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                            const std::string &input = "", int timeout_ms = 60000);
 
+// How a shell starts a program of this build: its path, preceded in a cross
+// build by the emulator that runs it here.
+std::string program_command(const std::string &path);
+
 // A program running beside the test: started with `argv`, the environment
 // additions and working directory; the test acts on it while it runs, then
 // collects its end.

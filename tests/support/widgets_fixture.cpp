@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "brenmar/composite.h"
 #include "brenmar/kt9_fb.h"
 
 namespace
@@ -60,7 +61,7 @@ std::vector<uint32_t> widgets_fixture::surface_pixels(SDL_Surface *s)
 {
     std::vector<uint32_t> out;
     for (int y = 0; y < s->h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch);
+        auto *row = comp_surface_row(s, y);
         out.insert(out.end(), row, row + s->w);
     }
     return out;
@@ -78,7 +79,7 @@ std::vector<rect_t> widgets_fixture::dirty() const
 uint32_t widgets_fixture::pixel(int x, int y) const
 {
     SDL_Surface *s = widgets_compose_surface();
-    return reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(s->pixels) + y * s->pitch)[x];
+    return comp_surface_row(s, y)[x];
 }
 
 void widgets_fixture::install_file(const std::string &host_source, const std::string &unit_path)

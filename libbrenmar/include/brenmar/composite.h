@@ -4,6 +4,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <cstddef>
 #include <cstdint>
 
 // Premultiplication of the source, and of the destination and result.
@@ -12,6 +13,15 @@ enum comp_type {
     COMP_TYPE_PMULT_SRC_NONPMULT_DST_NONPMULT_OUT = 1,
     COMP_TYPE_NONPMULT_SRC_NONPMULT_DST_NONPMULT_OUT = 2,
 };
+
+// Row `y` of a 4-byte-per-pixel surface. Its rows start on a 4-byte
+// boundary (SDL aligns the pixels and pads the pitch to a multiple of 4),
+// which a cast from the byte pointer would not show the compiler.
+inline uint32_t *comp_surface_row(SDL_Surface *s, int y)
+{
+    void *row = static_cast<uint8_t *>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+    return static_cast<uint32_t *>(row);
+}
 
 uint32_t comp_premultiply_pix(uint32_t pixel);
 // `src` drawn over `dst`.
