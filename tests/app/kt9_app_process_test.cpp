@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "fdt_builder.h"
 #include "sim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -111,6 +112,48 @@ TEST(kt9_app_process_test, RunsUntilExitIsWrittenToTheEventPipe)
               std::string::npos)
         << journal;
     EXPECT_FALSE(fs::exists(root + "/tmp/kt9-event")) << "the pipe is removed at shutdown";
+}
+
+TEST(kt9_app_process_test, UpgradeFlagRuleAtStartUp)
+{
+    struct {
+        const char *name;
+        bool flag_set;
+        const char *flashed;
+        bool flashed_logged;
+        bool flag_after;
+    } cases[] = {
+        {"flag clear", false, "3.0|abc\n", false, false},
+        {"flag set, this system flashed", true, "3.0|abc\n", true, false},
+        {"flag set, another system flashed", true, "3.1|def\n", true, true},
+    };
+    for (auto &c : cases) {
+        temp_dir dir;
+        std::string root = dir.path() + "/root";
+        fs::create_directories(root + "/etc");
+        fs::create_directories(root + "/.sim");
+        std::ofstream(root + "/etc/kt9-version") << "3.0|abc\n";
+        std::ofstream(root + "/.sim/mtd2.bin", std::ios::binary) << fdt_builder()
+                                                                        .begin_node("")
+                                                                        .begin_node("version_blob")
+                                                                        .property("data", c.flashed)
+                                                                        .end_node()
+                                                                        .end_node()
+                                                                        .build();
+        if (c.flag_set)
+            std::ofstream(root + "/.sim/mtd3.bin", std::ios::binary) << "upgrade\n";
+
+        child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
+        ASSERT_TRUE(app.wait_for_path(root + "/tmp/kt9-event")) << c.name;
+        write_exit(root + "/tmp/kt9-event");
+        process_result r = app.finish();
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_NE(r.out.find("s/w version: executing system: '3.0|abc\n'\n"), std::string::npos) << c.name;
+        EXPECT_EQ(r.out.find(std::string("s/w version: flashed system: '") + c.flashed + "'\n") != std::string::npos,
+                  c.flashed_logged)
+            << c.name;
+        EXPECT_EQ(read_file(root + "/.sim/mtd3.bin").rfind("upgrade\n", 0) == 0, c.flag_after) << c.name;
+    }
 }
 
 TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
