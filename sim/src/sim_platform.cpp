@@ -438,6 +438,7 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
                 .count());
     };
     const uint64_t start = now_ns();
+    const uint64_t clock_start = clock_.now_ns();
     std::vector<struct pollfd> real;
     std::vector<nfds_t> real_index;
     for (;;) {
@@ -497,7 +498,7 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         // moment of real time is a sleep: the clock moves past its end, as
         // it does for nanosleep, so that waiting threads make progress.
         if (timeout_ms > 0 && clock_.get_mode() == sim_clock::mode::auto_advance) {
-            uint64_t end = start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
+            uint64_t end = clock_start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
             uint64_t now = clock_.now_ns();
             if (now < end)
                 clock_.sleep_ns(end - now);

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,6 +139,20 @@ TEST_F(sim_platform_test, FullFileSystemRefusesWritesBelowItsDirectory)
     EXPECT_EQ(plat_write(fd, "gh", 2), 2);
     plat_close(fd);
     EXPECT_EQ(read_unit_file("/media/flash/a"), "abcdgh");
+}
+
+TEST_F(sim_platform_test, AnUnansweredPollMovesTheAutoAdvancingClockByItsTimeOut)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    struct pollfd p = {fds[0], POLLIN, 0};
+    uint32_t before = plat_monotonic_ms();
+    EXPECT_EQ(plat_poll(&p, 1, 250), 0);
+    uint32_t moved = plat_monotonic_ms() - before;
+    EXPECT_GE(moved, 250u);
+    EXPECT_LT(moved, 1000u) << "the clock moves by the time-out, not by the machine's uptime";
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(sim_clock_test, ManualSleepWaitsForTheTest)
