@@ -191,7 +191,7 @@ TEST_F(msp430_test, RejectedValuesCauseNoTraffic)
     EXPECT_TRUE(bus_->log().empty());
 }
 
-TEST_F(msp430_test, ChipValuesAreReadAsSpecified)
+TEST_F(msp430_test, ChipValuesAreReadAsTheChipReportsThem)
 {
     init();
     struct {
