@@ -323,10 +323,7 @@ void local_store_loop_start()
     }
     store_running = true;
     // Saving must never take time from the user interface or video.
-    struct sched_param param {
-    };
-    param.sched_priority = sched_get_priority_min(SCHED_IDLE);
-    int rc = pthread_setschedparam(store_thread.native_handle(), SCHED_IDLE, &param);
+    int rc = plat_thread_set_scheduling(store_thread.native_handle(), SCHED_IDLE, sched_get_priority_min(SCHED_IDLE));
     if (rc != 0)
         LOGMSG(LOG_err, "config-ctrl: failed to set scheduling priority: [%d] %s\n", rc, strerror(rc));
 }

@@ -175,10 +175,7 @@ int fpga_fixer_start(void)
         return -1;
     }
     thread_joinable = true;
-    struct sched_param param {
-    };
-    param.sched_priority = sched_get_priority_min(SCHED_IDLE);
-    const int prio_rc = pthread_setschedparam(fixer_thread, SCHED_IDLE, &param);
+    const int prio_rc = plat_thread_set_scheduling(fixer_thread, SCHED_IDLE, sched_get_priority_min(SCHED_IDLE));
     if (prio_rc != 0)
         LOGMSG(LOG_err, "fpga fixer: failed to set scheduling priority: [%d] %s\n", prio_rc, strerror(prio_rc));
     return 0;

@@ -248,14 +248,6 @@ int vidxfer_loop()
     return 0;
 }
 
-// The real-time policy is the unit's; on the simulator a program asks for
-// it with KT9_SIM_REALTIME, as it competes with the rest of the machine.
-bool want_realtime()
-{
-    plat_backend *backend = plat_get_backend();
-    return !backend || strcmp(backend->name(), "sim") != 0 || getenv("KT9_SIM_REALTIME") != nullptr;
-}
-
 void vidxfer_thread_wait_end();
 
 int vidxfer_thread_start()
@@ -268,13 +260,8 @@ int vidxfer_thread_start()
         stop_flag = 1;
         return -1;
     }
-    if (want_realtime()) {
-        struct sched_param param {
-        };
-        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-        if (pthread_setschedparam(xfer.native_handle(), SCHED_FIFO, &param) != 0)
-            LOGMSG(LOG_warn, "video: failed to set scheduling priority on xfer thread\n");
-    }
+    if (plat_thread_set_scheduling(xfer.native_handle(), SCHED_FIFO, sched_get_priority_max(SCHED_FIFO)) != 0)
+        LOGMSG(LOG_warn, "video: failed to set scheduling priority on xfer thread\n");
     return 0;
 }
 

@@ -77,6 +77,7 @@ public:
     int bind(int, const struct sockaddr *, unsigned) override { return fail(); }
     ssize_t recv(int, void *, size_t, int) override { return fail(); }
     ssize_t recvfrom(int, void *, size_t, int, struct sockaddr *, unsigned *) override { return fail(); }
+    int thread_set_scheduling(pthread_t, int, int) override { return ENOSYS; }
     int clock_gettime(clockid_t, struct timespec *) override { return fail(); }
     int nanosleep(const struct timespec *) override { return fail(); }
 };
@@ -152,6 +153,11 @@ ssize_t plat_recv(int fd, void *buf, size_t len, int flags) { return be().recv(f
 ssize_t plat_recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen)
 {
     return be().recvfrom(fd, buf, len, flags, src, srclen);
+}
+
+int plat_thread_set_scheduling(pthread_t thread, int policy, int priority)
+{
+    return be().thread_set_scheduling(thread, policy, priority);
 }
 
 int plat_clock_gettime(clockid_t clock, struct timespec *ts) { return be().clock_gettime(clock, ts); }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -103,6 +105,14 @@ public:
         if (srclen)
             *srclen = static_cast<unsigned>(n);
         return got;
+    }
+
+    int thread_set_scheduling(pthread_t thread, int policy, int priority) override
+    {
+        struct sched_param param {
+        };
+        param.sched_priority = priority;
+        return ::pthread_setschedparam(thread, policy, &param);
     }
 
     int clock_gettime(clockid_t clock, struct timespec *ts) override { return ::clock_gettime(clock, ts); }

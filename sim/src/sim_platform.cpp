@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/netlink.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -1123,6 +1125,21 @@ void sim_platform::send_uevent(const std::string &action, const std::string &dev
     }
     record("uevent " + action + "@" + devpath);
     send_netlink(message);
+}
+
+// ---- threads ----
+
+int sim_platform::thread_set_scheduling(pthread_t thread, int policy, int priority)
+{
+    // The unit's policies compete with everything else on this machine: an
+    // idle thread starves behind a busy build and a real-time one takes a
+    // core. They are granted without effect unless asked for.
+    if (!getenv("KT9_SIM_SCHED"))
+        return 0;
+    struct sched_param param {
+    };
+    param.sched_priority = priority;
+    return ::pthread_setschedparam(thread, policy, &param);
 }
 
 // ---- time ----

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -153,6 +155,17 @@ TEST_F(sim_platform_test, AnUnansweredPollMovesTheAutoAdvancingClockByItsTimeOut
     EXPECT_LT(moved, 1000u) << "the clock moves by the time-out, not by the machine's uptime";
     close(fds[0]);
     close(fds[1]);
+}
+
+TEST_F(sim_platform_test, ThreadPoliciesAreGrantedWithoutEffect)
+{
+    unsetenv("KT9_SIM_SCHED");
+    EXPECT_EQ(plat_thread_set_scheduling(pthread_self(), SCHED_IDLE, 0), 0);
+    int policy = -1;
+    struct sched_param param {
+    };
+    ASSERT_EQ(pthread_getschedparam(pthread_self(), &policy, &param), 0);
+    EXPECT_EQ(policy, SCHED_OTHER) << "the test's own thread must not become an idle one";
 }
 
 TEST(sim_clock_test, ManualSleepWaitsForTheTest)

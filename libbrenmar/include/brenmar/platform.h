@@ -14,6 +14,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -81,6 +82,12 @@ ssize_t plat_recv(int fd, void *buf, size_t len, int flags);
 // size, as the kernel gives them.
 ssize_t plat_recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen);
 
+// Threads. Sets a thread's scheduling policy (SCHED_FIFO, SCHED_IDLE...)
+// at the given priority; 0 or an errno value, as pthread_setschedparam.
+// The simulator applies the policy only when KT9_SIM_SCHED is set: an idle
+// thread starves and a real-time one competes with the whole machine.
+int plat_thread_set_scheduling(pthread_t thread, int policy, int priority);
+
 // Time. Only CLOCK_MONOTONIC and CLOCK_REALTIME are supported.
 int plat_clock_gettime(clockid_t clock, struct timespec *ts);
 int plat_nanosleep(const struct timespec *req);
@@ -144,6 +151,8 @@ public:
     virtual int bind(int fd, const struct sockaddr *addr, unsigned addrlen) = 0;
     virtual ssize_t recv(int fd, void *buf, size_t len, int flags) = 0;
     virtual ssize_t recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen) = 0;
+
+    virtual int thread_set_scheduling(pthread_t thread, int policy, int priority) = 0;
 
     virtual int clock_gettime(clockid_t clock, struct timespec *ts) = 0;
     virtual int nanosleep(const struct timespec *req) = 0;

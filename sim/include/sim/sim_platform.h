@@ -162,6 +162,7 @@ public:
     int bind(int fd, const struct sockaddr *addr, unsigned addrlen) override;
     ssize_t recv(int fd, void *buf, size_t len, int flags) override;
     ssize_t recvfrom(int fd, void *buf, size_t len, int flags, struct sockaddr *src, unsigned *srclen) override;
+    int thread_set_scheduling(pthread_t thread, int policy, int priority) override;
     int clock_gettime(clockid_t clock, struct timespec *ts) override;
     int nanosleep(const struct timespec *req) override;
 
