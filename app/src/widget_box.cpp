@@ -34,17 +34,10 @@ void box_update(widget_t *widget, box_widget *b)
 
 widget_t *box_widget_create(int w, int h)
 {
-    auto *b = new (std::nothrow) box_widget;
-    if (!b)
-        return nullptr;
-    widget_t *widget = widget_create(0, 0, w, h);
-    if (!widget) {
-        delete b;
-        return nullptr;
-    }
-    widget_set_handlers(widget, &box_handlers);
-    widget_set_private(widget, b);
-    box_update(widget, b);
+    box_widget *b = nullptr;
+    widget_t *widget = widget_frame_create(w, h, &box_handlers, &b);
+    if (widget)
+        box_update(widget, b);
     return widget;
 }
 

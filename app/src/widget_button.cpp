@@ -76,17 +76,10 @@ bool valid_state(int state) { return state == 0 || state == 1; }
 
 widget_t *button_widget_create(int w, int h)
 {
-    auto *b = new (std::nothrow) button_widget;
-    if (!b)
-        return nullptr;
-    widget_t *widget = widget_create(0, 0, w, h);
-    if (!widget) {
-        delete b;
-        return nullptr;
-    }
-    widget_set_handlers(widget, &button_handlers);
-    widget_set_private(widget, b);
-    button_update(widget, b);
+    button_widget *b = nullptr;
+    widget_t *widget = widget_frame_create(w, h, &button_handlers, &b);
+    if (widget)
+        button_update(widget, b);
     return widget;
 }
 

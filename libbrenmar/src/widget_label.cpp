@@ -41,17 +41,10 @@ void update(widget_t *widget, label_widget *l)
 
 widget_t *label_widget_create(int w, int h)
 {
-    auto *l = new (std::nothrow) label_widget;
-    if (!l)
-        return nullptr;
-    widget_t *widget = widget_create(0, 0, w, h);
-    if (!widget) {
-        delete l;
-        return nullptr;
-    }
-    widget_set_handlers(widget, &label_handlers);
-    widget_set_private(widget, l);
-    update(widget, l);
+    label_widget *l = nullptr;
+    widget_t *widget = widget_frame_create(w, h, &label_handlers, &l);
+    if (widget)
+        update(widget, l);
     return widget;
 }
 

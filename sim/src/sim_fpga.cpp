@@ -1,4 +1,5 @@
 #include "sim/sim_fpga.h"
+#include "sim/sim_settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,18 +70,12 @@ sim_fpga_config sim_fpga_read_config(const std::string &root)
 {
     const std::string file = root + "/.sim/fpga.conf";
     sim_fpga_config config;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string key, value;
-        if (!(words >> key >> value) || key[0] == '#')
-            continue;
+    sim_read_settings(file, [&](const std::string &key, const std::string &value) {
         char *end = nullptr;
         const long number = strtol(value.c_str(), &end, 0);
         const bool is_number = *end == '\0';
         if (key == "revision" && sscanf(value.c_str(), "%d.%d.%d", &config.major, &config.minor, &config.build) == 3)
-            continue;
+            return;
         if (!is_number)
             fprintf(stderr, "simulator: %s: bad value for %s: %s\n", file.c_str(), key.c_str(), value.c_str());
         else if (key == "golden")
@@ -93,7 +88,7 @@ sim_fpga_config sim_fpga_read_config(const std::string &root)
             config.upload_image_size = static_cast<int>(number);
         else
             fprintf(stderr, "simulator: %s: unknown key %s\n", file.c_str(), key.c_str());
-    }
+    });
     return config;
 }
 

@@ -14,6 +14,7 @@
 #include "sim/sim_gpio.h"
 #include "sim/sim_msp430.h"
 #include "sim/sim_platform.h"
+#include "sim/sim_settings.h"
 
 namespace
 {
@@ -231,13 +232,7 @@ void add_commands()
 sim_msp430_config read_config(const std::string &file)
 {
     sim_msp430_config c;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string key, value;
-        if (!(words >> key >> value) || key[0] == '#')
-            continue;
+    sim_read_settings(file, [&](const std::string &key, const std::string &value) {
         long v = 0;
         bool number = parse_int(value, -32768, 65535, &v);
         if (key == "panel" && panel_bits(value) >= 0)
@@ -270,7 +265,7 @@ sim_msp430_config read_config(const std::string &file)
             c.present = v != 0;
         else
             fprintf(stderr, "simulator: %s: unknown key %s\n", file.c_str(), key.c_str());
-    }
+    });
     return c;
 }
 

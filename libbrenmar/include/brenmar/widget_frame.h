@@ -4,6 +4,8 @@
 // text placed by alignment and insets.
 #pragma once
 
+#include <new>
+
 #include "brenmar/widgets.h"
 
 typedef struct widget_frame {
@@ -24,3 +26,22 @@ void widget_frame_set_image(widget_t *widget, element_t **element, image_t *imag
 // the inset width. Replaces `*element`; an empty text only removes it.
 void widget_frame_set_text(widget_t *widget, element_t **element, font_t *font, widget_h_align h_align,
                            widget_insets insets, uint32_t color, const char *text, int reverse);
+
+// A new widget of a kind at (0, 0) with its private record, made with
+// `new` and stored in *record; nullptr, with nothing left allocated, when
+// either cannot be made. The kind's free handler deletes the record.
+template <typename Kind> widget_t *widget_frame_create(int w, int h, widget_handlers_t *handlers, Kind **record)
+{
+    auto *kind = new (std::nothrow) Kind;
+    if (!kind)
+        return nullptr;
+    widget_t *widget = widget_create(0, 0, w, h);
+    if (!widget) {
+        delete kind;
+        return nullptr;
+    }
+    widget_set_handlers(widget, handlers);
+    widget_set_private(widget, kind);
+    *record = kind;
+    return widget;
+}
