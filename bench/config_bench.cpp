@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/config.h"
-#include "app/config_def.h"
+#include "app/config/config.h"
+#include "app/config/config_def.h"
 
 namespace
 {

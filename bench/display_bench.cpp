@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "brenmar/composite.h"
-#include "brenmar/imgconv.h"
-#include "brenmar/kt9_fb.h"
-#include "brenmar/linked_list.h"
-#include "brenmar/memset32.h"
-#include "brenmar/osdfb.h"
+#include "brenmar/base/linked_list.h"
+#include "brenmar/display/composite.h"
+#include "brenmar/display/imgconv.h"
+#include "brenmar/display/kt9_fb.h"
+#include "brenmar/display/memset32.h"
+#include "brenmar/display/osdfb.h"
 #include "sim/sim_platform.h"
 
 namespace

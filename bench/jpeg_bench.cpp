@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "brenmar/buffer_memory.h"
-#include "brenmar/image_codec.h"
+#include "brenmar/codec/buffer_memory.h"
+#include "brenmar/codec/image_codec.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/clut.h"
-#include "app/look.h"
-#include "brenmar/platform.h"
+#include "app/color/clut.h"
+#include "app/looks/look.h"
+#include "brenmar/base/platform.h"
 #include "sim/sim_platform.h"
 
 namespace

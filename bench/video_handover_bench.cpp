@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "app/videoin.h"
-#include "brenmar/kt9_fb.h"
-#include "brenmar/platform.h"
-#include "sim/sim_camera.h"
+#include "app/video/videoin.h"
+#include "brenmar/base/platform.h"
+#include "brenmar/display/kt9_fb.h"
+#include "sim/models/sim_camera.h"
 #include "sim/sim_platform.h"
 
 namespace

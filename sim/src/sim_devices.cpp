@@ -1,17 +1,17 @@
 // The list of simulated devices. Each device model adds its install call
 // here, so that every program and test on the simulator sees the same
 // monitor.
-#include "sim/sim_audio.h"
-#include "sim/sim_camera.h"
-#include "sim/sim_display.h"
-#include "sim/sim_fpga.h"
-#include "sim/sim_i2c.h"
-#include "sim/sim_msp430.h"
-#include "sim/sim_mtd.h"
+#include "sim/models/sim_audio.h"
+#include "sim/models/sim_camera.h"
+#include "sim/models/sim_display.h"
+#include "sim/models/sim_fpga.h"
+#include "sim/models/sim_i2c.h"
+#include "sim/models/sim_msp430.h"
+#include "sim/models/sim_mtd.h"
+#include "sim/models/sim_sdcard.h"
+#include "sim/models/sim_tvp.h"
+#include "sim/models/sim_wireless.h"
 #include "sim/sim_platform.h"
-#include "sim/sim_sdcard.h"
-#include "sim/sim_tvp.h"
-#include "sim/sim_wireless.h"
 
 void sim_install_devices(sim_platform &sim)
 {

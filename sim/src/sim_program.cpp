@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "sim/models/sim_display.h"
 #include "sim/sim_control.h"
-#include "sim/sim_display.h"
 #include "sim/sim_platform.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "brenmar/platform.h"
+#include "brenmar/base/platform.h"
 #include "sim_fixture.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "brenmar/log.h"
+#include "brenmar/base/log.h"
 
 namespace fs = std::filesystem;
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <thread>
 
-#include "app/video.h"
-#include "brenmar/kt9_fb.h"
-#include "sim/sim_camera.h"
-#include "sim/sim_display.h"
+#include "app/video/video.h"
+#include "brenmar/display/kt9_fb.h"
+#include "sim/models/sim_camera.h"
+#include "sim/models/sim_display.h"
 #include "sim_fixture.h"
 
 class video_test : public sim_test

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <map>
 
-#include "brenmar/composite.h"
-#include "brenmar/kt9_fb.h"
+#include "brenmar/display/composite.h"
+#include "brenmar/display/kt9_fb.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "brenmar/widgets.h"
+#include "brenmar/gui/widgets.h"
 #include "sim_fixture.h"
 
 inline bool operator==(const rect_t &a, const rect_t &b)

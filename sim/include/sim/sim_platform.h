@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "brenmar/platform.h"
+#include "brenmar/base/platform.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_device.h"
 

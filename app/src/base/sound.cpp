@@ -1,0 +1,207 @@
+#include "app/base/sound.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "app/base/audio.h"
+#include "brenmar/base/log.h"
+#include "brenmar/base/platform.h"
+
+namespace
+{
+
+const char kDevice[] = "default";
+constexpr size_t kPathMax = 199;
+constexpr size_t kHeaderSize = 44;
+constexpr unsigned kMaxChannels = 8;
+
+enum request_state { REQUEST_IDLE = 0, REQUEST_NEW = 1, REQUEST_PLAYING = 2 };
+
+struct request {
+    int state = REQUEST_IDLE;
+    std::string path; // empty: stop
+};
+
+std::mutex lock;
+std::condition_variable changed;
+request pending;
+bool stopping = false;
+std::thread thread;
+std::atomic<bool> initialised{false};
+
+// What the thread plays; touched by the thread only.
+struct playing {
+    FILE *file = nullptr;
+    audio_t audio{};
+    std::vector<char> chunk;
+    size_t frame_bytes = 0;
+};
+
+uint16_t le16(const unsigned char *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char *p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+
+void clear_playing_request()
+{
+    std::lock_guard<std::mutex> g(lock);
+    if (pending.state == REQUEST_PLAYING) {
+        pending.state = REQUEST_IDLE;
+        pending.path.clear();
+    }
+}
+
+void stop_sound(playing &p)
+{
+    fclose(p.file);
+    p.file = nullptr;
+    audio_drain(&p.audio);
+    audio_close(&p.audio);
+    p.chunk = {};
+    clear_playing_request();
+}
+
+// Opens the file and the device; false when nothing could be started.
+bool start_sound(playing &p, const std::string &path)
+{
+    p.file = plat_fopen(path.c_str(), "rb");
+    if (!p.file)
+        return false;
+    unsigned char header[kHeaderSize];
+    bool ok = fread(header, 1, sizeof(header), p.file) == sizeof(header) && memcmp(header, "RIFF", 4) == 0 &&
+              memcmp(header + 8, "WAVE", 4) == 0;
+    unsigned channels = ok ? le16(header + 22) : 0;
+    unsigned rate = ok ? le32(header + 24) : 0;
+    unsigned bits = ok ? le16(header + 34) : 0;
+    // The device always takes 16-bit samples; anything else would divide
+    // by zero, allocate wildly or play as noise.
+    if (ok && (channels == 0 || channels > kMaxChannels || rate == 0 || bits != 16)) {
+        LOGMSG(LOG_dbg, "sound: unsupported format in %s\n", path.c_str());
+        ok = false;
+    }
+    if (ok) {
+        p.frame_bytes = channels * bits / 8;
+        ok = audio_open(&p.audio, kDevice, rate, static_cast<int>(channels)) == 0;
+    }
+    if (!ok) {
+        fclose(p.file);
+        p.file = nullptr;
+        return false;
+    }
+    p.chunk.resize(p.frame_bytes * (p.audio.period ? p.audio.period : 1024) * 2);
+    return true;
+}
+
+void sound_thread()
+{
+    playing p;
+    for (;;) {
+        request r;
+        {
+            std::unique_lock<std::mutex> g(lock);
+            // Nothing to play: wait for the next request rather than poll.
+            changed.wait(g, [&] { return stopping || p.file || pending.state == REQUEST_NEW; });
+            if (stopping)
+                break;
+            r = pending;
+            if (pending.state == REQUEST_NEW)
+                pending.state = pending.path.empty() ? REQUEST_IDLE : REQUEST_PLAYING;
+        }
+        if (r.state == REQUEST_NEW) {
+            if (p.file)
+                stop_sound(p);
+            if (!r.path.empty() && !start_sound(p, r.path))
+                clear_playing_request();
+        }
+        if (!p.file)
+            continue;
+        size_t got = fread(p.chunk.data(), 1, p.chunk.size(), p.file);
+        size_t frames = got / p.frame_bytes;
+        if (frames == 0 || audio_play_buffer(&p.audio, p.chunk.data(), frames) < 0)
+            stop_sound(p);
+    }
+    if (p.file) {
+        // Leaving: end the sound now rather than play it out.
+        fclose(p.file);
+        snd_pcm_drop(p.audio.pcm);
+        audio_close(&p.audio);
+    }
+}
+
+int new_request(const char *path)
+{
+    {
+        std::lock_guard<std::mutex> g(lock);
+        pending.state = REQUEST_NEW;
+        pending.path.assign(path, strnlen(path, kPathMax));
+    }
+    changed.notify_all();
+    return 0;
+}
+
+} // namespace
+
+int sound_init(void)
+{
+    if (initialised)
+        return 0;
+    audio_set_volume(kDevice, 100);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        pending = request{};
+        stopping = false;
+    }
+    try {
+        thread = std::thread(sound_thread);
+    } catch (const std::system_error &) {
+        LOGMSG(LOG_err, "failed to create sound thread\n\n");
+        return -1;
+    }
+    initialised = true;
+    return 0;
+}
+
+void sound_uninit(void)
+{
+    if (!initialised)
+        return;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+    initialised = false;
+}
+
+int sound_play(const char *path)
+{
+    if (!initialised || !path || plat_access(path, R_OK) != 0)
+        return -1;
+    return new_request(path);
+}
+
+int sound_stop(void)
+{
+    if (!initialised)
+        return -1;
+    return new_request("");
+}
+
+int sound_set_volume(int percent)
+{
+    audio_set_volume(kDevice, percent);
+    return 0;
+}
+
+int sound_busy(void)
+{
+    std::lock_guard<std::mutex> g(lock);
+    return pending.state != REQUEST_IDLE ? 1 : 0;
+}

@@ -1,0 +1,331 @@
+#include "app/color/clut.h"
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "app/looks/fixed_point.h"
+
+namespace
+{
+
+// Appends 12-bit fields to a little-endian bit stream.
+class field_writer
+{
+public:
+    explicit field_writer(uint8_t *out) : out_(out) {}
+    void put(unsigned field)
+    {
+        acc_ |= static_cast<uint32_t>(field & 0xFFF) << nbits_;
+        nbits_ += 12;
+        while (nbits_ >= 8) {
+            *out_++ = static_cast<uint8_t>(acc_);
+            acc_ >>= 8;
+            nbits_ -= 8;
+        }
+    }
+    void flush()
+    {
+        if (nbits_ > 0)
+            *out_++ = static_cast<uint8_t>(acc_);
+        nbits_ = 0;
+        acc_ = 0;
+    }
+
+private:
+    uint8_t *out_;
+    uint32_t acc_ = 0;
+    int nbits_ = 0;
+};
+
+int32_t field_value(unsigned field)
+{
+    int v = static_cast<int>(field & 0xFFF);
+    return v > 3071 ? v - 4096 : v;
+}
+
+} // namespace
+
+unsigned clut_field(int32_t c)
+{
+    int32_t f = (c >> 13) + 4;
+    if (f > 3071)
+        return 3071;
+    if (f < -1024)
+        return 0xC00;
+    return static_cast<unsigned>(f) & 0xFFF;
+}
+
+void clut_unpack_point(const uint8_t *data, size_t p, unsigned fields[3])
+{
+    size_t bit = p * 36;
+    for (int i = 0; i < 3; i++, bit += 12) {
+        size_t byte = bit / 8;
+        unsigned v = data[byte] | (static_cast<unsigned>(data[byte + 1]) << 8);
+        fields[i] = (v >> (bit % 8)) & 0xFFF;
+    }
+}
+
+void clut_lattice_build(const clut_step_t *chain, uint8_t *out, int n)
+{
+    if (n < 2)
+        return;
+    int step = 256 / (n - 1);
+    field_writer w(out);
+    for (int i2 = 0; i2 < n; i2++) {
+        for (int i1 = 0; i1 < n; i1++) {
+            for (int i0 = 0; i0 < n; i0++) {
+                int32_t rgb[3] = {(i0 * step) << 16, (i1 * step) << 16, (i2 * step) << 16};
+                for (const clut_step_t *s = chain; s && s->operation; s++)
+                    s->operation(rgb, s->argument);
+                w.put(clut_field(rgb[0]));
+                w.put(clut_field(rgb[1]));
+                w.put(clut_field(rgb[2]));
+            }
+        }
+    }
+    w.flush();
+}
+
+void clut_step_gains(int32_t *rgb, const void *arg)
+{
+    const auto *gains = static_cast<const int32_t *>(arg);
+    for (int c = 0; c < 3; c++)
+        rgb[c] = fx_mul(rgb[c], gains[c]);
+}
+
+namespace
+{
+
+// (a * b) >> 16 for |a| < 2^47 without a 128-bit product, which the unit's
+// 32-bit compiler does not have: the low 16 bits of `a` are multiplied
+// apart, so that both products fit in 64 bits and the floor is the same.
+int64_t mul_shr16(int64_t a, int32_t b) { return (a >> 16) * b + (((a & 0xffff) * b) >> 16); }
+
+} // namespace
+
+void clut_step_levels(int32_t *rgb, const void *arg)
+{
+    const auto *levels = static_cast<const int32_t *>(arg);
+    int64_t d = (static_cast<int64_t>(levels[0]) - 65536) * 256;
+    for (int c = 0; c < 3; c++) {
+        int64_t v = mul_shr16(rgb[c] + d, levels[1]);
+        rgb[c] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    }
+}
+
+void clut_step_correction(int32_t *rgb, const void *arg)
+{
+    const auto *t = static_cast<const clut_table_t *>(arg);
+    int n = t->size;
+    int index[3], next[3];
+    int32_t frac[3];
+    for (int c = 0; c < 3; c++) {
+        // Below 0 the lookup stays on the first point: the plain fraction of
+        // a negative value would wrap round to the top of the cell.
+        if (rgb[c] < 0) {
+            index[c] = 0;
+            frac[c] = 0;
+        } else {
+            int i = rgb[c] >> (t->shift + 16);
+            index[c] = i > n - 1 ? n - 1 : i;
+            frac[c] = (rgb[c] >> t->shift) & 0xFFFF;
+        }
+        next[c] = index[c] < n - 1 ? index[c] + 1 : index[c];
+    }
+    // Corner k (bit 0 along axis 0, bit 1 along axis 1, bit 2 along axis 2).
+    int64_t corner[8][3];
+    for (int k = 0; k < 8; k++) {
+        size_t i0 = (k & 1) ? next[0] : index[0];
+        size_t i1 = (k & 2) ? next[1] : index[1];
+        size_t i2 = (k & 4) ? next[2] : index[2];
+        unsigned f[3];
+        clut_unpack_point(t->data, i0 + n * (i1 + n * i2), f);
+        for (int c = 0; c < 3; c++)
+            corner[k][c] = static_cast<int64_t>(field_value(f[c])) * 8192;
+    }
+    auto lerp = [](int64_t a, int64_t b, int32_t f) { return a + (((b - a) * f) >> 16); };
+    for (int c = 0; c < 3; c++) {
+        int64_t e0 = lerp(corner[0][c], corner[1][c], frac[0]);
+        int64_t e1 = lerp(corner[2][c], corner[3][c], frac[0]);
+        int64_t e2 = lerp(corner[4][c], corner[5][c], frac[0]);
+        int64_t e3 = lerp(corner[6][c], corner[7][c], frac[0]);
+        int64_t f0 = lerp(e0, e1, frac[1]);
+        int64_t f1 = lerp(e2, e3, frac[1]);
+        rgb[c] = fx_sat32(lerp(f0, f1, frac[2]) - 32768);
+    }
+}
+
+// ---- panel correction tables ----
+
+namespace
+{
+
+struct xy {
+    double x, y;
+};
+
+// A colour space by its primaries in component order (blue, green, red) and
+// its white point.
+struct colour_space {
+    xy primaries[3];
+    xy white;
+};
+
+constexpr xy kD65 = {0.3127, 0.3290};
+constexpr colour_space kRec709 = {{{0.150, 0.060}, {0.300, 0.600}, {0.640, 0.330}}, kD65};
+constexpr colour_space kRec601Ntsc = {{{0.155, 0.070}, {0.310, 0.595}, {0.630, 0.340}}, kD65};
+constexpr colour_space kDciP3 = {{{0.150, 0.060}, {0.265, 0.690}, {0.680, 0.320}}, {0.314, 0.351}};
+
+// A panel: its measured primaries, and the code values (blue, green, red,
+// on the 0..256 scale of the lattice) it is driven with to show the
+// source's white at the panel's calibrated white. The panel's own white
+// point drops out of the conversion: the white drive absorbs it.
+struct panel {
+    colour_space native;
+    double white_drive[3];
+};
+
+constexpr panel kPanelSb = {{{{0.134592, 0.046076}, {0.282536, 0.580}, {0.620, 0.340}}, {0.300, 0.320}},
+                            {188.5, 213.25, 255.75}};
+constexpr panel kPanelHb = {{{{0.146, 0.062}, {0.318, 0.612}, {0.638, 0.334}}, {0.305, 0.325}}, {236.0, 244.5, 255.75}};
+constexpr panel kPanelOled = {{{{0.140, 0.052}, {0.212, 0.708}, {0.678, 0.321}}, {0.3127, 0.3290}},
+                              {247.0, 251.5, 255.75}};
+
+constexpr double kGamma = 2.2;
+
+struct mat3 {
+    double m[3][3];
+};
+
+mat3 multiply(const mat3 &a, const mat3 &b)
+{
+    mat3 r{};
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 3; k++)
+                r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
+mat3 inverse(const mat3 &a)
+{
+    const double(*m)[3] = a.m;
+    double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    mat3 r;
+    r.m[0][0] = c00 / det;
+    r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    r.m[1][0] = c01 / det;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    r.m[2][0] = c02 / det;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    return r;
+}
+
+void apply(const mat3 &a, const double v[3], double out[3])
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = a.m[i][0] * v[0] + a.m[i][1] * v[1] + a.m[i][2] * v[2];
+}
+
+// Linear RGB (component order) to CIE XYZ, white at Y = 1.
+mat3 to_xyz(const colour_space &cs)
+{
+    mat3 p;
+    for (int j = 0; j < 3; j++) {
+        const xy &c = cs.primaries[j];
+        p.m[0][j] = c.x / c.y;
+        p.m[1][j] = 1.0;
+        p.m[2][j] = (1.0 - c.x - c.y) / c.y;
+    }
+    double w[3] = {cs.white.x / cs.white.y, 1.0, (1.0 - cs.white.x - cs.white.y) / cs.white.y}, s[3];
+    apply(inverse(p), w, s);
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            p.m[i][j] *= s[j];
+    return p;
+}
+
+// Linear-light conversion of the source space to the panel's drive, scaled
+// so that the source's white gives the panel's white drive.
+mat3 panel_matrix(const colour_space &source, const panel &p)
+{
+    mat3 c = multiply(inverse(to_xyz(p.native)), to_xyz(source));
+    double ones[3] = {1.0, 1.0, 1.0}, row[3];
+    apply(c, ones, row);
+    for (int i = 0; i < 3; i++) {
+        double gain = std::pow(p.white_drive[i] / 256.0, kGamma) / row[i];
+        for (int j = 0; j < 3; j++)
+            c.m[i][j] *= gain;
+    }
+    return c;
+}
+
+unsigned drive_field(double linear)
+{
+    double v = std::copysign(std::pow(std::fabs(linear), 1.0 / kGamma), linear) * 2048.0;
+    long f = std::lround(v) + 4;
+    if (f > 3071)
+        f = 3071;
+    if (f < -1024)
+        f = -1024;
+    return static_cast<unsigned>(f) & 0xFFF;
+}
+
+void build_table(std::vector<uint8_t> &data, const mat3 *m)
+{
+    constexpr int n = CLUT_TABLE_SIZE;
+    data.assign(CLUT_TABLE_BYTES, 0);
+    field_writer w(data.data());
+    for (int i2 = 0; i2 < n; i2++) {
+        for (int i1 = 0; i1 < n; i1++) {
+            for (int i0 = 0; i0 < n; i0++) {
+                if (!m) {
+                    w.put(128 * i0 + 4);
+                    w.put(128 * i1 + 4);
+                    w.put(128 * i2 + 4);
+                    continue;
+                }
+                double in[3] = {std::pow(i0 / 16.0, kGamma), std::pow(i1 / 16.0, kGamma), std::pow(i2 / 16.0, kGamma)};
+                double out[3];
+                apply(*m, in, out);
+                for (double v : out)
+                    w.put(drive_field(v));
+            }
+        }
+    }
+    w.flush();
+}
+
+std::once_flag tables_once;
+std::vector<uint8_t> table_data[CLUT_TABLE_COUNT];
+clut_table_t tables[CLUT_TABLE_COUNT];
+
+void build_tables()
+{
+    // 0 native; 1 to 3 Rec.709 on the panels of hardware models 1 to 3;
+    // 4 Rec.601 NTSC and 5 DCI-P3 on the model 1 panel.
+    const mat3 m[5] = {panel_matrix(kRec709, kPanelSb), panel_matrix(kRec709, kPanelHb),
+                       panel_matrix(kRec709, kPanelOled), panel_matrix(kRec601Ntsc, kPanelSb),
+                       panel_matrix(kDciP3, kPanelSb)};
+    for (int t = 0; t < CLUT_TABLE_COUNT; t++) {
+        build_table(table_data[t], t == 0 ? nullptr : &m[t - 1]);
+        tables[t] = {table_data[t].data(), CLUT_TABLE_SIZE, 4};
+    }
+}
+
+} // namespace
+
+const clut_table_t *clut_correction_table(int index)
+{
+    if (index < 0 || index >= CLUT_TABLE_COUNT)
+        return nullptr;
+    std::call_once(tables_once, build_tables);
+    return &tables[index];
+}

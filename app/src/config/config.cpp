@@ -1,0 +1,567 @@
+#include "app/config/config.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "brenmar/base/log.h"
+
+namespace
+{
+
+// A copy of `text` in which CR and LF became blanks: a value that held a
+// line end would otherwise write a second configuration line.
+char *copy_single_line(const char *text)
+{
+    char *copy = strdup(text ? text : "");
+    if (!copy)
+        return nullptr;
+    for (char *p = copy; *p; ++p)
+        if (*p == '\r' || *p == '\n')
+            *p = ' ';
+    return copy;
+}
+
+config_element_t *element_new(config_type type)
+{
+    auto *e = new (std::nothrow) config_element_t{};
+    if (!e)
+        return nullptr;
+    e->type = type;
+    if (type == CONFIG_TYPE_MAP || type == CONFIG_TYPE_ARRAY) {
+        e->value.list = linked_list_create();
+        if (!e->value.list) {
+            delete e;
+            return nullptr;
+        }
+    }
+    return e;
+}
+
+void entry_free(config_entry_t *entry);
+
+void list_clear(linked_list_t *list, config_type type)
+{
+    while (void *data = linked_list_pop(list)) {
+        if (type == CONFIG_TYPE_MAP)
+            entry_free(static_cast<config_entry_t *>(data));
+        else
+            config_element_free(static_cast<config_element_t *>(data));
+    }
+}
+
+void entry_free(config_entry_t *entry)
+{
+    if (!entry)
+        return;
+    config_element_free(entry->element);
+    free(entry->name);
+    delete entry;
+}
+
+config_entry_t *find_entry(linked_list_t *map, std::string_view name, bool maps_only)
+{
+    for (linked_node_t *n = map->head; n; n = n->next) {
+        auto *entry = static_cast<config_entry_t *>(n->data);
+        if (maps_only && entry->element->type != CONFIG_TYPE_MAP)
+            continue;
+        if (name == entry->name)
+            return entry;
+    }
+    return nullptr;
+}
+
+// The map that holds the last segment of `path`, and that segment; NULL
+// when a map on the way is missing.
+linked_list_t *parent_map(config_t *config, std::string_view path, std::string_view *last)
+{
+    linked_list_t *map = config->root;
+    size_t dot;
+    while ((dot = path.find('.')) != std::string_view::npos) {
+        config_entry_t *entry = find_entry(map, path.substr(0, dot), true);
+        if (!entry)
+            return nullptr;
+        map = entry->element->value.list;
+        path.remove_prefix(dot + 1);
+    }
+    *last = path;
+    return map;
+}
+
+config_entry_t *entry_for_path(config_t *config, const char *path)
+{
+    std::string_view last;
+    linked_list_t *map = parent_map(config, path, &last);
+    return map ? find_entry(map, last, false) : nullptr;
+}
+
+config_element_t *element_for_path(config_t *config, const char *path)
+{
+    config_entry_t *entry = entry_for_path(config, path);
+    return entry ? entry->element : nullptr;
+}
+
+config_element_t *typed_element(config_t *config, const char *path, config_type type, const char *what)
+{
+    config_element_t *e = element_for_path(config, path);
+    if (e && e->type != type) {
+        LOGMSG(LOG_err, "config: element at path '%s' is not %s\n", path, what);
+        return nullptr;
+    }
+    return e;
+}
+
+bool is_root(const char *parent) { return !parent || strcmp(parent, ".") == 0; }
+
+void add_element(config_t *config, const char *parent, const char *name, config_type type)
+{
+    linked_list_t *map = config->root;
+    if (!is_root(parent)) {
+        config_element_t *p = element_for_path(config, parent);
+        if (!p) {
+            std::string_view pv = parent;
+            size_t dot = pv.rfind('.');
+            if (dot == std::string_view::npos) {
+                add_element(config, nullptr, parent, CONFIG_TYPE_MAP);
+            } else {
+                std::string grand(pv.substr(0, dot));
+                std::string own(pv.substr(dot + 1));
+                add_element(config, grand.c_str(), own.c_str(), CONFIG_TYPE_MAP);
+            }
+            p = element_for_path(config, parent);
+            if (!p)
+                return; // the failure was logged on the way
+        }
+        if (p->type != CONFIG_TYPE_MAP) {
+            LOGMSG(LOG_err, "config: attempted to add element to non-map at path '%s'\n", parent);
+            return;
+        }
+        map = p->value.list;
+    }
+    std::string full = is_root(parent) ? std::string(name) : std::string(parent) + "." + name;
+    if (find_entry(map, name, false)) {
+        LOGMSG(LOG_dbg, "config: element with name '%s' at path '%s' already exists\n", name, full.c_str());
+        return;
+    }
+    auto *entry = new (std::nothrow) config_entry_t{};
+    if (entry) {
+        entry->name = strdup(name);
+        entry->element = element_new(type);
+    }
+    if (!entry || !entry->name || !entry->element || !linked_list_append(map, entry)) {
+        LOGMSG(LOG_err, "config: failed to create mapping for element with path '%s'\n", full.c_str());
+        entry_free(entry);
+    }
+}
+
+// Splits a path at its last dot into the parent path (empty: the root) and
+// the name.
+void split_path(const std::string &path, std::string *parent, std::string *name)
+{
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos) {
+        parent->clear();
+        *name = path;
+    } else {
+        *parent = path.substr(0, dot);
+        *name = path.substr(dot + 1);
+    }
+}
+
+void add_for_path(config_t *config, const std::string &path, config_type type)
+{
+    std::string parent, name;
+    split_path(path, &parent, &name);
+    add_element(config, parent.empty() ? nullptr : parent.c_str(), name.c_str(), type);
+}
+
+bool quoted(std::string_view v, char open, char close)
+{
+    return v.size() >= 2 && v.front() == open && v.back() == close;
+}
+
+void apply_array(config_t *config, const std::string &path, std::string_view value)
+{
+    if (!element_for_path(config, path.c_str()))
+        add_for_path(config, path, CONFIG_TYPE_ARRAY);
+    else
+        config_array_clear(config, path.c_str());
+
+    std::string_view items = value.substr(1, value.size() - 2);
+    if (items.empty())
+        return;
+    for (;;) {
+        size_t sep = items.find(", ");
+        std::string_view item = items.substr(0, sep);
+        if (quoted(item, '\'', '\'')) {
+            std::string text(item.substr(1, item.size() - 2));
+            config_array_append_str(config, path.c_str(), text.c_str());
+        } else {
+            std::string text(item);
+            int v;
+            if (config_parse_int(text.c_str(), &v) != 0)
+                LOGMSG(LOG_warn, "config: unsupported array value: %s\n", text.c_str());
+            else
+                config_array_append_int(config, path.c_str(), v);
+        }
+        if (sep == std::string_view::npos)
+            break;
+        items.remove_prefix(sep + 2);
+    }
+}
+
+void apply_line(config_t *config, std::string_view line)
+{
+    size_t sep = line.find(": ");
+    std::string text(line);
+    if (sep == std::string_view::npos) {
+        LOGMSG(LOG_warn, "config: invalid line: %s\n", text.c_str());
+        return;
+    }
+    std::string path(line.substr(0, sep));
+    std::string_view value = line.substr(sep + 2);
+    std::string value_text(value);
+    LOGMSG(LOG_dbg, "config: %s: %s\n", path.c_str(), value_text.c_str());
+
+    if (quoted(value, '\'', '\'')) {
+        if (!element_for_path(config, path.c_str()))
+            add_for_path(config, path, CONFIG_TYPE_STR);
+        std::string inner(value.substr(1, value.size() - 2));
+        config_set_str(config, path.c_str(), inner.c_str());
+        return;
+    }
+    if (quoted(value, '[', ']')) {
+        apply_array(config, path, value);
+        return;
+    }
+    int v;
+    if (config_parse_int(value_text.c_str(), &v) != 0) {
+        LOGMSG(LOG_warn, "config: unsupported value: %s\n", value_text.c_str());
+        return;
+    }
+    if (!element_for_path(config, path.c_str()))
+        add_for_path(config, path, CONFIG_TYPE_INT);
+    config_set_int(config, path.c_str(), v);
+}
+
+void apply_text(config_t *config, std::string_view text)
+{
+    while (!text.empty()) {
+        std::string_view line;
+        size_t end = text.find('\n');
+        size_t next;
+        if (end != std::string_view::npos) {
+            next = end + 1;
+            if (next < text.size() && text[next] == '\r')
+                ++next;
+        } else {
+            // A file of classic Mac line ends.
+            end = text.find('\r');
+            if (end != std::string_view::npos) {
+                next = end + 1;
+                if (next < text.size() && text[next] == '\n')
+                    ++next;
+            } else {
+                end = next = text.size();
+            }
+        }
+        line = config_trim(text.substr(0, end));
+        text.remove_prefix(next);
+        if (line.empty() || line.front() == '#')
+            continue;
+        apply_line(config, line);
+    }
+}
+
+void append_item(std::string &out, const config_element_t *item)
+{
+    switch (item->type) {
+    case CONFIG_TYPE_INT: out += std::to_string(item->value.i); break;
+    case CONFIG_TYPE_STR:
+        out += '\'';
+        out += item->value.s ? item->value.s : "";
+        out += '\'';
+        break;
+    default: LOGMSG(LOG_err, "config: unsupported element type in array\n"); break;
+    }
+}
+
+void write_map(std::string &out, const linked_list_t *map, std::string &path)
+{
+    for (linked_node_t *n = map->head; n; n = n->next) {
+        auto *entry = static_cast<const config_entry_t *>(n->data);
+        size_t mark = path.size();
+        if (!path.empty())
+            path += '.';
+        path += entry->name;
+        const config_element_t *e = entry->element;
+        switch (e->type) {
+        case CONFIG_TYPE_MAP: write_map(out, e->value.list, path); break;
+        case CONFIG_TYPE_INT: out.append(path).append(": ").append(std::to_string(e->value.i)).append("\n"); break;
+        case CONFIG_TYPE_STR: out.append(path).append(": '").append(e->value.s ? e->value.s : "").append("'\n"); break;
+        case CONFIG_TYPE_ARRAY: {
+            out.append(path).append(": [");
+            bool first = true;
+            for (linked_node_t *i = e->value.list->head; i; i = i->next) {
+                if (!first)
+                    out += ", ";
+                first = false;
+                append_item(out, static_cast<const config_element_t *>(i->data));
+            }
+            out += "]\n";
+            break;
+        }
+        default: LOGMSG(LOG_err, "config: unsupported element type\n"); break;
+        }
+        path.resize(mark);
+    }
+}
+
+} // namespace
+
+config_t *config_create(void)
+{
+    auto *c = new (std::nothrow) config_t{};
+    if (!c)
+        return nullptr;
+    c->root = linked_list_create();
+    c->defaults = linked_list_create();
+    if (!c->root || !c->defaults) {
+        config_destroy(c);
+        return nullptr;
+    }
+    return c;
+}
+
+void config_destroy(config_t *config)
+{
+    if (!config)
+        return;
+    if (config->root) {
+        list_clear(config->root, CONFIG_TYPE_MAP);
+        linked_list_destroy(config->root);
+    }
+    if (config->defaults)
+        linked_list_destroy(config->defaults);
+    delete config;
+}
+
+void config_element_free(config_element_t *element)
+{
+    if (!element)
+        return;
+    switch (element->type) {
+    case CONFIG_TYPE_MAP:
+    case CONFIG_TYPE_ARRAY:
+        list_clear(element->value.list, element->type);
+        linked_list_destroy(element->value.list);
+        break;
+    case CONFIG_TYPE_STR: free(element->value.s); break;
+    default: break;
+    }
+    delete element;
+}
+
+int config_get_int(config_t *config, const char *path)
+{
+    int v = -1;
+    return config_find_int(config, path, &v) == 0 ? v : -1;
+}
+
+int config_find_int(config_t *config, const char *path, int *value)
+{
+    config_element_t *e = typed_element(config, path, CONFIG_TYPE_INT, "an int");
+    if (!e)
+        return -1;
+    *value = e->value.i;
+    return 0;
+}
+
+const char *config_get_str(config_t *config, const char *path)
+{
+    config_element_t *e = typed_element(config, path, CONFIG_TYPE_STR, "a string");
+    return e ? e->value.s : nullptr;
+}
+
+linked_list_t *config_get_array(config_t *config, const char *path)
+{
+    config_element_t *e = typed_element(config, path, CONFIG_TYPE_ARRAY, "an array");
+    return e ? e->value.list : nullptr;
+}
+
+linked_list_t *config_get_map(config_t *config, const char *path)
+{
+    if (is_root(path))
+        return config->root;
+    config_element_t *e = element_for_path(config, path);
+    return e && e->type == CONFIG_TYPE_MAP ? e->value.list : nullptr;
+}
+
+void config_set_int(config_t *config, const char *path, int value)
+{
+    if (config_element_t *e = typed_element(config, path, CONFIG_TYPE_INT, "an int"))
+        e->value.i = value;
+}
+
+void config_set_str(config_t *config, const char *path, const char *value)
+{
+    config_element_t *e = typed_element(config, path, CONFIG_TYPE_STR, "a string");
+    if (!e)
+        return;
+    char *copy = copy_single_line(value);
+    if (!copy) {
+        LOGMSG(LOG_err, "config: out of memory setting '%s'\n", path);
+        return;
+    }
+    free(e->value.s);
+    e->value.s = copy;
+}
+
+void config_add_map(config_t *config, const char *parent, const char *name)
+{
+    add_element(config, parent, name, CONFIG_TYPE_MAP);
+}
+
+void config_add_int(config_t *config, const char *parent, const char *name)
+{
+    add_element(config, parent, name, CONFIG_TYPE_INT);
+}
+
+void config_add_str(config_t *config, const char *parent, const char *name)
+{
+    add_element(config, parent, name, CONFIG_TYPE_STR);
+}
+
+void config_add_array(config_t *config, const char *parent, const char *name)
+{
+    add_element(config, parent, name, CONFIG_TYPE_ARRAY);
+}
+
+void config_array_append_int(config_t *config, const char *path, int value)
+{
+    linked_list_t *items = config_get_array(config, path);
+    if (!items)
+        return;
+    config_element_t *item = element_new(CONFIG_TYPE_INT);
+    if (item)
+        item->value.i = value;
+    if (!item || !linked_list_append(items, item)) {
+        LOGMSG(LOG_err, "config: out of memory appending to '%s'\n", path);
+        config_element_free(item);
+    }
+}
+
+void config_array_append_str(config_t *config, const char *path, const char *value)
+{
+    linked_list_t *items = config_get_array(config, path);
+    if (!items)
+        return;
+    config_element_t *item = element_new(CONFIG_TYPE_STR);
+    if (item)
+        item->value.s = copy_single_line(value);
+    if (!item || !item->value.s || !linked_list_append(items, item)) {
+        LOGMSG(LOG_err, "config: out of memory appending to '%s'\n", path);
+        config_element_free(item);
+    }
+}
+
+void config_array_remove(config_t *config, const char *path, config_element_t *item)
+{
+    linked_list_t *items = config_get_array(config, path);
+    if (!items)
+        return;
+    if (linked_node_t *n = linked_list_find_data(items, item))
+        linked_list_remove_node(items, n);
+}
+
+void config_array_clear(config_t *config, const char *path)
+{
+    if (linked_list_t *items = config_get_array(config, path))
+        list_clear(items, CONFIG_TYPE_ARRAY);
+}
+
+void config_remove(config_t *config, const char *path)
+{
+    std::string_view last;
+    linked_list_t *map = parent_map(config, path, &last);
+    config_entry_t *entry = map ? find_entry(map, last, false) : nullptr;
+    if (!entry) {
+        LOGMSG(LOG_err, "config: no element at path '%s'\n", path);
+        return;
+    }
+    linked_list_remove_node(map, linked_list_find_data(map, entry));
+    entry_free(entry);
+}
+
+void config_add_defaults(config_t *config, const config_default_t *rows, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        for (linked_node_t *n = config->defaults->head; n; n = n->next) {
+            auto *row = static_cast<const config_default_t *>(n->data);
+            if (strcmp(row->path, rows[i].path) == 0) {
+                LOGMSG(LOG_dbg, "config: overwriting default with path '%s'\n", rows[i].path);
+                linked_list_remove_node(config->defaults, n);
+                break;
+            }
+        }
+        linked_list_append(config->defaults, const_cast<config_default_t *>(&rows[i]));
+    }
+}
+
+void config_restore_defaults(config_t *config)
+{
+    LOGMSG(LOG_dbg, "config: restoring defaults...\n");
+    list_clear(config->root, CONFIG_TYPE_MAP);
+    for (linked_node_t *n = config->defaults->head; n; n = n->next) {
+        auto *row = static_cast<const config_default_t *>(n->data);
+        std::string line = std::string(row->path) + ": " + row->value;
+        apply_text(config, line);
+    }
+}
+
+void config_apply_str(config_t *config, const char *text)
+{
+    LOGMSG(LOG_dbg, "config: applying...\n");
+    if (text)
+        apply_text(config, text);
+}
+
+char *config_to_str(config_t *config)
+{
+    try {
+        std::string out;
+        std::string path;
+        write_map(out, config->root, path);
+        char *copy = static_cast<char *>(malloc(out.size() + 1));
+        if (copy)
+            memcpy(copy, out.c_str(), out.size() + 1);
+        return copy;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+std::string_view config_trim(std::string_view text)
+{
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+int config_parse_int(const char *text, int *value)
+{
+    errno = 0;
+    char *end = nullptr;
+    long long v = strtoll(text, &end, 10);
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return -1;
+    *value = static_cast<int>(v);
+    return 0;
+}

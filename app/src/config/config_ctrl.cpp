@@ -1,0 +1,595 @@
+#include "app/config/config_ctrl.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "brenmar/base/log.h"
+#include "brenmar/base/platform.h"
+
+namespace
+{
+
+constexpr char kHeaderPrefix[] = "!config.";
+constexpr char kFormatVersionKey[] = "format_version";
+constexpr char kUserTagKey[] = "user_tag";
+constexpr char kFormatVersion[] = "v2";
+// Profiles come from SD cards; a configuration is a few kilobytes.
+constexpr off_t kMaxFileSize = 1024 * 1024;
+constexpr uint32_t kStoreIntervalMs = 2000;
+// The store interval is slept in steps so that a stop request ends it soon.
+constexpr uint32_t kStoreStepMs = 100;
+
+std::atomic<bool> initialized{false};
+config_t *tree;
+std::string local_path;
+std::string user_tag;
+config_user_tag_handler tag_handler;
+bool v1_registered;
+void (*v1_apply)(void);
+
+// Guards the tree, the dirty flag's changes and the user tag.
+std::mutex lock;
+// One save at a time: the store thread and a caller saving the same path
+// would share the temporary file.
+std::mutex save_lock;
+std::atomic<bool> dirty{false};
+
+// The store thread. The wait mutex is held while the thread tests its flags
+// and by every waker around the notification, so no wake-up is lost.
+std::mutex wait_lock;
+std::condition_variable wake;
+std::thread store_thread;
+std::atomic<bool> store_running{false};
+std::atomic<bool> store_stop{false};
+
+bool check_init()
+{
+    if (!initialized) {
+        LOGMSG(LOG_err, "config-ctrl: not initialized\n");
+        return false;
+    }
+    return true;
+}
+
+void wake_store_thread()
+{
+    std::lock_guard<std::mutex> g(wait_lock);
+    wake.notify_all();
+}
+
+void mark_dirty()
+{
+    {
+        std::lock_guard<std::mutex> g(lock);
+        dirty = true;
+    }
+    wake_store_thread();
+}
+
+int deserialize(const std::string &text)
+{
+    bool v2 = false;
+    std::string loaded_tag;
+    size_t body = 0;
+    bool header_ends_text = false;
+    while (body < text.size()) {
+        size_t end = text.find('\n', body);
+        std::string_view raw =
+            std::string_view(text).substr(body, end == std::string::npos ? std::string::npos : end - body);
+        if (raw.ends_with('\r'))
+            raw.remove_suffix(1);
+        std::string_view line = config_trim(raw);
+        bool header = false;
+        if (line.empty() || line.front() == '#') {
+            // A comment or a blank line between the header lines.
+        } else if (line.starts_with(kHeaderPrefix) && raw.find(": ") != std::string_view::npos) {
+            // Found in the untrimmed line, so that an empty value
+            // ("!config.user_tag: ") still makes a header line.
+            header = true;
+            std::string_view rest = raw.substr(raw.find(kHeaderPrefix) + sizeof(kHeaderPrefix) - 1);
+            size_t sep = rest.find(": ");
+            std::string key(rest.substr(0, sep));
+            std::string value(config_trim(rest.substr(sep + 2)));
+            LOGMSG(LOG_dbg, "config-ctrl: header: %s: %s\n", key.c_str(), value.c_str());
+            if (key == kFormatVersionKey)
+                v2 = value == kFormatVersion;
+            else if (key == kUserTagKey)
+                loaded_tag = value;
+        } else {
+            break;
+        }
+        if (end == std::string::npos) {
+            header_ends_text = header;
+            body = text.size();
+            break;
+        }
+        body = end + 1;
+    }
+    if (header_ends_text) {
+        LOGMSG(LOG_warn, "config-ctrl: no body present\n");
+        return -1;
+    }
+
+    if (v2) {
+        std::string current;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            config_apply_str(tree, text.c_str() + body);
+            current = user_tag;
+        }
+        if (loaded_tag == current)
+            return 0;
+        LOGMSG(LOG_info, "config-ctrl: loaded user tag '%s' does not match current '%s'\n", loaded_tag.c_str(),
+               current.c_str());
+        if (tag_handler && tag_handler(loaded_tag.c_str()) == 0)
+            LOGMSG(LOG_info, "config-ctrl: user tag mismatch handled\n");
+        else
+            LOGMSG(LOG_warn, "config-ctrl: user tag mismatch not handled\n");
+        return 0;
+    }
+
+    if (!v1_registered)
+        return 0;
+    LOGMSG(LOG_info, "config-ctrl: current format version not found, attemping v1 load.\n");
+    if (config_v1_load_from_str(text.c_str() + body, static_cast<int>(text.size() - body)) != 0) {
+        LOGMSG(LOG_warn, "config-ctrl: v1 load failed\n");
+        return -1;
+    }
+    LOGMSG(LOG_info, "config-ctrl: appling v1 load\n");
+    if (v1_apply)
+        v1_apply();
+    return 0;
+}
+
+// Reads the whole file; the whole-file checks come before anything is
+// applied, so a file that fails to load changes nothing. *missing tells
+// whether there was no file at all.
+int load(const char *path, bool *missing = nullptr)
+{
+    LOGMSG(LOG_dbg, "config-ctrl: loading from '%s'\n", path);
+    struct stat st;
+    if (plat_stat(path, &st) != 0) {
+        LOGMSG(LOG_info, "config-ctrl: no file available for loading\n");
+        if (missing)
+            *missing = true;
+        return -1;
+    }
+    if (st.st_size > kMaxFileSize) {
+        LOGMSG(LOG_err, "config-ctrl: '%s' is too large to load (%lld bytes)\n", path,
+               static_cast<long long>(st.st_size));
+        return -1;
+    }
+    int fd = plat_open(path, O_RDONLY);
+    if (fd < 0) {
+        int err = errno;
+        LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for loading: [%d] %s\n", path, err, strerror(err));
+        return -1;
+    }
+    std::string text(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        ssize_t n = plat_read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int err = errno;
+            LOGMSG(LOG_err, "config-ctrl: failed to read from '%s' for loading: [%d] %s\n", path, err, strerror(err));
+            plat_close(fd);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    plat_close(fd);
+    // The text ends at the end of the file or at a NUL byte in it.
+    text.resize(strnlen(text.c_str(), got));
+
+    if (deserialize(text) != 0) {
+        LOGMSG(LOG_dbg, "config-ctrl: deserialize failed\n");
+        return -1;
+    }
+    LOGMSG(LOG_dbg, "config-ctrl: configuration loaded\n");
+    return 0;
+}
+
+int serialize(std::string *out)
+{
+    std::lock_guard<std::mutex> g(lock);
+    char *body = config_to_str(tree);
+    if (!body)
+        return -1;
+    *out = std::string(kHeaderPrefix) + kFormatVersionKey + ": " + kFormatVersion + "\n" + kHeaderPrefix + kUserTagKey +
+           ": " + user_tag + "\n" + body;
+    free(body);
+    return 0;
+}
+
+int write_all(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = plat_write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0) {
+            errno = EIO;
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Leaves the target untouched and no half-written temporary file behind.
+int abandon_save(int fd, const std::string &tmp, const char *step)
+{
+    int err = errno;
+    LOGMSG(LOG_err, "config-ctrl: failed to %s '%s': [%d] %s\n", step, tmp.c_str(), err, strerror(err));
+    if (fd >= 0)
+        plat_close(fd);
+    plat_unlink(tmp.c_str());
+    return -1;
+}
+
+int save(const char *path)
+{
+    LOGMSG(LOG_dbg, "config-ctrl: saving to '%s'\n", path);
+    std::lock_guard<std::mutex> one_at_a_time(save_lock);
+    std::string tmp = std::string(path) + ".tmp";
+    int fd = plat_open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        int err = errno;
+        LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for writing: [%d] %s\n", tmp.c_str(), err, strerror(err));
+        return -1;
+    }
+    std::string text;
+    if (serialize(&text) != 0) {
+        errno = ENOMEM;
+        return abandon_save(fd, tmp, "serialize for");
+    }
+    if (write_all(fd, text) != 0)
+        return abandon_save(fd, tmp, "write to");
+    if (plat_fsync(fd) != 0)
+        return abandon_save(fd, tmp, "sync");
+    if (plat_close(fd) != 0)
+        return abandon_save(-1, tmp, "close");
+    if (plat_rename(tmp.c_str(), path) != 0)
+        return abandon_save(-1, tmp, "move into place");
+    LOGMSG(LOG_dbg, "config-ctrl: saved\n");
+    return 0;
+}
+
+void store_interval()
+{
+    uint32_t start = plat_monotonic_ms();
+    while (!store_stop) {
+        uint32_t elapsed = plat_monotonic_ms() - start;
+        if (elapsed >= kStoreIntervalMs)
+            break;
+        plat_sleep_ms(std::min(kStoreStepMs, kStoreIntervalMs - elapsed));
+    }
+}
+
+void local_store_if_needed()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> w(wait_lock);
+            wake.wait(w, [] { return dirty || store_stop; });
+        }
+        bool was_dirty;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            was_dirty = dirty.exchange(false);
+        }
+        if (was_dirty) {
+            LOGMSG(LOG_dbg, "config-ctrl: storing local...\n");
+            // A failed save keeps the change pending, so the next round
+            // tries again (space may have come back).
+            if (save(local_path.c_str()) != 0)
+                dirty = true;
+        }
+        if (store_stop)
+            return;
+        store_interval();
+    }
+}
+
+void local_store_loop_start()
+{
+    if (store_running)
+        return;
+    store_stop = false;
+    try {
+        store_thread = std::thread(local_store_if_needed);
+    } catch (const std::system_error &) {
+        LOGMSG(LOG_err, "config-ctrl: failed to start store thread\n\n");
+        return;
+    }
+    store_running = true;
+    // Saving must never take time from the user interface or video.
+    int rc = plat_thread_set_scheduling(store_thread.native_handle(), SCHED_IDLE, sched_get_priority_min(SCHED_IDLE));
+    if (rc != 0)
+        LOGMSG(LOG_err, "config-ctrl: failed to set scheduling priority: [%d] %s\n", rc, strerror(rc));
+}
+
+void local_store_loop_stop()
+{
+    if (!store_running)
+        return;
+    store_stop = true;
+    wake_store_thread();
+    try {
+        store_thread.join();
+    } catch (const std::system_error &e) {
+        LOGMSG(LOG_err, "config-ctrl: thread join failed: %s\n", e.what());
+    }
+    store_running = false;
+}
+
+} // namespace
+
+int config_ctrl_init(const char *path)
+{
+    if (initialized) {
+        LOGMSG(LOG_err, "config-ctrl: already initialized\n");
+        return -1;
+    }
+    if (!path)
+        return -1;
+    tree = config_create();
+    if (!tree)
+        return -1;
+    local_path = path;
+    user_tag = "none";
+    dirty = false;
+    v1_registered = false;
+    v1_apply = nullptr;
+    initialized = true;
+    return 0;
+}
+
+void config_ctrl_uninit(void)
+{
+    if (!initialized)
+        return;
+    local_store_loop_stop();
+    {
+        std::lock_guard<std::mutex> g(lock);
+        config_destroy(tree);
+        tree = nullptr;
+        user_tag.clear();
+        dirty = false;
+    }
+    config_v1_uninit();
+    v1_registered = false;
+    v1_apply = nullptr;
+    tag_handler = nullptr;
+    local_path.clear();
+    initialized = false;
+}
+
+int config_ctrl_set_user_tag(const char *tag)
+{
+    if (!check_init() || !tag)
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    user_tag = tag;
+    return 0;
+}
+
+const char *config_ctrl_get_user_tag(void)
+{
+    if (!check_init())
+        return nullptr;
+    std::lock_guard<std::mutex> g(lock);
+    return user_tag.c_str();
+}
+
+void config_ctrl_set_user_tag_handler(config_user_tag_handler handler) { tag_handler = handler; }
+
+int config_ctrl_init_v1(const config_v1_item_t *items, int count, void (*apply)(void))
+{
+    if (!check_init())
+        return -1;
+    if (v1_registered) {
+        LOGMSG(LOG_err, "config-ctrl: v1 already initialized\n");
+        return -1;
+    }
+    if (config_v1_init(items, count) != 0)
+        return -1;
+    v1_registered = true;
+    v1_apply = apply;
+    return 0;
+}
+
+int config_ctrl_add_defaults(const config_default_t *rows, int count)
+{
+    if (!check_init())
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    config_add_defaults(tree, rows, count);
+    return 0;
+}
+
+int config_ctrl_restore_defaults(int store)
+{
+    if (!check_init())
+        return -1;
+    LOGMSG(LOG_dbg, "config-ctrl: restoring defaults...\n");
+    {
+        std::lock_guard<std::mutex> g(lock);
+        config_restore_defaults(tree);
+    }
+    if (store)
+        mark_dirty();
+    return 0;
+}
+
+int config_ctrl_start(void)
+{
+    if (!check_init())
+        return -1;
+    LOGMSG(LOG_dbg, "config-ctrl: loading local...\n");
+    bool missing = false;
+    load(local_path.c_str(), &missing);
+    // The first start writes the file at once rather than at the first
+    // change, so the unit always has one.
+    if (missing)
+        mark_dirty();
+    local_store_loop_start();
+    return 0;
+}
+
+int config_ctrl_load_local(void)
+{
+    if (!check_init())
+        return -1;
+    return load(local_path.c_str());
+}
+
+int config_ctrl_load(const char *path)
+{
+    if (!check_init() || !path)
+        return -1;
+    if (load(path) != 0)
+        return -1;
+    mark_dirty();
+    return 0;
+}
+
+int config_ctrl_save(const char *path)
+{
+    if (!check_init() || !path)
+        return -1;
+    return save(path);
+}
+
+int config_ctrl_local_store_enable(int enable)
+{
+    if (!check_init())
+        return -1;
+    if (enable)
+        local_store_loop_start();
+    else
+        local_store_loop_stop();
+    return 0;
+}
+
+int config_ctrl_get_int(const char *path)
+{
+    if (!check_init())
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    return config_get_int(tree, path);
+}
+
+int config_ctrl_find_int(const char *path, int *value)
+{
+    if (!check_init() || !value)
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    return config_find_int(tree, path, value);
+}
+
+const char *config_ctrl_get_str(const char *path)
+{
+    if (!check_init())
+        return nullptr;
+    std::lock_guard<std::mutex> g(lock);
+    return config_get_str(tree, path);
+}
+
+int config_ctrl_set_int(const char *path, int value)
+{
+    if (!check_init())
+        return -1;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        config_set_int(tree, path, value);
+    }
+    mark_dirty();
+    return 0;
+}
+
+int config_ctrl_set_str(const char *path, const char *value)
+{
+    if (!check_init())
+        return -1;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        config_set_str(tree, path, value);
+    }
+    mark_dirty();
+    return 0;
+}
+
+int config_ctrl_remove(const char *path)
+{
+    if (!check_init())
+        return -1;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        config_remove(tree, path);
+    }
+    mark_dirty();
+    return 0;
+}
+
+int config_ctrl_add_map(const char *parent, const char *name)
+{
+    if (!check_init())
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    config_add_map(tree, parent, name);
+    return 0;
+}
+
+int config_ctrl_add_int(const char *parent, const char *name)
+{
+    if (!check_init())
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    config_add_int(tree, parent, name);
+    return 0;
+}
+
+int config_ctrl_add_str(const char *parent, const char *name)
+{
+    if (!check_init())
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    config_add_str(tree, parent, name);
+    return 0;
+}
+
+int config_strlist_contains(const char *list, const char *item)
+{
+    if (!list || !item)
+        return 0;
+    std::string_view rest = list;
+    for (;;) {
+        size_t sep = rest.find(';');
+        std::string_view one = rest.substr(0, sep);
+        if (!one.empty() && one == item)
+            return 1;
+        if (sep == std::string_view::npos)
+            return 0;
+        rest.remove_prefix(sep + 1);
+    }
+}

@@ -1,0 +1,270 @@
+#include "app/devices/fpga_fixer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <pthread.h>
+#include <sched.h>
+#include <zlib.h>
+
+#include "brenmar/base/log.h"
+#include "brenmar/base/platform.h"
+#include "brenmar/devices/fpga.h"
+
+namespace
+{
+
+constexpr int kBlock = 0x10000;
+constexpr int kImageBlocks = FPGA_FIXER_IMAGE_SIZE / kBlock;
+constexpr int kFirstBlock = 0;
+constexpr unsigned kStartDelayMs = 20000;
+// The start delay is slept in slices so that a stop ends it promptly.
+constexpr unsigned kStartDelaySliceMs = 100;
+// Keeps the slow flash reads from crowding out the main thread's I2C use.
+constexpr unsigned kChunkPauseMs = 50;
+constexpr int kFlashDelayUs = 5000;
+
+// Set for a fixer thread that was started and not yet joined; cleared to
+// ask the thread to stop.
+std::atomic<bool> running{false};
+// Main thread only.
+pthread_t fixer_thread;
+bool thread_joinable = false;
+
+std::unique_ptr<unsigned char[]> alloc_block()
+{
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kBlock]);
+}
+
+// False when a stop was asked for during the wait.
+bool start_delay()
+{
+    for (unsigned waited = 0; waited < kStartDelayMs && running.load(); waited += kStartDelaySliceMs)
+        plat_sleep_ms(std::min(kStartDelaySliceMs, kStartDelayMs - waited));
+    return running.load();
+}
+
+bool already_fixed()
+{
+    uint32_t expected = 0;
+    uint32_t copied = 0;
+    return get_crc_from_file(FPGA_FIXER_EXPECTED_CRC_FILE, &expected) == 0 &&
+           get_crc_from_file(FPGA_FIXER_COPIED_CRC_FILE, &copied) == 0 && expected == copied;
+}
+
+// The unused first block of the flash must be erased; anything else there
+// means the layout is not the one this fixer knows, so it must not write.
+bool first_block_empty()
+{
+    auto block = alloc_block();
+    if (!block)
+        return false;
+    if (fpga_flash_read(kFirstBlock, block.get(), kBlock) < 0 || !running.load())
+        return false;
+    const unsigned char *begin = block.get();
+    const unsigned char *end = begin + kBlock;
+    const unsigned char *other = std::find_if(begin, end, [](unsigned char b) { return b != 0xff; });
+    if (other != end) {
+        LOGMSG(LOG_info, "fpga-fixer: fpga data at 0x%08x not 0xff\n", kFirstBlock + static_cast<int>(other - begin));
+        return false;
+    }
+    return true;
+}
+
+// Records the confirmed CRC so that later starts skip the check.
+void record_crc(uint32_t crc)
+{
+    int fd = plat_open(FPGA_FIXER_COPIED_CRC_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        int err = errno;
+        LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
+        return;
+    }
+    char text[16];
+    const int len = snprintf(text, sizeof(text), "%x", crc);
+    if (plat_write(fd, text, static_cast<size_t>(len)) != len) {
+        int err = errno;
+        LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
+    }
+    plat_close(fd);
+}
+
+// The check and repair; true when both images are known good.
+bool fix_images()
+{
+    LOGMSG(LOG_info, "fpga-fixer: sleeping for 20 seconds\n");
+    if (!start_delay())
+        return false;
+    LOGMSG(LOG_info, "fpga-fixer: starting...\n");
+
+    if (already_fixed()) {
+        LOGMSG(LOG_info, "fpga-fixer: already fixed\n");
+        return false;
+    }
+    uint32_t expected = 0;
+    if (get_crc_from_file(FPGA_FIXER_EXPECTED_CRC_FILE, &expected) != 0) {
+        LOGMSG(LOG_info, "fpga-fixer: could not get expected fpga crc\n");
+        return false;
+    }
+    if (!first_block_empty()) {
+        LOGMSG(LOG_info, "fpga-fixer: first block fails empty test\n");
+        return false;
+    }
+
+    const bool main_ok = check_image_ok(FPGA_FIXER_MAIN_IMAGE, expected);
+    const bool golden_ok = check_image_ok(FPGA_FIXER_GOLDEN_IMAGE, expected);
+    // A stopped check says nothing about the images: decide nothing on it.
+    if (!running.load())
+        return false;
+
+    bool fixed = false;
+    if (main_ok && golden_ok) {
+        LOGMSG(LOG_info, "fpga-fixer: both fpga main and golden ok, no copy needed\n");
+        fixed = true;
+    } else if (main_ok) {
+        LOGMSG(LOG_info, "fpga-fixer: copy fpga main to golden\n");
+        copy_fpga(FPGA_FIXER_GOLDEN_IMAGE, FPGA_FIXER_MAIN_IMAGE);
+        fixed = check_image_ok(FPGA_FIXER_GOLDEN_IMAGE, expected);
+    } else if (golden_ok) {
+        LOGMSG(LOG_info, "fpga-fixer: copy fpga golden to main\n");
+        copy_fpga(FPGA_FIXER_MAIN_IMAGE, FPGA_FIXER_GOLDEN_IMAGE);
+        fixed = check_image_ok(FPGA_FIXER_MAIN_IMAGE, expected);
+    } else {
+        LOGMSG(LOG_info, "fpga-fixer: both fpga and golden broken, no copy attempted\n");
+    }
+    if (!fixed)
+        return false;
+
+    // Without a valid jump table the FPGA may not boot the checked images:
+    // leave the check to run again at the next start.
+    if (fpga_flash_write_jump(kFlashDelayUs) < 0) {
+        LOGMSG(LOG_info, "fpga-fixer: jump table write failed\n");
+        return false;
+    }
+    record_crc(expected);
+    return true;
+}
+
+void *fpga_fixer_task(void *)
+{
+    if (!fpga_has_new_programming_mechanism())
+        LOGMSG(LOG_info, "fpga-fixer: fixer not supported by this fpga\n");
+    else
+        fix_images();
+    LOGMSG(LOG_info, "fpga_fixer: done\n");
+    return nullptr;
+}
+
+} // namespace
+
+int fpga_fixer_start(void)
+{
+    if (thread_joinable)
+        return 0;
+    running.store(true);
+    const int rc = pthread_create(&fixer_thread, nullptr, fpga_fixer_task, nullptr);
+    if (rc != 0) {
+        running.store(false);
+        LOGMSG(LOG_err, "failed to create fpga fixer thread\n\n");
+        return -1;
+    }
+    thread_joinable = true;
+    const int prio_rc = plat_thread_set_scheduling(fixer_thread, SCHED_IDLE, sched_get_priority_min(SCHED_IDLE));
+    if (prio_rc != 0)
+        LOGMSG(LOG_err, "fpga fixer: failed to set scheduling priority: [%d] %s\n", prio_rc, strerror(prio_rc));
+    return 0;
+}
+
+void fpga_fixer_stop(void)
+{
+    if (!thread_joinable)
+        return;
+    running.store(false);
+    const int rc = pthread_join(fixer_thread, nullptr);
+    if (rc != 0)
+        LOGMSG(LOG_err, "fpga fixer thread join failed: %s\n", strerror(rc));
+    thread_joinable = false;
+}
+
+int get_crc_from_file(const char *path, uint32_t *crc)
+{
+    FILE *f = plat_fopen(path, "r");
+    if (!f)
+        return -1;
+    char text[100];
+    const size_t n = fread(text, 1, sizeof(text) - 1, f);
+    fclose(f);
+    if (n == 0)
+        return -1;
+    text[n] = '\0';
+    *crc = static_cast<uint32_t>(strtoul(text, nullptr, 16));
+    LOGMSG(LOG_info, "fpga-fixer: crc is %08x\n", *crc);
+    return 0;
+}
+
+int fpga_fixer_image_crc(int addr, uint32_t *crc)
+{
+    auto chunk = alloc_block();
+    if (!chunk)
+        return -1;
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (int offset = 0; offset < FPGA_FIXER_IMAGE_SIZE; offset += kBlock) {
+        plat_sleep_ms(kChunkPauseMs);
+        if (!running.load() || fpga_flash_read(addr + offset, chunk.get(), kBlock) < 0)
+            return -1;
+        sum = crc32(sum, chunk.get(), kBlock);
+    }
+    *crc = static_cast<uint32_t>(sum);
+    return 0;
+}
+
+bool check_image_ok(int addr, uint32_t expected)
+{
+    uint32_t crc = 0;
+    if (fpga_fixer_image_crc(addr, &crc) != 0) {
+        LOGMSG(LOG_info, "fpga-fixer: image at %08x not checked\n", addr);
+        return false;
+    }
+    if (crc == expected) {
+        LOGMSG(LOG_info, "fpga-fixer: good crc at %08x, crc is %08x\n", addr, crc);
+        return true;
+    }
+    LOGMSG(LOG_info, "fpga-fixer: image at %08x has crc %08x, expected %08x\n", addr, crc, expected);
+    return false;
+}
+
+int copy_fpga(int dst, int src)
+{
+    auto from = alloc_block();
+    auto to = alloc_block();
+    if (!from || !to) {
+        LOGMSG(LOG_info, "fpga-fixer: could not allocate fpga copy buffers\n");
+        return -1;
+    }
+    for (int block = 0; block < kImageBlocks; ++block, src += kBlock, dst += kBlock) {
+        if (!running.load())
+            return -1;
+        // A source block that could not be read must never be written.
+        if (fpga_flash_read(src, from.get(), kBlock) < 0) {
+            LOGMSG(LOG_info, "fpga-fixer: could not read block %08x, copy stopped\n", src);
+            return -1;
+        }
+        // A destination block that cannot be read is rewritten.
+        if (fpga_flash_read(dst, to.get(), kBlock) >= 0 && memcmp(from.get(), to.get(), kBlock) == 0) {
+            LOGMSG(LOG_info, "fpga-fixer: blocks %08x and %08x match\n", src, dst);
+            continue;
+        }
+        LOGMSG(LOG_info, "fpga-fixer: copy block %08x to %08x\n", src, dst);
+        if (fpga_flash_write(dst, from.get(), kBlock, 1, kFlashDelayUs) < 0) {
+            LOGMSG(LOG_info, "fpga-fixer: writing block %08x failed, copy stopped\n", dst);
+            return -1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,477 @@
+#include "brenmar/base/event.h"
+
+#include <SDL/SDL.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+#include "brenmar/base/linked_list.h"
+#include "brenmar/base/log.h"
+#include "brenmar/base/platform.h"
+#include "brenmar/devices/msp430.h"
+
+namespace
+{
+
+const char kPipePath[] = "/tmp/kt9-event";
+constexpr size_t kPipeRead = 127;
+constexpr int kMaxEventsPerCall = 100;
+
+const event_map ev_maps[] = {
+    {EVENT_INVALID, "invalid", EVENT_CATEGORY_INVALID},
+    {EVENT_LOCK_CHANGE, "lock-change", EVENT_CATEGORY_SYSTEM},
+    {EVENT_SCROLL_LEFT, "scroll-left", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_SCROLL_RIGHT, "scroll-right", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PUSH, "push", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_RELEASE, "release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_1_PRESS, "button-1-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_2_PRESS, "button-2-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_3_PRESS, "button-3-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_4_PRESS, "button-4-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_5_PRESS, "button-5-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_6_PRESS, "button-6-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_7_PRESS, "button-7-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_8_PRESS, "button-8-press", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_1_RELEASE, "button-1-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_2_RELEASE, "button-2-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_3_RELEASE, "button-3-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_4_RELEASE, "button-4-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_5_RELEASE, "button-5-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_6_RELEASE, "button-6-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_7_RELEASE, "button-7-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BUTTON_8_RELEASE, "button-8-release", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_1_IN, "prox-1-in", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_2_IN, "prox-2-in", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_3_IN, "prox-3-in", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_4_IN, "prox-4-in", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_1_OUT, "prox-1-out", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_2_OUT, "prox-2-out", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_3_OUT, "prox-3-out", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PROX_4_OUT, "prox-4-out", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_TOUCH_SWIPE_1, "touch-swipe-1", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_TOUCH_SWIPE_2, "touch-swipe-2", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_TOUCH_SWIPE_3, "touch-swipe-3", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_TOUCH_SWIPE_4, "touch-swipe-4", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_TOUCH_1, "touch-1", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_TOUCH_2, "touch-2", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_TOUCH_3, "touch-3", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_BOOTLOAD, "bootload", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_FACTORY_RESET, "factory-reset", EVENT_CATEGORY_USER_INPUT},
+    {EVENT_PERIPHERAL_DETECT, "peripheral-detect", EVENT_CATEGORY_EXP_DETECT},
+    {EVENT_EXPANSION_TRIG_2, "expansion-trig-2", EVENT_CATEGORY_EXP_DETECT},
+    {EVENT_EXPANSION_TRIG_3, "expansion-trig-3", EVENT_CATEGORY_EXP_DETECT},
+    {EVENT_EXPANSION_TRIG_4, "expansion-trig-4", EVENT_CATEGORY_EXP_DETECT},
+    {EVENT_TALLY_CHANGE, "tally-change", EVENT_CATEGORY_EXP_DETECT},
+    {EVENT_EXIT, "exit", EVENT_CATEGORY_USER_INPUT},
+};
+constexpr int kTypeCount = sizeof(ev_maps) / sizeof(ev_maps[0]);
+
+const char *const category_names[] = {"invalid", "system", "user-input", "expansion-detect"};
+
+struct {
+    linked_list_t *event_queue;
+    event_ui_mapping ui_mapping;
+    int ignore_userctrl;
+    int inited;
+} events;
+
+int pipe_fd = -1;
+int stdin_fd = STDIN_FILENO;
+// Complete lines read from the pipe and not yet taken, plus the start of a
+// line whose end is still in the pipe.
+std::string pipe_pending;
+
+event_type console_key(unsigned char byte)
+{
+    switch (byte) {
+    case '\n': return EVENT_RELEASE;
+    case 27: return EVENT_EXIT;
+    case '!': return EVENT_BUTTON_1_PRESS;
+    case '@': return EVENT_BUTTON_2_PRESS;
+    case '#': return EVENT_BUTTON_3_PRESS;
+    case '$': return EVENT_BUTTON_4_PRESS;
+    case '%': return EVENT_BUTTON_5_PRESS;
+    case '^': return EVENT_BUTTON_6_PRESS;
+    case '&': return EVENT_BUTTON_7_PRESS;
+    case '*': return EVENT_BUTTON_8_PRESS;
+    case 's': return EVENT_TALLY_CHANGE;
+    case 'z': return EVENT_FACTORY_RESET;
+    case '0': return EVENT_PROX_1_IN;
+    case 'a': return EVENT_PERIPHERAL_DETECT;
+    case 'd': return EVENT_LOCK_CHANGE;
+    case 'p': return EVENT_PUSH;
+    case 'q': return EVENT_TOUCH_SWIPE_1;
+    case 'w': return EVENT_TOUCH_SWIPE_2;
+    case 'e': return EVENT_TOUCH_SWIPE_3;
+    case 'r': return EVENT_TOUCH_SWIPE_4;
+    case 't': return EVENT_TOUCH_1;
+    case 'y': return EVENT_TOUCH_2;
+    case 'u': return EVENT_TOUCH_3;
+    default:
+        if (byte >= '1' && byte <= '8')
+            return static_cast<event_type>(EVENT_BUTTON_1_RELEASE + (byte - '1'));
+        return EVENT_INVALID;
+    }
+}
+
+int button_index(event_type t, bool *press)
+{
+    if (t >= EVENT_BUTTON_1_PRESS && t <= EVENT_BUTTON_8_PRESS) {
+        *press = true;
+        return t - EVENT_BUTTON_1_PRESS + 1;
+    }
+    if (t >= EVENT_BUTTON_1_RELEASE && t <= EVENT_BUTTON_8_RELEASE) {
+        *press = false;
+        return t - EVENT_BUTTON_1_RELEASE + 1;
+    }
+    return 0;
+}
+
+event_type remap(event_type t, event_ui_mapping mapping)
+{
+    bool press = false;
+    int n = button_index(t, &press);
+    if (n) {
+        int m = n;
+        switch (mapping) {
+        case EVENT_UI_MAPPING_FLIP_V: {
+            static const int flip_v[] = {0, 4, 3, 2, 1, 8, 7, 6, 5};
+            m = flip_v[n];
+            break;
+        }
+        case EVENT_UI_MAPPING_FLIP_H: m = n <= 4 ? n + 4 : n - 4; break;
+        case EVENT_UI_MAPPING_FLIP_BOTH: m = 9 - n; break;
+        default: break;
+        }
+        return static_cast<event_type>((press ? EVENT_BUTTON_1_PRESS : EVENT_BUTTON_1_RELEASE) + m - 1);
+    }
+    if ((mapping == EVENT_UI_MAPPING_FLIP_H || mapping == EVENT_UI_MAPPING_FLIP_BOTH) &&
+        (t == EVENT_TOUCH_SWIPE_1 || t == EVENT_TOUCH_SWIPE_2))
+        return t == EVENT_TOUCH_SWIPE_1 ? EVENT_TOUCH_SWIPE_2 : EVENT_TOUCH_SWIPE_1;
+    return t;
+}
+
+void process_event(struct event *e)
+{
+    e->cat = EVENT_CATEGORY_INVALID;
+    for (const auto &m : ev_maps)
+        if (m.type == e->type)
+            e->cat = m.cat;
+    e->type = remap(e->type, events.ui_mapping);
+}
+
+void add_event(const struct event *e)
+{
+    auto *copy = static_cast<struct event *>(malloc(sizeof(struct event)));
+    if (!copy)
+        return;
+    *copy = *e;
+    process_event(copy);
+    linked_list_append(events.event_queue, copy);
+}
+
+bool make_event(event_type type, struct event *e)
+{
+    e->cat = EVENT_CATEGORY_INVALID;
+    e->type = type;
+    e->msec = plat_monotonic_ms();
+    e->info = 0;
+    return true;
+}
+
+void pipe_init()
+{
+    if (plat_mkfifo(kPipePath, 0666) != 0) {
+        if (errno == EEXIST) {
+            LOGMSG(LOG_err, "event pipe already existed\n");
+            // Whatever is planted there is only used when it is a pipe.
+            struct stat st {
+            };
+            if (plat_lstat(kPipePath, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+                LOGMSG(LOG_err, "failed to create event pipe: [%d] %s\n", EEXIST, strerror(EEXIST));
+                return;
+            }
+        } else {
+            int err = errno;
+            LOGMSG(LOG_err, "failed to create event pipe: [%d] %s\n", err, strerror(err));
+            return;
+        }
+    }
+    pipe_fd = plat_open(kPipePath, O_RDONLY | O_NONBLOCK);
+    if (pipe_fd < 0) {
+        int err = errno;
+        LOGMSG(LOG_err, "failed to open event pipe: [%d] %s\n", err, strerror(err));
+    }
+}
+
+void refuse_pipe_text(const std::string &text)
+{
+    LOGMSG(LOG_err, "invalid content read from event pipe: [%s]\n", text.c_str());
+}
+
+// Reads from the pipe when no complete line is pending. Text without a line
+// end is refused once no more of it can follow: the read came short (the
+// writer's data ended there) or the writers have gone.
+void pipe_fill()
+{
+    if (pipe_pending.find('\n') != std::string::npos)
+        return;
+    char buf[kPipeRead + 1] = {};
+    ssize_t n = plat_read(pipe_fd, buf, kPipeRead);
+    if (n < 0) {
+        int err = errno;
+        if (err != EAGAIN && err != EWOULDBLOCK)
+            LOGMSG(LOG_err, "failed to read from event pipe: [%d] %s\n", err, strerror(err));
+        return;
+    }
+    pipe_pending.append(buf, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) == kPipeRead && pipe_pending.size() <= 4 * kPipeRead)
+        return;
+    size_t last = pipe_pending.rfind('\n');
+    if (last == std::string::npos) {
+        if (!pipe_pending.empty())
+            refuse_pipe_text(pipe_pending);
+        pipe_pending.clear();
+    } else if (last + 1 < pipe_pending.size()) {
+        refuse_pipe_text(pipe_pending.substr(last + 1));
+        pipe_pending.erase(last + 1);
+    }
+}
+
+bool pipe_get_event(struct event *e)
+{
+    pipe_fill();
+    size_t eol = pipe_pending.find('\n');
+    if (eol == std::string::npos)
+        return false;
+    std::string line = pipe_pending.substr(0, eol);
+    pipe_pending.erase(0, eol + 1);
+
+    size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        LOGMSG(LOG_warn, "event: info not currently supported (%s)\n", line.c_str() + colon + 1);
+        line.erase(colon);
+    }
+    for (int i = 1; i < kTypeCount; ++i) {
+        if (line == ev_maps[i].type_name)
+            return make_event(ev_maps[i].type, e);
+    }
+    LOGMSG(LOG_err, "invalid event id read from event pipe: [%s]\n", line.c_str());
+    return false;
+}
+
+bool stdin_get_event(struct event *e)
+{
+    struct pollfd pfd = {stdin_fd, POLLIN, 0};
+    int rc = plat_poll(&pfd, 1, 0);
+    if (rc < 0) {
+        int err = errno;
+        if (err != EINTR)
+            LOGMSG(LOG_err, "unable to wait for input: [%d] %s\n", err, strerror(err));
+        return false;
+    }
+    if (rc == 0 || !(pfd.revents & (POLLIN | POLLHUP)))
+        return false;
+    unsigned char buf[4];
+    ssize_t n = plat_read(stdin_fd, buf, sizeof(buf));
+    if (n < 0) {
+        int err = errno;
+        LOGMSG(LOG_err, "unable to read from input: [%d] %s\n", err, strerror(err));
+        return false;
+    }
+    if (n == 1) {
+        event_type t = console_key(buf[0]);
+        return t != EVENT_INVALID && make_event(t, e);
+    }
+    if (n == 3 && buf[0] == 27 && buf[1] == '[') {
+        if (buf[2] == 'A' || buf[2] == 'D')
+            return make_event(EVENT_SCROLL_LEFT, e);
+        if (buf[2] == 'B' || buf[2] == 'C')
+            return make_event(EVENT_SCROLL_RIGHT, e);
+    }
+    return false;
+}
+
+bool sdl_get_event(struct event *e)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_Event ev;
+    if (!SDL_PollEvent(&ev))
+        return false;
+    if (ev.type == SDL_QUIT)
+        return make_event(EVENT_EXIT, e);
+    if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP)
+        return false;
+    SDLKey key = ev.key.keysym.sym;
+    bool down = ev.type == SDL_KEYDOWN;
+    if (key == SDLK_RETURN)
+        return make_event(down ? EVENT_PUSH : EVENT_RELEASE, e);
+    if (key >= SDLK_1 && key <= SDLK_8)
+        return make_event(
+            static_cast<event_type>((down ? EVENT_BUTTON_1_PRESS : EVENT_BUTTON_1_RELEASE) + (key - SDLK_1)), e);
+    if (!down)
+        return false;
+    switch (key) {
+    case SDLK_0: return make_event(EVENT_PROX_1_IN, e);
+    case SDLK_a: return make_event(EVENT_PERIPHERAL_DETECT, e);
+    case SDLK_d: return make_event(EVENT_LOCK_CHANGE, e);
+    case SDLK_s: return make_event(EVENT_TALLY_CHANGE, e);
+    case SDLK_z: return make_event(EVENT_FACTORY_RESET, e);
+    case SDLK_UP:
+    case SDLK_LEFT: return make_event(EVENT_SCROLL_LEFT, e);
+    case SDLK_DOWN:
+    case SDLK_RIGHT: return make_event(EVENT_SCROLL_RIGHT, e);
+    default: return false;
+    }
+}
+
+void queue_events()
+{
+    int start = linked_list_size(events.event_queue);
+    for (;;) {
+        bool queued = false;
+        struct event e {
+        };
+        if (pipe_fd >= 0 && pipe_get_event(&e)) {
+            add_event(&e);
+            queued = true;
+        }
+        if (stdin_get_event(&e)) {
+            add_event(&e);
+            queued = true;
+        }
+        if (sdl_get_event(&e)) {
+            add_event(&e);
+            queued = true;
+        }
+        // Without the MSP430 (it failed to start) there is nothing to ask,
+        // and asking would log on every pass.
+        if (msp430_is_initialized() && msp430_get_event(&e) == 1) {
+            add_event(&e);
+            queued = true;
+        }
+        if (!queued || linked_list_size(events.event_queue) - start >= kMaxEventsPerCall)
+            return;
+    }
+}
+
+void drop_user_input()
+{
+    linked_node_t *node = events.event_queue->head;
+    while (node) {
+        auto *e = static_cast<struct event *>(node->data);
+        linked_node_t *next = node->next;
+        // The exit request comes only from the development inputs (pipe,
+        // console, SDL keys), never from the unit's controls: a program
+        // showing a terminal message must still be able to end.
+        if (e->cat == EVENT_CATEGORY_USER_INPUT && e->type != EVENT_EXIT) {
+            free(e);
+            linked_list_remove_node(events.event_queue, node);
+        }
+        node = next;
+    }
+}
+
+} // namespace
+
+int event_init(void)
+{
+    if (events.inited) {
+        LOGMSG(LOG_err, "event interface already initialized\n");
+        return -1;
+    }
+    events.event_queue = linked_list_create();
+    if (!events.event_queue)
+        return -1;
+    events.ui_mapping = EVENT_UI_MAPPING_NONE;
+    events.ignore_userctrl = 0;
+
+    // Single key presses arrive without a line end.
+    struct termios tio {
+    };
+    if (tcgetattr(stdin_fd, &tio) == 0) {
+        tio.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        tcsetattr(stdin_fd, TCSANOW, &tio);
+    }
+    pipe_pending.clear();
+    pipe_init();
+    events.inited = 1;
+    return 0;
+}
+
+void event_uninit(void)
+{
+    if (!events.inited)
+        return;
+    plat_unlink(kPipePath);
+    if (pipe_fd >= 0)
+        plat_close(pipe_fd);
+    pipe_fd = -1;
+    pipe_pending.clear();
+    while (void *e = linked_list_pop(events.event_queue))
+        free(e);
+    linked_list_destroy(events.event_queue);
+    events.event_queue = nullptr;
+    events.inited = 0;
+}
+
+int event_get(struct event *e)
+{
+    if (!events.inited) {
+        LOGMSG(LOG_err, "events: not initialized\n");
+        return -1;
+    }
+    queue_events();
+    if (events.ignore_userctrl)
+        drop_user_input();
+    linked_node_t *head = events.event_queue->head;
+    if (!head)
+        return 0;
+    auto *queued = static_cast<struct event *>(head->data);
+    *e = *queued;
+    free(queued);
+    linked_list_remove_node(events.event_queue, head);
+    return 1;
+}
+
+void event_ignore_user_input_set(int ignore)
+{
+    if (!events.inited) {
+        LOGMSG(LOG_err, "events: not initialized\n");
+        return;
+    }
+    ignore = ignore ? 1 : 0;
+    if (ignore == events.ignore_userctrl)
+        return;
+    events.ignore_userctrl = ignore;
+    if (ignore) {
+        LOGMSG(LOG_dbg, "events: ignoring user events\n");
+        return;
+    }
+    // Input given while a message was shown is never acted on.
+    queue_events();
+    drop_user_input();
+    LOGMSG(LOG_dbg, "events: stopped ignoring user events\n");
+}
+
+void event_ui_mapping_set(enum event_ui_mapping mapping) { events.ui_mapping = mapping; }
+
+const char *event_type_name(enum event_type type)
+{
+    for (const auto &m : ev_maps)
+        if (m.type == type)
+            return m.type_name;
+    return nullptr;
+}
+
+const char *event_category_name(enum event_category category)
+{
+    if (static_cast<unsigned>(category) > 3)
+        return nullptr;
+    return category_names[category];
+}

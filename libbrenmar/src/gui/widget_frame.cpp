@@ -1,0 +1,64 @@
+#include "brenmar/gui/widget_frame.h"
+
+#include <initializer_list>
+
+void widget_frame_remove(widget_t *widget, element_t **element)
+{
+    if (*element)
+        widget_remove_element(widget, *element);
+    *element = nullptr;
+}
+
+void widget_frame_raise(element_t *element)
+{
+    if (element)
+        element_place_on_top(element);
+}
+
+void widget_frame_layout(widget_t *widget, widget_frame *frame, int b, uint32_t bg_color, uint32_t border_color)
+{
+    for (element_t **e : {&frame->border_l, &frame->border_r, &frame->border_t, &frame->border_b, &frame->bg})
+        widget_frame_remove(widget, e);
+    int W = 0, H = 0;
+    widget_get_location(widget, nullptr, nullptr, &W, &H);
+    if (b == 0) {
+        widget_set_bg_color(widget, bg_color);
+        return;
+    }
+    widget_set_bg_color(widget, 0);
+    frame->bg = widget_add_rectangle(widget, b, b, W - 2 * b, H - 2 * b, bg_color);
+    frame->border_l = widget_add_rectangle(widget, 0, 0, b, H, border_color);
+    frame->border_r = widget_add_rectangle(widget, W - b, 0, b, H, border_color);
+    frame->border_t = widget_add_rectangle(widget, b, 0, W - 2 * b, b, border_color);
+    frame->border_b = widget_add_rectangle(widget, b, H - b, W - 2 * b, b, border_color);
+}
+
+void widget_frame_set_image(widget_t *widget, element_t **element, image_t *image)
+{
+    widget_frame_remove(widget, element);
+    int W = 0, H = 0, iw = 0, ih = 0;
+    widget_get_location(widget, nullptr, nullptr, &W, &H);
+    image_info(image, &iw, &ih);
+    if (image)
+        *element = widget_add_image(widget, (W - iw) / 2, (H - ih) / 2, image);
+}
+
+void widget_frame_set_text(widget_t *widget, element_t **element, font_t *font, widget_h_align h_align,
+                           widget_insets insets, uint32_t color, const char *text, int reverse)
+{
+    widget_frame_remove(widget, element);
+    if (!text || !*text)
+        return;
+    int W = 0, H = 0, tw = 0, th = 0;
+    widget_get_location(widget, nullptr, nullptr, &W, &H);
+    const int avail = W - insets.left - insets.right;
+    font_get_dimensions_limit(font, text, &tw, &th, avail);
+    int x = insets.left;
+    if (h_align == WIDGET_H_ALIGN_CENTER)
+        x = insets.left + (avail - tw) / 2;
+    else if (h_align == WIDGET_H_ALIGN_RIGHT)
+        x = W - tw - insets.right;
+    const int y = insets.top + (H - insets.top - insets.bottom - th) / 2;
+    *element = reverse ? widget_add_text_limit_r(widget, x, y, avail, font, color, text)
+                       : widget_add_text_limit(widget, x, y, avail, font, color, text);
+}

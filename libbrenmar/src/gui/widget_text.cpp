@@ -1,0 +1,234 @@
+#include "brenmar/gui/widget_text.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "brenmar/base/log.h"
+#include "brenmar/gui/widget_frame.h"
+
+namespace
+{
+
+constexpr size_t kMaxLines = 20;
+constexpr size_t kLineMax = 255;
+
+struct text_widget {
+    uint32_t bg_color = 0xff000000;
+    int border_width = 0;
+    uint32_t border_color = 0;
+    int w = 0, h = 0;
+    element_t *image = nullptr;
+    widget_frame frame{};
+    linked_list_t *lines = nullptr; // top line first; NULL entries for empty lines
+};
+
+void text_free(widget_t *widget)
+{
+    auto *t = static_cast<text_widget *>(widget_get_private(widget));
+    if (t)
+        linked_list_destroy(t->lines);
+    delete t;
+}
+
+widget_handlers_t text_handlers = {nullptr, nullptr, text_free};
+
+text_widget *text_of(widget_t *widget)
+{
+    if (!widget || widget->handlers != &text_handlers)
+        return nullptr;
+    return static_cast<text_widget *>(widget->widget_data);
+}
+
+void update(widget_t *widget, text_widget *t)
+{
+    widget_frame_layout(widget, &t->frame, t->border_width, t->bg_color, t->border_color);
+    widget_frame_raise(t->image);
+    for (linked_node_t *n = t->lines->head; n; n = n->next)
+        widget_frame_raise(static_cast<element_t *>(n->data));
+}
+
+int width_of(font_t *font, const std::string &s)
+{
+    int w = 0;
+    font_get_dimensions(font, s.c_str(), &w, nullptr);
+    return w;
+}
+
+// Breaks `text` into lines that fit `avail` pixels (see the header).
+std::vector<std::string> wrap(font_t *font, const std::string &text, int avail)
+{
+    std::vector<std::string> lines;
+    const size_t n = text.size();
+    size_t pos = 0;
+    while (pos < n) {
+        const size_t start = pos;
+        std::string line;
+        bool first = true;
+        for (;;) {
+            size_t end = text.find_first_of(" \n", pos);
+            if (end == std::string::npos)
+                end = n;
+            if (first) {
+                std::string word = text.substr(pos, std::min(end - pos, kLineMax));
+                if (width_of(font, word) > avail) {
+                    size_t k = word.size();
+                    while (k > 1 && width_of(font, word.substr(0, k)) > avail)
+                        --k;
+                    line = word.substr(0, k);
+                    pos += k;
+                    break;
+                }
+            }
+            const size_t len = end - start;
+            if (len <= kLineMax) {
+                std::string candidate = text.substr(start, len);
+                if (width_of(font, candidate) <= avail) {
+                    line = std::move(candidate);
+                    pos = end;
+                    if (pos >= n)
+                        break;
+                    char sep = text[pos++];
+                    if (sep == '\n' || pos >= n)
+                        break;
+                    first = false;
+                    continue;
+                }
+            }
+            if (first) {
+                // Only a word of more than kLineMax characters gets here.
+                line = text.substr(start, kLineMax);
+                LOGMSG(LOG_err, "line not long enought to hold single word: %s\n", text.c_str() + start);
+                pos = end < n ? end + 1 : n;
+            }
+            // Otherwise the line ends before the space ahead of this word.
+            break;
+        }
+        lines.push_back(std::move(line));
+        if (lines.size() == kMaxLines && pos < n) {
+            LOGMSG(LOG_err, "not enough lines to display text: %s\n", text.c_str());
+            break;
+        }
+    }
+    return lines;
+}
+
+int aligned_x(widget_h_align h_align, widget_insets insets, int w, int line_w)
+{
+    if (h_align == WIDGET_H_ALIGN_CENTER)
+        return (w - line_w) / 2;
+    if (h_align == WIDGET_H_ALIGN_RIGHT)
+        return w - line_w - insets.right;
+    return insets.left;
+}
+
+} // namespace
+
+widget_t *text_widget_create(int w, int h)
+{
+    auto *t = new (std::nothrow) text_widget;
+    if (!t)
+        return nullptr;
+    t->lines = linked_list_create();
+    widget_t *widget = t->lines ? widget_create(0, 0, w, h) : nullptr;
+    if (!widget) {
+        linked_list_destroy(t->lines);
+        delete t;
+        return nullptr;
+    }
+    t->w = w;
+    t->h = h;
+    widget_set_handlers(widget, &text_handlers);
+    widget_set_private(widget, t);
+    update(widget, t);
+    return widget;
+}
+
+void text_widget_set_text(widget_t *widget, font_t *font, widget_h_align h_align, widget_insets insets, uint32_t color,
+                          const char *format, ...)
+{
+    text_widget *t = text_of(widget);
+    if (!t)
+        return;
+    while (t->lines->head) {
+        auto *e = static_cast<element_t *>(linked_list_pop(t->lines));
+        if (e)
+            widget_remove_element(widget, e);
+    }
+    char buffer[2048];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buffer, sizeof(buffer), format ? format : "", ap);
+    va_end(ap);
+    const std::string text = buffer;
+    const int avail = t->w - insets.left - insets.right;
+    int tw = 0, th = 0;
+    font_get_dimensions(font, buffer, &tw, &th);
+    if (tw <= avail) {
+        t->h = insets.top + th + insets.bottom;
+        if (!text.empty()) {
+            int x = aligned_x(h_align, insets, t->w, tw);
+            linked_list_append(t->lines, widget_add_text(widget, x, insets.top, font, color, buffer));
+        }
+        update(widget, t);
+        return;
+    }
+    std::vector<std::string> lines = wrap(font, text, avail);
+    t->h = insets.top + insets.bottom + th * static_cast<int>(lines.size());
+    int y = insets.top;
+    for (const std::string &line : lines) {
+        element_t *e = nullptr;
+        if (!line.empty())
+            e = widget_add_text(widget, aligned_x(h_align, insets, t->w, width_of(font, line)), y, font, color,
+                                line.c_str());
+        linked_list_append(t->lines, e);
+        y += th;
+    }
+    update(widget, t);
+}
+
+void text_widget_fit_height_to_text(widget_t *widget)
+{
+    text_widget *t = text_of(widget);
+    if (!t)
+        return;
+    widget_set_size(widget, t->w, t->h);
+    update(widget, t);
+}
+
+void text_widget_set_image(widget_t *widget, image_t *image)
+{
+    text_widget *t = text_of(widget);
+    if (!t)
+        return;
+    widget_frame_set_image(widget, &t->image, image);
+    update(widget, t);
+}
+
+void text_widget_set_bg_color(widget_t *widget, uint32_t color)
+{
+    if (text_widget *t = text_of(widget)) {
+        t->bg_color = color;
+        update(widget, t);
+    }
+}
+
+void text_widget_set_border_color(widget_t *widget, uint32_t color)
+{
+    if (text_widget *t = text_of(widget)) {
+        t->border_color = color;
+        update(widget, t);
+    }
+}
+
+void text_widget_set_border_width(widget_t *widget, int width)
+{
+    text_widget *t = text_of(widget);
+    if (!t || width < 0)
+        return;
+    t->border_width = width;
+    update(widget, t);
+}

@@ -1,0 +1,115 @@
+// The simulated display of the DM365: four framebuffer nodes "/dev/fb0" to
+// "/dev/fb3" (OSD, picture window, OSD attribute plane, second video
+// window) with their memory, screen information, window position, zoom,
+// expansion, bitmap configuration, blank state and pan offset; the console
+// "/dev/tty0" with its KD mode; and the panel that shows what the display
+// controller composes from the planes.
+//
+// The framebuffers answer the standard requests of <linux/fb.h> and the
+// DaVinci requests of "brenmar/davinci_fb.h" as the driver does, with an
+// injectable errno per request. The vertical sync wait lasts until the next
+// frame of the panel on the simulated clock (60 Hz).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <linux/fb.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "brenmar/display/davinci_fb.h"
+#include "sim/models/sim_panel.h"
+#include "sim/sim_device.h"
+
+class sim_platform;
+
+class sim_display
+{
+public:
+    static constexpr int kPlanes = 4;
+    static constexpr uint64_t kFramePeriodNs = 1000000000ull / 60;
+
+    explicit sim_display(sim_platform &sim);
+    ~sim_display();
+    sim_display(const sim_display &) = delete;
+    sim_display &operator=(const sim_display &) = delete;
+
+    // The state of one framebuffer node, by device number.
+    struct plane_state {
+        struct fb_var_screeninfo var;
+        uint32_t x = 0, y = 0;
+        uint32_t zoom_h = 0, zoom_v = 0;
+        uint32_t h_expand = 0, v_expand = 0;
+        struct vpbe_bitmap_config_params bitmap;
+        bool blanked = false;
+        int open_files = 0;
+        int mappings = 0;
+    };
+    plane_state plane(int number) const;
+    // The node's memory (all of it, as mmap gives it).
+    uint8_t *memory(int number);
+    size_t capacity(int number) const;
+
+    // Fault switches: every following request (open, mmap, ioctl number)
+    // fails with `err` until it is set back to 0.
+    void fail_open(int number, int err);
+    void fail_mmap(int number, int err);
+    void fail_request(int number, unsigned long request, int err);
+    // The ioctl requests each node received, in order.
+    std::vector<unsigned long> requests(int number) const;
+    int request_count(int number, unsigned long request) const;
+    void clear_requests();
+    uint64_t vsyncs() const;
+
+    // The panel.
+    int panel_width() const { return panel_w_; }
+    int panel_height() const { return panel_h_; }
+    // The planes as the panel sees them now.
+    sim_panel_planes snapshot();
+    // What the panel shows now, 0x00RRGGBB per pixel, row by row.
+    std::vector<uint32_t> compose();
+    // Writes the panel's picture as a PNG to a host path; 0, or -1 with the
+    // reason in *error.
+    int screenshot(const std::string &host_path, std::string *error);
+    // Shows every frame composed at a vertical sync of the OSD in an SDL
+    // window (the programs turn it on when a display is available).
+    void set_window(bool on);
+    // Writes the last frame the panel showed as a PNG at the end of the run.
+    void set_exit_screenshot(const std::string &host_path);
+
+    // For the framebuffer nodes.
+    struct impl;
+    impl &state() { return *impl_; }
+
+private:
+    int panel_w_ = 1280;
+    int panel_h_ = 800;
+    std::unique_ptr<impl> impl_;
+};
+
+// The console: records the KD mode it was switched to and unblank requests.
+class sim_tty_device final : public sim_device
+{
+public:
+    std::unique_ptr<sim_open_file> open(int flags, int *err) override;
+    int kd_mode() const;
+    std::vector<int> kd_modes() const;
+    int unblanks() const;
+    void fail_open(int err);
+    void fail_request(unsigned long request, int err);
+
+    struct state;
+    sim_tty_device();
+    ~sim_tty_device() override;
+
+private:
+    std::shared_ptr<state> state_;
+};
+
+// Adds "/dev/fb0".."/dev/fb3" and "/dev/tty0" to `sim` and the control
+// commands of the panel.
+void sim_display_install(sim_platform &sim);
+// The display and console of `sim`; nullptr when not installed.
+std::shared_ptr<sim_display> sim_display_of(sim_platform &sim);
+std::shared_ptr<sim_tty_device> sim_tty_of(sim_platform &sim);

@@ -1,0 +1,439 @@
+// The configuration controller: loading files of each kind, saving through
+// the temporary file, the store thread on the manual clock, a full flash
+// and a process killed while it saves.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/config/config_ctrl.h"
+#include "brenmar/base/log.h"
+#include "sim_fixture.h"
+
+namespace
+{
+
+const char kPath[] = "/media/flash/kt9.cnf";
+const char kHeader[] = "!config.format_version: v2\n!config.user_tag: test-v2\n";
+
+const config_default_t kDefaults[] = {
+    {"opt.backlight", "100"},
+    {"opt.zebra1.lower_limit", "95"},
+    {"opt.false_color.style", "'arri'"},
+    {"look.screen.path", "''"},
+};
+
+const config_v1_item_t kOldItems[] = {
+    {"backlight", 100, nullptr, CONFIG_V1_INT},
+    {"false_color_style", 0, "arri", CONFIG_V1_STR},
+};
+
+std::string handled_tag;
+int handler_result;
+int tag_handler(const char *tag)
+{
+    handled_tag = tag;
+    return handler_result;
+}
+
+int v1_applied;
+void v1_apply()
+{
+    ++v1_applied;
+    config_ctrl_set_int("opt.backlight", config_v1_get_int(0));
+    config_ctrl_set_str("opt.false_color.style", config_v1_get_str(1));
+}
+
+// Polls until `done` holds; waits on a thread, never on the clock of the
+// behaviour under test.
+bool eventually(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 20000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+class config_ctrl_test : public sim_test
+{
+protected:
+    config_ctrl_test() : sim_test(sim_clock::mode::manual)
+    {
+        log_level_enable(LOG_dbg);
+        handled_tag.clear();
+        handler_result = 0;
+        v1_applied = 0;
+    }
+    ~config_ctrl_test() override { uninit_advancing(); }
+
+    // init, the defaults, the tag and (optionally) the old-format table, as
+    // the defaults module registers them.
+    void setup(bool with_v1 = true)
+    {
+        ASSERT_EQ(config_ctrl_init(kPath), 0);
+        config_ctrl_set_user_tag("test-v2");
+        config_ctrl_add_defaults(kDefaults, static_cast<int>(std::size(kDefaults)));
+        config_ctrl_set_user_tag_handler(tag_handler);
+        if (with_v1) {
+            ASSERT_EQ(config_ctrl_init_v1(kOldItems, 2, v1_apply), 0);
+        }
+        config_ctrl_restore_defaults(0);
+    }
+
+    int saves() const { return log_.count("config-ctrl: saved\n"); }
+
+    // The store thread has finished a round and sleeps out its interval.
+    void wait_for_interval(int expected_saves)
+    {
+        ASSERT_TRUE(eventually([&] { return saves() >= expected_saves && sim().clock().sleepers() == 1; }))
+            << "saves " << saves();
+        EXPECT_EQ(saves(), expected_saves);
+    }
+
+    // Stopping may wait for the store thread's interval, which only the
+    // test's clock ends.
+    void uninit_advancing() { advancing(config_ctrl_uninit); }
+
+    void advancing(const std::function<void()> &fn)
+    {
+        std::atomic<bool> done{false};
+        std::thread stopper([&] {
+            fn();
+            done = true;
+        });
+        while (!done) {
+            sim().clock().advance_ms(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        stopper.join();
+    }
+
+    std::string body() const
+    {
+        std::string f = read_unit_file(kPath);
+        return f.size() >= sizeof(kHeader) - 1 ? f.substr(sizeof(kHeader) - 1) : f;
+    }
+};
+
+struct load_case {
+    const char *name;
+    std::string file;
+    int rc;
+    int backlight;
+    const char *style;
+    const char *logged; // nullptr: nothing in particular
+};
+
+TEST_F(config_ctrl_test, LoadCases)
+{
+    const load_case cases[] = {
+        {"current format", std::string(kHeader) + "opt.backlight: 40\nopt.new.key: 'kept'\n", 0, 40, "arri",
+         "config-ctrl: configuration loaded\n"},
+        {"header only", kHeader, 0, 100, "arri", nullptr},
+        {"comments and blanks among the headers",
+         "# saved by hand\n\n!config.format_version: v2\r\n\n!config.other: x\n!config.user_tag: test-v2\n"
+         "opt.backlight: 41\n",
+         0, 41, "arri", "config-ctrl: header: other: x\n"},
+        {"format line without line end", "!config.format_version: v2", -1, 100, "arri",
+         "config-ctrl: no body present\n"},
+        {"other version ignored without v1 table", "!config.format_version: v3\nopt.backlight: 5\n", 0, 100, "arri",
+         nullptr},
+        {"type conflict keeps the default", std::string(kHeader) + "opt.backlight: 'high'\n", 0, 100, "arri",
+         "config: element at path 'opt.backlight' is not a string\n"},
+        {"file over 1 MiB", std::string(kHeader) + "opt.backlight: 7\n" + std::string(1024 * 1024, '#'), -1, 100,
+         "arri", nullptr},
+    };
+    for (const load_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        setup(false);
+        write_unit_file(kPath, c.file);
+        EXPECT_EQ(config_ctrl_load_local(), c.rc);
+        EXPECT_EQ(config_ctrl_get_int("opt.backlight"), c.backlight);
+        EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), c.style);
+        if (c.logged) {
+            EXPECT_TRUE(log_.has(c.logged)) << c.logged;
+        }
+        EXPECT_EQ(handled_tag, "") << "the tag matched";
+        config_ctrl_uninit();
+    }
+}
+
+TEST_F(config_ctrl_test, MissingFileLeavesTheDefaults)
+{
+    setup();
+    EXPECT_EQ(config_ctrl_load_local(), -1);
+    EXPECT_TRUE(log_.has("config-ctrl: no file available for loading\n"));
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 100);
+}
+
+TEST_F(config_ctrl_test, ForeignUserTagCallsTheHandlerAndKeepsTheValues)
+{
+    setup();
+    write_unit_file(kPath, "!config.format_version: v2\n!config.user_tag: test-v1\nopt.backlight: 30\n");
+    handler_result = 0;
+    EXPECT_EQ(config_ctrl_load_local(), 0);
+    EXPECT_EQ(handled_tag, "test-v1");
+    EXPECT_TRUE(log_.has("config-ctrl: loaded user tag 'test-v1' does not match current 'test-v2'\n"));
+    EXPECT_TRUE(log_.has("config-ctrl: user tag mismatch handled\n"));
+
+    write_unit_file(kPath, "!config.format_version: v2\nopt.backlight: 31\n");
+    handler_result = -1;
+    EXPECT_EQ(config_ctrl_load_local(), 0);
+    EXPECT_EQ(handled_tag, "") << "a file without tag has the empty tag";
+    EXPECT_TRUE(log_.has("config-ctrl: user tag mismatch not handled\n"));
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 31);
+}
+
+TEST_F(config_ctrl_test, OldFlatFormatGoesThroughTheOldTable)
+{
+    setup();
+    write_unit_file(kPath, "# old firmware\nbacklight: \"60\"\nfalse_color_style: \"rec\" trailing\n"
+                           "unknown_item: \"1\"\nno quotes here\n");
+    EXPECT_EQ(config_ctrl_load_local(), 0);
+    EXPECT_EQ(v1_applied, 1);
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 60);
+    EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), "rec");
+    EXPECT_TRUE(log_.has("config-ctrl: current format version not found, attemping v1 load.\n"));
+    EXPECT_TRUE(log_.has("config-v1: load: unsupported item name: unknown_item\n"));
+    EXPECT_TRUE(log_.has("config-v1: load: invalid line: no quotes here\n"));
+
+    // A file naming no known item changes nothing and fails.
+    write_unit_file(kPath, "other: \"1\"\nbacklight \"5\"\n");
+    EXPECT_EQ(config_ctrl_load_local(), -1);
+    EXPECT_TRUE(log_.has("config-ctrl: v1 load failed\n"));
+    EXPECT_EQ(v1_applied, 1);
+    EXPECT_EQ(config_v1_get_int(0), 60);
+}
+
+TEST_F(config_ctrl_test, SaveWritesHeaderAndTreeThroughTheTemporaryFile)
+{
+    setup();
+    config_ctrl_set_int("opt.zebra1.lower_limit", -1);
+    config_ctrl_set_str("look.screen.path", "sdcard/a\nb.cube");
+    ASSERT_EQ(config_ctrl_save(kPath), 0);
+    EXPECT_EQ(read_unit_file(kPath), std::string(kHeader) +
+                                         "opt.backlight: 100\nopt.zebra1.lower_limit: -1\n"
+                                         "opt.false_color.style: 'arri'\nlook.screen.path: 'sdcard/a b.cube'\n");
+    EXPECT_FALSE(std::filesystem::exists(host(std::string(kPath) + ".tmp")));
+
+    int value = 0;
+    EXPECT_EQ(config_ctrl_find_int("opt.zebra1.lower_limit", &value), 0);
+    EXPECT_EQ(value, -1);
+    EXPECT_EQ(config_ctrl_find_int("opt.zebra1.upper_limit", &value), -1);
+    EXPECT_EQ(config_ctrl_get_int("opt.zebra1.upper_limit"), -1);
+}
+
+TEST_F(config_ctrl_test, FailedSaveKeepsTheOldFile)
+{
+    setup();
+    ASSERT_EQ(config_ctrl_save(kPath), 0);
+    const std::string before = read_unit_file(kPath);
+    config_ctrl_set_int("opt.backlight", 5);
+    for (long long room : {0LL, 10LL}) {
+        SCOPED_TRACE(room);
+        log_.clear();
+        sim().set_free_space("/media/flash", room);
+        EXPECT_EQ(config_ctrl_save(kPath), -1);
+        EXPECT_EQ(read_unit_file(kPath), before);
+        EXPECT_FALSE(std::filesystem::exists(host(std::string(kPath) + ".tmp")));
+        EXPECT_FALSE(log_.has("config-ctrl: saved\n"));
+        EXPECT_TRUE(log_.has("config-ctrl: failed to write to '/media/flash/kt9.cnf.tmp': [28] No space left on "
+                             "device\n"));
+    }
+    EXPECT_EQ(config_ctrl_save("/media/nowhere/kt9.cnf"), -1);
+}
+
+TEST_F(config_ctrl_test, StoreThreadBatchesChangesWithinTwoSeconds)
+{
+    setup();
+    config_ctrl_start();
+    // No file yet: the first start writes one.
+    wait_for_interval(1);
+    EXPECT_EQ(body(), "opt.backlight: 100\nopt.zebra1.lower_limit: 95\nopt.false_color.style: 'arri'\n"
+                      "look.screen.path: ''\n");
+
+    config_ctrl_set_int("opt.backlight", 1);
+    config_ctrl_set_int("opt.backlight", 2);
+    config_ctrl_set_str("opt.false_color.style", "rec");
+    sim().clock().advance_ms(1000);
+    EXPECT_EQ(saves(), 1) << "no save before the interval is over";
+    sim().clock().advance_ms(1000);
+    wait_for_interval(2);
+    EXPECT_EQ(body(), "opt.backlight: 2\nopt.zebra1.lower_limit: 95\nopt.false_color.style: 'rec'\n"
+                      "look.screen.path: ''\n");
+
+    // Nothing changed: the next interval ends without a save.
+    sim().clock().advance_ms(2000);
+    EXPECT_TRUE(eventually([&] { return sim().clock().sleepers() == 0; }));
+    EXPECT_EQ(saves(), 2);
+    // A setter of a missing key marks dirty too.
+    config_ctrl_set_int("opt.not.there", 1);
+    wait_for_interval(3);
+}
+
+TEST_F(config_ctrl_test, UninitWritesThePendingChange)
+{
+    setup();
+    config_ctrl_start();
+    wait_for_interval(1);
+    config_ctrl_set_int("opt.backlight", 77);
+    uninit_advancing();
+    EXPECT_EQ(saves(), 2);
+    EXPECT_NE(body().find("opt.backlight: 77\n"), std::string::npos);
+    config_ctrl_uninit(); // twice is harmless
+}
+
+TEST_F(config_ctrl_test, FullFlashKeepsTheOldFileUntilSpaceReturns)
+{
+    setup();
+    config_ctrl_start();
+    wait_for_interval(1);
+    const std::string before = read_unit_file(kPath);
+
+    sim().set_free_space("/media/flash", 0);
+    config_ctrl_set_int("opt.backlight", 12);
+    sim().clock().advance_ms(2000);
+    ASSERT_TRUE(eventually([&] { return log_.count("config-ctrl: storing local...\n") == 2; }));
+    ASSERT_TRUE(eventually([&] { return sim().clock().sleepers() == 1; }));
+    EXPECT_EQ(read_unit_file(kPath), before);
+    EXPECT_EQ(saves(), 1);
+
+    sim().set_free_space("/media/flash", -1);
+    sim().clock().advance_ms(2000);
+    wait_for_interval(2);
+    EXPECT_NE(body().find("opt.backlight: 12\n"), std::string::npos);
+}
+
+TEST_F(config_ctrl_test, ProfileLoadMarksDirtyAndBadProfileChangesNothing)
+{
+    setup();
+    config_ctrl_start();
+    wait_for_interval(1);
+    write_unit_file("/media/sdcard/kt9.cnf", std::string(kHeader) + "opt.backlight: 20\n");
+    EXPECT_EQ(config_ctrl_load("/media/sdcard/kt9.cnf"), 0);
+    sim().clock().advance_ms(2000);
+    wait_for_interval(2);
+    EXPECT_NE(body().find("opt.backlight: 20\n"), std::string::npos);
+
+    write_unit_file("/media/sdcard/kt9.cnf", "!config.format_version: v2");
+    EXPECT_EQ(config_ctrl_load("/media/sdcard/kt9.cnf"), -1);
+    EXPECT_EQ(config_ctrl_load("/media/sdcard/none.cnf"), -1);
+    sim().clock().advance_ms(2000);
+    EXPECT_TRUE(eventually([&] { return sim().clock().sleepers() == 0; }));
+    EXPECT_EQ(saves(), 2);
+}
+
+TEST_F(config_ctrl_test, StoreCanBeStoppedAndRestarted)
+{
+    setup();
+    config_ctrl_start();
+    wait_for_interval(1);
+    advancing([] { config_ctrl_local_store_enable(0); });
+    config_ctrl_set_int("opt.backlight", 3);
+    EXPECT_EQ(saves(), 1) << "no thread, no save";
+    config_ctrl_local_store_enable(1);
+    wait_for_interval(2);
+}
+
+TEST_F(config_ctrl_test, CallsBeforeInitFail)
+{
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), -1);
+    EXPECT_EQ(config_ctrl_get_str("opt.backlight"), nullptr);
+    EXPECT_EQ(config_ctrl_set_int("opt.backlight", 1), -1);
+    EXPECT_EQ(config_ctrl_start(), -1);
+    EXPECT_EQ(config_ctrl_save(kPath), -1);
+    EXPECT_EQ(log_.count("config-ctrl: not initialized\n"), 5);
+    config_ctrl_uninit();
+    ASSERT_EQ(config_ctrl_init(kPath), 0);
+    EXPECT_EQ(config_ctrl_init(kPath), -1);
+    EXPECT_TRUE(log_.has("config-ctrl: already initialized\n"));
+    EXPECT_STREQ(config_ctrl_get_user_tag(), "none");
+    EXPECT_EQ(config_ctrl_init_v1(kOldItems, 2, v1_apply), 0);
+    EXPECT_EQ(config_ctrl_init_v1(kOldItems, 2, v1_apply), -1);
+    EXPECT_TRUE(log_.has("config-ctrl: v1 already initialized\n"));
+}
+
+TEST_F(config_ctrl_test, OldTableRowsAreChecked)
+{
+    const config_v1_item_t no_name[] = {{nullptr, 0, nullptr, CONFIG_V1_INT}};
+    const config_v1_item_t bad_type[] = {{"a", 0, nullptr, 7}};
+    const config_v1_item_t no_string[] = {{"a", 0, nullptr, CONFIG_V1_STR}};
+    EXPECT_EQ(config_v1_init(no_name, 1), -1);
+    EXPECT_TRUE(log_.has("config-v1: item 0 does not have a name\n"));
+    EXPECT_EQ(config_v1_init(bad_type, 1), -1);
+    EXPECT_TRUE(log_.has("config-v1: item 0 has an unsupported item type\n"));
+    EXPECT_EQ(config_v1_init(no_string, 1), -1);
+    EXPECT_TRUE(log_.has("config-v1: item 0 does not have a default string\n"));
+    EXPECT_EQ(config_v1_get_int(0), -1);
+    EXPECT_TRUE(log_.has("config-v1: not initialized\n"));
+
+    ASSERT_EQ(config_v1_init(kOldItems, 2), 0);
+    EXPECT_EQ(config_v1_get_int(0), 100);
+    EXPECT_STREQ(config_v1_get_str(1), "arri");
+    EXPECT_EQ(config_v1_get_str(0), nullptr);
+    EXPECT_TRUE(log_.has("config-v1: incorrect item type\n"));
+    EXPECT_EQ(config_v1_get_int(2), -1);
+    EXPECT_TRUE(log_.has("config-v1: invalid item index\n"));
+    EXPECT_EQ(config_v1_load_from_str("backlight: \"12345678901\"\n", 25), 0);
+    EXPECT_TRUE(log_.has("config-v1: load: non integer value: 12345678901\n"));
+    EXPECT_EQ(config_v1_get_int(0), 100);
+    config_v1_uninit();
+}
+
+TEST(config_strlist_test, Contains)
+{
+    struct {
+        const char *list, *item;
+        int expected;
+    } cases[] = {
+        {"a;b;c", "b", 1}, {"a;b;c", "c", 1}, {"a;bc", "b", 0},  {"a;;b", "", 0},   {"", "", 0},
+        {"abc", "abc", 1}, {";x;", "x", 1},   {nullptr, "a", 0}, {"a", nullptr, 0},
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(config_strlist_contains(c.list, c.item), c.expected)
+            << (c.list ? c.list : "NULL") << " / " << (c.item ? c.item : "NULL");
+    }
+}
+
+// A process killed at any moment of a save leaves the old or the new file,
+// never a mix or a cut one.
+TEST_F(config_ctrl_test, KilledWhileSavingLeavesOldOrNewFile)
+{
+    setup();
+    const std::string long_path(3000, 'p');
+    config_ctrl_set_str("look.screen.path", ("a/" + long_path).c_str());
+    ASSERT_EQ(config_ctrl_save(kPath), 0);
+    const std::string text_a = read_unit_file(kPath);
+    config_ctrl_set_str("look.screen.path", ("b/" + long_path).c_str());
+    ASSERT_EQ(config_ctrl_save(kPath), 0);
+    const std::string text_b = read_unit_file(kPath);
+    ASSERT_NE(text_a, text_b);
+
+    std::mt19937 random(12345);
+    for (int round = 0; round < 40; ++round) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0;; ++i) {
+                config_ctrl_set_str("look.screen.path", ((i % 2 ? "b/" : "a/") + long_path).c_str());
+                config_ctrl_save(kPath);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const std::string now = read_unit_file(kPath);
+        ASSERT_TRUE(now == text_a || now == text_b) << "round " << round << ": " << now.size() << " bytes";
+    }
+}
+
+} // namespace

@@ -1,0 +1,372 @@
+#include "app/looks/lut.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim_fixture.h"
+
+namespace
+{
+
+// A file value for the entry of (red i, green j, blue k): different in every
+// component so that swapped axes or components show.
+using value_fn = std::function<std::string(int comp, int i, int j, int k)>;
+
+std::string lines(int n, bool red_fastest, const value_fn &value, const char *eol = "\n")
+{
+    std::string s;
+    for (int a = 0; a < n; a++)
+        for (int b = 0; b < n; b++)
+            for (int c = 0; c < n; c++) {
+                // Blue fastest lists (red a, green b, blue c); red fastest
+                // lists (red c, green b, blue a).
+                int i = red_fastest ? c : a, k = red_fastest ? a : c;
+                s += value(2, i, b, k) + " " + value(1, i, b, k) + " " + value(0, i, b, k) + eol;
+            }
+    return s;
+}
+
+std::string float_value(int comp, int i, int j, int k, int n)
+{
+    int idx = comp == 2 ? i : comp == 1 ? j : k;
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%.6f", idx / double(n - 1) * (comp == 2 ? 1.0 : comp == 1 ? 0.5 : 0.25));
+    return buf;
+}
+
+// An integer grid value scaled to `max` (component-dependent).
+std::string int_value(int comp, int i, int j, int k, int n, int max)
+{
+    int idx = comp == 2 ? i : comp == 1 ? j : k;
+    int v = idx * max / (n - 1) / (3 - comp);
+    return std::to_string(v);
+}
+
+int entry(const lut_t *lut, int i, int j, int k, int comp)
+{
+    int n = lut->size;
+    return lut->samples[((i * n + j) * n + k) * 3 + comp];
+}
+
+struct lut_holder {
+    lut_t *lut = lut_new();
+    ~lut_holder() { lut_unref(lut); }
+};
+
+class lut_test : public sim_test
+{
+protected:
+    int load(const std::string &content, lut_holder &h, const std::string &name = "/media/flash/luts/t.cube")
+    {
+        write_unit_file(name, content);
+        return lut_load_file(name.c_str(), h.lut);
+    }
+};
+
+std::string zeros(int count)
+{
+    std::string s;
+    for (int i = 0; i < count; i++)
+        s += "0 0 0\n";
+    return s;
+}
+
+} // namespace
+
+TEST_F(lut_test, cube_with_title_comments_and_crlf_loads_red_fastest)
+{
+    auto v = [](int c, int i, int j, int k) { return float_value(c, i, j, k, 33); };
+    std::string file = "# made by hand\r\nTITLE \"Look\"\r\n\r\nLUT_3D_SIZE 33\r\n" + lines(33, true, v, "\r\n");
+    lut_holder h;
+    ASSERT_EQ(1, load(file, h));
+    EXPECT_EQ(33, h.lut->size);
+    EXPECT_EQ(0, h.lut->bits);
+    EXPECT_EQ(nullptr, h.lut->axis_positions);
+    // (red 32, green 16, blue 8): red 1.0, green 0.25, blue 0.0625.
+    EXPECT_EQ(1 << 30, entry(h.lut, 32, 16, 8, 2));
+    EXPECT_EQ(1 << 28, entry(h.lut, 32, 16, 8, 1));
+    EXPECT_EQ(1 << 26, entry(h.lut, 32, 16, 8, 0));
+    EXPECT_EQ(0, entry(h.lut, 0, 0, 0, 2));
+}
+
+TEST_F(lut_test, integer_files_take_the_declared_or_usual_depth)
+{
+    struct fixture {
+        const char *name;
+        std::string header;
+        int data_max;
+        int bits;
+    };
+    const fixture cases[] = {
+        // Lustre style: the mesh line declares 12 bits although the data
+        // stays below full scale.
+        {"lustre", "# Generated\n3DMESH\nMesh 4 12\n", 3000, 12},
+        // Axis line style without a declaration: 12-bit data whose maximum
+        // is 4000 is not 11-bit, 10-bit data at 940 is not 9-bit.
+        {"axis 12-bit", "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 960 1023\n", 4000, 12},
+        {"axis 10-bit", "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 960 1023\n", 940, 10},
+        {"max value", "max value 1023\ncube size: 17\n", 500, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = [&](int comp, int i, int j, int k) { return int_value(comp, i, j, k, 17, c.data_max); };
+        lut_holder h;
+        ASSERT_EQ(1, load(c.header + lines(17, false, v), h, "/media/flash/luts/t.3dl"));
+        EXPECT_EQ(17, h.lut->size);
+        EXPECT_EQ(c.bits, h.lut->bits);
+        // Red (component 2) of (16, 0, 0) is the file's data maximum.
+        EXPECT_EQ(int64_t{c.data_max} << (30 - c.bits), entry(h.lut, 16, 0, 0, 2));
+        EXPECT_EQ(int64_t{c.data_max / 3} << (30 - c.bits), entry(h.lut, 0, 0, 16, 0));
+        if (c.header[0] == '0') {
+            ASSERT_NE(nullptr, h.lut->axis_positions);
+            EXPECT_EQ(0, h.lut->axis_positions[0]);
+            EXPECT_EQ(64 << 20, h.lut->axis_positions[1]);
+            EXPECT_EQ(1023 << 20, h.lut->axis_positions[16]);
+        } else {
+            EXPECT_EQ(nullptr, h.lut->axis_positions);
+        }
+    }
+}
+
+TEST_F(lut_test, line_counts_and_line_shapes)
+{
+    struct fixture {
+        const char *name;
+        std::string content;
+        int size; // 0: refused
+    };
+    std::string axis17 = "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 960 1023\n";
+    const fixture cases[] = {
+        {"729 lines", zeros(729), 9},
+        {"1000 lines", zeros(1000), 10},
+        {"728 lines", zeros(728), 0},
+        {"not a cube", zeros(1001), 0},
+        {"one number", "5\n" + zeros(729), 0},
+        {"two numbers", "5 6\n" + zeros(729), 0},
+        {"high byte in a comment", "# \xb0 grading\n" + zeros(729), 0},
+        {"second axis line", axis17 + zeros(4913) + axis17, 0},
+        {"axis count differs", "0 512 1023 2000\n" + zeros(4913), 0},
+        {"axis not rising", "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 1023 960\n" + zeros(4913), 0},
+        {"declared size differs", "LUT_3D_SIZE 17\n" + zeros(729), 0},
+        {"1D table", "LUT_1D_SIZE 4096\n" + zeros(4096), 0},
+        {"exponent above 9", "1E10 0 0\n" + zeros(728), 0},
+        {"mantissa beyond 64 bits", "123456789012345678901234 0 0\n" + zeros(728), 0},
+        {"fraction digits beyond 64 bits", "12345678901234.12345678 0 0\n" + zeros(728), 0},
+        {"keyword off the first column is text", " LUT_3D_SIZE 17\n" + zeros(729), 9},
+        {"text lines with numbers", "DOMAIN_MIN 0 0 0\nLUT_3D_INPUT_RANGE 0 1\n" + zeros(729), 9},
+        {"no final line end", zeros(728) + "0 0 0", 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lut_holder h;
+        ASSERT_EQ(c.size ? 1 : 0, load(c.content, h));
+        EXPECT_EQ(c.size, h.lut->size);
+        if (!c.size) {
+            EXPECT_EQ(nullptr, h.lut->samples);
+            EXPECT_EQ(nullptr, h.lut->axis_positions);
+        }
+    }
+}
+
+TEST_F(lut_test, number_syntax)
+{
+    // Declared 8-bit so that 150 stays in range: 1.0 is 2^22.
+    std::string file = "MAX VALUE 255\n1.5E2 -0.5 1E-3\n0.123456789 +2.5e+1 1.2e-17\n" + zeros(727);
+    lut_holder h;
+    ASSERT_EQ(1, load(file, h));
+    EXPECT_EQ(8, h.lut->bits);
+    // Data lines list red, green, blue; entries hold blue, green, red.
+    EXPECT_EQ(150 << 22, h.lut->samples[2]);
+    EXPECT_EQ(-(1 << 21), h.lut->samples[1]);
+    EXPECT_EQ((1 << 22) / 1000, h.lut->samples[0]);
+    EXPECT_EQ(int64_t{12345678} * (1 << 22) / 100000000, h.lut->samples[5]);
+    EXPECT_EQ(25 << 22, h.lut->samples[4]);
+    EXPECT_EQ(0, h.lut->samples[3]);
+}
+
+// Plain lines of three numbers are read in one go; a comment after them
+// sends the same numbers through the character-by-character reading. Both
+// must give the same values, whatever the spelling and the blanks.
+TEST_F(lut_test, plain_and_general_lines_read_alike)
+{
+    struct spelling {
+        const char *text;
+        int64_t fixed; // 8-bit file: 1.0 is 2^22
+    };
+    const spelling cases[] = {
+        {"-0.5", -(1 << 21)},
+        {"+2", 2 << 22},
+        {"-.5", -(1 << 21)},
+        {"5.", 5 << 22},
+        {".25", 1 << 20},
+        {"-0", 0},
+        {"0.123456789", int64_t{12345678} * (1 << 22) / 100000000},
+        {"0000000255", int64_t{255} << 22},  // longest integer part read in one go
+        {"00000000255", int64_t{255} << 22}, // one digit more
+        {"1.000000000000", 1 << 22},
+    };
+    const char *const eols[] = {"\n", "\r\n", "\r"};
+    std::string file = "MAX VALUE 255\n";
+    int lines_written = 0;
+    for (const auto &c : cases)
+        for (const char *eol : eols) {
+            std::string t = c.text;
+            std::string line = t + " \t" + "1\t" + t + "  ";
+            file += line + eol;
+            file += line + "# via the general path" + eol;
+            lines_written += 2;
+        }
+    lut_holder h;
+    ASSERT_EQ(1, load(file + zeros(729 - lines_written), h));
+    ASSERT_EQ(8, h.lut->bits);
+    int entry_index = 0;
+    for (const auto &c : cases)
+        for (const char *eol : eols)
+            for (int copy = 0; copy < 2; copy++) {
+                SCOPED_TRACE(std::string(c.text) + (copy ? " with comment" : "") + (eol[0] == '\r' ? " CR" : ""));
+                const int *e = h.lut->samples + entry_index++ * 3;
+                EXPECT_EQ(c.fixed, e[2]);
+                EXPECT_EQ(1 << 22, e[1]);
+                EXPECT_EQ(c.fixed, e[0]);
+            }
+}
+
+// A file far larger than one read, with lines of many lengths and
+// spellings, so that lines fall across every kind of chunk boundary: every
+// entry must hold its own values.
+TEST_F(lut_test, every_entry_of_a_large_file_lands_in_place)
+{
+    constexpr int n = 33;
+    auto value = [](int comp, int i, int j, int k) { return (i * 131 + j * 17 + k * 3 + comp * 1000) % 4096; };
+    const char *const spellings[] = {"%d", "%d.0", "+%d", "%d.000000000000", "%de0", "  %d"};
+    std::string file = "MAX VALUE 4095\n";
+    int line = 0;
+    char buf[64];
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++, line++) {
+                for (int comp = 2; comp >= 0; comp--) {
+                    snprintf(buf, sizeof(buf), spellings[(line + comp) % 6], value(comp, i, j, k));
+                    file += buf;
+                    file += comp ? (line % 5 ? " " : "\t") : "";
+                }
+                file += line % 7 ? "\n" : " \r\n";
+            }
+    lut_holder h;
+    ASSERT_EQ(1, load(file, h));
+    ASSERT_EQ(n, h.lut->size);
+    ASSERT_EQ(12, h.lut->bits);
+    int wrong = 0;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < n; k++)
+                for (int comp = 0; comp < 3; comp++)
+                    if (entry(h.lut, i, j, k, comp) != value(comp, i, j, k) << 18 && wrong++ < 5)
+                        ADD_FAILURE() << "entry (" << i << ", " << j << ", " << k << ") component " << comp;
+    EXPECT_EQ(0, wrong);
+}
+
+TEST_F(lut_test, unreadable_path_and_loaded_table_are_refused)
+{
+    lut_holder h;
+    EXPECT_EQ(0, lut_load_file("/media/flash/luts/missing.cube", h.lut));
+    ASSERT_EQ(1, load(zeros(729), h));
+    EXPECT_EQ(0, load(zeros(1000), h)); // samples never change once loaded
+    EXPECT_EQ(9, h.lut->size);
+}
+
+TEST(lut_apply, grid_nodes_edges_and_interpolation)
+{
+    lut_t *lut = lut_new();
+    ASSERT_EQ(0, lut_alloc(lut, 5, 125, 0));
+    for (int e = 0; e < 125; e++) {
+        int i = e / 25, j = e / 5 % 5, k = e % 5;
+        lut->samples[e * 3 + 0] = k * (1 << 28);
+        lut->samples[e * 3 + 1] = (4 - j) * (1 << 27);
+        lut->samples[e * 3 + 2] = i * (1 << 26) + (1 << 20);
+    }
+    // At grid node (blue 1, green 2, red 3): 64, 128, 192.
+    int32_t rgb[3] = {64 << 16, 128 << 16, 192 << 16};
+    lut_apply(rgb, lut);
+    EXPECT_EQ((1 << 28) >> 6, rgb[0]);
+    EXPECT_EQ((2 << 27) >> 6, rgb[1]);
+    EXPECT_EQ(((3 << 26) + (1 << 20)) >> 6, rgb[2]);
+
+    // Half way between nodes.
+    int32_t mid[3] = {96 << 16, 0, 0};
+    lut_apply(mid, lut);
+    EXPECT_EQ((3 << 27) >> 6, mid[0]);
+
+    // Above 0xFEFFFF: the last entry; below 0: the first.
+    int32_t high[3] = {0xFF0000, 0x7FFFFFFF, 0x1000000};
+    lut_apply(high, lut);
+    EXPECT_EQ((4 << 28) >> 6, high[0]);
+    EXPECT_EQ(0, high[1]);
+    EXPECT_EQ(((4 << 26) + (1 << 20)) >> 6, high[2]);
+    int32_t low[3] = {-5, INT32_MIN, -(1 << 16)};
+    lut_apply(low, lut);
+    EXPECT_EQ(0, low[0]);
+    EXPECT_EQ((4 << 27) >> 6, low[1]);
+    EXPECT_EQ((1 << 20) >> 6, low[2]);
+
+    // NULL and a table without samples change nothing.
+    int32_t same[3] = {1, 2, 3};
+    lut_apply(same, nullptr);
+    lut_t *empty = lut_new();
+    lut_apply(same, empty);
+    EXPECT_EQ(1, same[0]);
+    EXPECT_EQ(3, same[2]);
+    lut_unref(empty);
+    lut_unref(lut);
+}
+
+TEST(lut_apply, axis_positions_place_the_cells)
+{
+    lut_t *lut = lut_new();
+    ASSERT_EQ(0, lut_alloc(lut, 3, 27, 1));
+    // Uneven grid: 0.25, 0.5, 1.0; the input below the first position
+    // stays on the first entry.
+    lut->axis_positions[0] = 1 << 28;
+    lut->axis_positions[1] = 1 << 29;
+    lut->axis_positions[2] = 1 << 30;
+    for (int e = 0; e < 27; e++)
+        lut->samples[e * 3] = lut->samples[e * 3 + 1] = lut->samples[e * 3 + 2] = (e % 3) * (1 << 29);
+    int32_t rgb[3] = {0x600000, 0, 0}; // 0.375: half way in the first cell
+    lut_apply(rgb, lut);
+    EXPECT_EQ((1 << 28) >> 6, rgb[0]);
+    int32_t below[3] = {0x100000, 0, 0}; // 1/16, below the first position
+    lut_apply(below, lut);
+    EXPECT_EQ(0, below[0]);
+    int32_t top[3] = {0xC00000, 0, 0}; // 0.75: half way in the second cell
+    lut_apply(top, lut);
+    EXPECT_EQ((3 << 28) >> 6, top[0]);
+    lut_unref(lut);
+}
+
+TEST(lut_ref, counts_across_threads_and_frees_on_the_last_drop)
+{
+    lut_t *lut = lut_new();
+    ASSERT_EQ(lut, lut_ref(lut));
+    EXPECT_EQ(2, lut->refs);
+    lut_unref(lut);
+    EXPECT_EQ(1, lut->refs);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([lut] {
+            for (int i = 0; i < 10000; i++) {
+                lut_ref(lut);
+                lut_unref(lut);
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(1, lut->refs);
+    EXPECT_EQ(nullptr, lut_ref(nullptr));
+    lut_unref(nullptr);
+    lut_unref(lut); // frees; the sanitizer build checks nothing leaks
+}

@@ -1,0 +1,306 @@
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <linux/videodev2.h>
+#include <thread>
+#include <vector>
+
+#include "app/video/video.h"
+#include "app/video/videoin.h"
+#include "brenmar/display/kt9_fb.h"
+#include "sim/models/sim_camera.h"
+#include "sim/models/sim_display.h"
+#include "sim_fixture.h"
+#include "video_fixture.h"
+
+namespace
+{
+
+constexpr int kW = 1280, kH = 720;
+constexpr uint32_t kStudioBlack = 0x10801080u;
+
+class capture_test : public sim_test
+{
+protected:
+    capture_test() : sim_test(sim_clock::mode::manual) {}
+    void SetUp() override
+    {
+        camera_ = std::dynamic_pointer_cast<sim_camera>(sim().find_device(sim_camera::kPath));
+        ASSERT_NE(camera_, nullptr);
+        for (auto &f : frames_)
+            f.assign(kW * kH / 2, 0);
+        for (size_t i = 0; i < 4; ++i)
+            ptrs_[i] = frames_[i].data();
+    }
+    int open(const char *input = "fpga", int standard = 1, int count = 3)
+    {
+        return videoin_open(input, kW, kH, standard, 0, ptrs_, count);
+    }
+    std::shared_ptr<sim_camera> camera_;
+    std::vector<uint32_t> frames_[4];
+    void *ptrs_[4] = {};
+};
+
+TEST_F(capture_test, OpenConfiguresTheDeviceInOrderAndStreams)
+{
+    int fd = open("fpga", 3);
+    ASSERT_GE(fd, 0);
+    std::vector<std::string> expected = {
+        "VIDIOC_ENUMINPUT", "VIDIOC_S_INPUT 0", "VIDIOC_G_INPUT", "VIDIOC_S_STD",    "VIDIOC_G_STD",
+        "VIDIOC_QUERYCAP",  "VIDIOC_G_FMT",     "VIDIOC_TRY_FMT", "VIDIOC_S_FMT",    "VIDIOC_REQBUFS",
+        "VIDIOC_QBUF 0",    "VIDIOC_QBUF 1",    "VIDIOC_QBUF 2",  "VIDIOC_STREAMON",
+    };
+    EXPECT_EQ(camera_->journal(), expected);
+    sim_camera::status s = camera_->get_status();
+    EXPECT_TRUE(s.streaming);
+    EXPECT_EQ(s.std, 0x0010000000000000ull);
+    EXPECT_EQ(s.fmt.width, 1280u);
+    EXPECT_EQ(s.fmt.height, 720u);
+    EXPECT_EQ(s.fmt.pixelformat, static_cast<unsigned>(V4L2_PIX_FMT_UYVY));
+    EXPECT_EQ(s.fmt.field, static_cast<unsigned>(V4L2_FIELD_INTERLACED));
+    EXPECT_EQ(s.queued, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(frames_[1][100], kStudioBlack);
+    EXPECT_EQ(frames_[3][100], 0u); // not a capture buffer
+
+    // Frames arrive in queue order; a put gives the buffer back.
+    ASSERT_TRUE(camera_->produce_frame());
+    unsigned index = 9;
+    int length = 0;
+    struct timeval stamp {
+    };
+    ASSERT_EQ(videoin_get_frame(fd, &index, &length, &stamp), 0);
+    EXPECT_EQ(index, 0u);
+    EXPECT_EQ(length, kW * kH * 2);
+    EXPECT_NE(frames_[0][100], kStudioBlack);
+    EXPECT_EQ(videoin_put_frame(fd, 0), 0);
+    EXPECT_EQ(camera_->get_status().queued, (std::vector<unsigned>{1, 2, 0}));
+
+    camera_->clear_journal();
+    EXPECT_EQ(videoin_put_frame(fd, 3), -1);
+    EXPECT_EQ(videoin_put_frame(fd, -1), -1);
+    EXPECT_TRUE(camera_->journal().empty());
+
+    videoin_close(fd);
+    EXPECT_FALSE(camera_->get_status().streaming);
+}
+
+TEST_F(capture_test, OpenFailuresCloseTheDevice)
+{
+    struct {
+        const char *name;
+        std::function<void()> arrange;
+        const char *input;
+        int standard;
+        int count;
+        const char *message;
+    } cases[] = {
+        {"two buffers", [] {}, "FPGA", 1, 2, "need at least three buffers for camera operation\n\n"},
+        {"standard 5", [] {}, "FPGA", 5, 3, "invalid camera standard\n\n"},
+        {"unknown input", [] {}, "sdi", 1, 3, "unable to find video input device 'sdi'\n\n"},
+        {"few granted", [this] { camera_->set_max_buffers(2); }, "Component", 1, 3,
+         "not enough available buffers (2 < 3)\n\n"},
+        {"streamon", [this] { camera_->fail_request(VIDIOC_STREAMON, EIO); }, "FPGA", 1, 3,
+         "VIDIOC_STREAM 1: [5] Input/output error\n"},
+        {"set input", [this] { camera_->fail_request(VIDIOC_S_INPUT, EBUSY); }, "FPGA", 1, 3,
+         "is the video cable connected?\n"},
+    };
+    for (auto &c : cases) {
+        camera_->set_max_buffers(16);
+        c.arrange();
+        log_.clear();
+        EXPECT_EQ(open(c.input, c.standard, c.count), -1) << c.name;
+        EXPECT_TRUE(log_.has(c.message)) << c.name;
+        EXPECT_FALSE(camera_->get_status().open) << c.name;
+    }
+    EXPECT_GE(open("component", 1, 3), 0); // case does not matter
+}
+
+TEST_F(capture_test, MissingFramesSetNoSignalUntilOneArrives)
+{
+    int fd = open();
+    ASSERT_GE(fd, 0);
+    std::atomic<int> result{1};
+    auto wait_in_thread = [&] {
+        return std::thread([&] { result = videoin_get_frame(fd, nullptr, nullptr, nullptr); });
+    };
+
+    std::thread t = wait_in_thread();
+    sim().clock().advance_ms(199);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(result, 1); // still waiting
+    while (result == 1) {
+        sim().clock().advance_ms(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    t.join();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(videoin_is_nosync(), 1);
+
+    // Without a signal the wait is 1 ms.
+    result = 1;
+    t = wait_in_thread();
+    while (result == 1) {
+        sim().clock().advance_ms(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    t.join();
+    EXPECT_EQ(result, -1);
+
+    camera_->produce_frame();
+    EXPECT_EQ(videoin_get_frame(fd, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(videoin_is_nosync(), 0);
+    videoin_close(fd);
+}
+
+TEST_F(capture_test, FrameDebuggingReportsGapsOnly)
+{
+    write_unit_file(sim_camera::kLockLostPath, "3\n");
+    int fd = open();
+    ASSERT_GE(fd, 0);
+    videoin_frame_debug_set(1);
+    camera_->produce_frame();
+    ASSERT_EQ(videoin_get_frame(fd, nullptr, nullptr, nullptr), 0); // first: no previous stamp
+    videoin_put_frame(fd, 0);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; ++i) {
+        sim().clock().advance_ns(16667000);
+        camera_->produce_frame();
+        unsigned index;
+        ASSERT_EQ(videoin_get_frame(fd, &index, nullptr, nullptr), 0);
+        videoin_put_frame(fd, static_cast<int>(index));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    testing::internal::CaptureStdout();
+    sim().clock().advance_ns(33333000);
+    camera_->produce_frame();
+    ASSERT_EQ(videoin_get_frame(fd, nullptr, nullptr, nullptr), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("camera frame issue detected\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   camera timestamp diff 33333 (us)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   frame id 0 = 4, expecting 4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   lost lock = 3\n\n\n"), std::string::npos) << out;
+    videoin_frame_debug_set(0);
+    videoin_close(fd);
+}
+
+TEST(video_size_test, StandardsGiveThePlaneSize)
+{
+    struct {
+        int standard, w, h;
+    } cases[] = {{0, 1280, 800}, {1, 1280, 720}, {2, 1024, 768}, {3, 1280, 720}, {4, 1280, 720}, {7, 1280, 800}};
+    for (auto &c : cases) {
+        rect_size_t s{};
+        video_standard_size(&s, c.standard);
+        EXPECT_EQ(s.w, c.w) << c.standard;
+        EXPECT_EQ(s.h, c.h) << c.standard;
+    }
+}
+
+TEST_F(video_test, LiveFramesArePannedInAndRequeuedAfterTheNext)
+{
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    EXPECT_EQ(camera_->get_status().buffers, 3u); // 6 frames: 3 capture, 3 spare
+    camera_->clear_journal();
+    video_enable(1);
+    for (unsigned k = 0; k < 5; ++k) {
+        ASSERT_TRUE(camera_->produce_frame()) << k;
+        unsigned buffer = k % 3;
+        ASSERT_TRUE(eventually([&] { return camera_->get_status().done.empty() && shown_frame() == int(buffer); }))
+            << k;
+        // The frame on screen stays out of the driver; the one before is back.
+        ASSERT_TRUE(eventually([&] { return camera_->get_status().queued.size() == 2; })) << k;
+        std::vector<unsigned> q = camera_->get_status().queued;
+        EXPECT_EQ(std::count(q.begin(), q.end(), buffer), 0) << k;
+    }
+    // Buffer 0 went back only after buffer 1 had been taken for the screen.
+    std::vector<std::string> j = camera_->journal();
+    auto at = [&](const std::string &s) { return std::find(j.begin(), j.end(), s) - j.begin(); };
+    EXPECT_LT(at("VIDIOC_DQBUF 1"), at("VIDIOC_QBUF 0"));
+    with_clock_running([] { video_enable(0); });
+    EXPECT_FALSE(log_.has("video: already stopped\n"));
+}
+
+TEST_F(video_test, NoSignalCyclesTheSpareFrames)
+{
+    camera_->set_signal(false);
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    video_enable(1);
+    std::vector<int> shown;
+    for (int step = 0; step < 2000 && shown.size() < 5; ++step) {
+        sim().clock().advance_ms(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        int f = shown_frame();
+        if (display_->plane(1).var.yoffset != 0 && (shown.empty() || shown.back() != f))
+            shown.push_back(f);
+    }
+    // The cursor starts on the first spare and moves before each drawing.
+    EXPECT_EQ(shown, (std::vector<int>{4, 5, 3, 4, 5}));
+    with_clock_running([] { video_enable(0); });
+}
+
+TEST_F(video_test, ColourBarsHoldOneSpareFrameUntilAFlip)
+{
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    EXPECT_EQ(video_color_bars_enable(1), 0);
+    EXPECT_TRUE(log_.has("video: already stopped\n"));
+    EXPECT_TRUE(log_.has("video: not enabled\n"));
+    video_enable(1);
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_NO_FATAL_FAILURE(pass_with_frame()) << k;
+        EXPECT_EQ(camera_->get_status().queued.size(), 3u) << k; // the frame went straight back
+        EXPECT_EQ(shown_frame(), 4) << k;                        // the first spare after the cursor's start
+    }
+    uint32_t *plane = static_cast<uint32_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, nullptr, nullptr));
+    const uint32_t *bars = plane + static_cast<size_t>(4) * kW * kH / 2;
+    EXPECT_EQ(bars[0], 0x68806880u);  // grey side of band 0
+    EXPECT_EQ(bars[82], 0xb480b480u); // then white
+
+    with_clock_running([] { EXPECT_EQ(video_image_flip(1, 0), 0); });
+    ASSERT_TRUE(camera_->produce_frame());
+    ASSERT_TRUE(eventually([&] { return shown_frame() == 5; }));
+    const uint32_t *flipped = plane + static_cast<size_t>(5) * kW * kH / 2;
+    EXPECT_EQ(flipped[kW / 2 - 1 - 82], 0xb480b480u);
+    with_clock_running([] { video_enable(0); });
+}
+
+TEST_F(video_test, UninitLeavesNoBarsOrFlipsForTheNextInit)
+{
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    EXPECT_EQ(video_image_flip(1, 0), 0);
+    EXPECT_EQ(video_color_bars_enable(1), 0);
+    with_clock_running([] { EXPECT_EQ(video_uninit(), 0); });
+
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    video_enable(1);
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    EXPECT_EQ(shown_frame(), 0); // live: buffer 0 on screen, out of the driver
+    EXPECT_EQ(camera_->get_status().queued, (std::vector<unsigned>{1, 2}));
+
+    with_clock_running([] { EXPECT_EQ(video_color_bars_enable(1), 0); });
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    ASSERT_GE(shown_frame(), 3);
+    uint32_t *plane = static_cast<uint32_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, nullptr, nullptr));
+    const uint32_t *bars = plane + static_cast<size_t>(shown_frame()) * kW * kH / 2;
+    EXPECT_EQ(bars[82], 0xb480b480u); // white where it belongs: not mirrored
+    with_clock_running([] { video_enable(0); });
+}
+
+TEST_F(video_test, FrameCountAndStartRules)
+{
+    EXPECT_EQ(video_color_bars_enable(1), -1);
+    EXPECT_EQ(video_image_flip(0, 0), -1);
+    video_enable(1);
+    EXPECT_EQ(log_.count("video not initialized\n"), 3);
+
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    EXPECT_EQ(video_init("FPGA", 1), 0);
+    EXPECT_TRUE(log_.has("video: already initialized\n"));
+    video_enable(1);
+    video_enable(1);
+    EXPECT_TRUE(log_.has("video: already started\n"));
+    with_clock_running([] { video_enable(0); });
+    with_clock_running([] { EXPECT_EQ(video_uninit(), 0); });
+}
+
+} // namespace

@@ -1,0 +1,289 @@
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "brenmar/codec/buffer_memory.h"
+#include "brenmar/codec/image_codec.h"
+#include "sim_fixture.h"
+
+namespace
+{
+
+constexpr int kW = 1280, kH = 720;
+constexpr uint8_t kGuard = 0xA5;
+
+// A smooth studio-range test picture: luma and chroma ramps in both
+// directions, the kind of content JPEG keeps well.
+void fill_picture(uint8_t *p, int w, int h)
+{
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; x += 2) {
+            uint8_t *q = p + (static_cast<size_t>(y) * w + x) * 2;
+            q[0] = static_cast<uint8_t>(16 + (x * 224) / w);
+            q[1] = static_cast<uint8_t>(16 + ((x + y) * 219) / (w + h));
+            q[2] = static_cast<uint8_t>(16 + (y * 224) / h);
+            q[3] = static_cast<uint8_t>(16 + ((x + 1 + y) * 219) / (w + h));
+        }
+}
+
+double psnr(const uint8_t *a, const uint8_t *b, size_t n)
+{
+    double se = 0;
+    for (size_t i = 0; i < n; ++i)
+        se += (a[i] - b[i]) * (a[i] - b[i]);
+    return se == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 * static_cast<double>(n) / se);
+}
+
+struct jpeg_header {
+    int width = 0, height = 0, y_h_samp = 0, restart = 0, components = 0;
+};
+
+struct test_err {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+jpeg_header read_header(const uint8_t *data, size_t size)
+{
+    jpeg_header out;
+    jpeg_decompress_struct d;
+    test_err err;
+    d.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = [](j_common_ptr c) { longjmp(static_cast<test_err *>(static_cast<void *>(c->err))->jump, 1); };
+    jpeg_create_decompress(&d);
+    if (setjmp(err.jump) == 0) {
+        jpeg_mem_src(&d, data, size);
+        jpeg_read_header(&d, TRUE);
+        out = {static_cast<int>(d.image_width), static_cast<int>(d.image_height), d.comp_info[0].h_samp_factor,
+               static_cast<int>(d.restart_interval), d.num_components};
+    }
+    jpeg_destroy_decompress(&d);
+    return out;
+}
+
+// A JPEG the monitor's encoder cannot make: another size or colour layout.
+std::vector<uint8_t> plain_jpeg(int w, int h, bool grey)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char *mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = grey ? 1 : 3;
+    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3, 200);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    free(mem);
+    return out;
+}
+
+class image_codec_test : public sim_test
+{
+protected:
+    void SetUp() override
+    {
+        buffer_memory_init();
+        enc_ = image_encoder_init();
+        dec_ = image_decoder_init();
+        ASSERT_NE(enc_, nullptr);
+        ASSERT_NE(dec_, nullptr);
+        in_ = static_cast<uint8_t *>(buffer_alloc(kW * kH * 2));
+        out_ = static_cast<uint8_t *>(buffer_alloc(kW * kH * 2));
+        ASSERT_NE(in_, nullptr);
+        ASSERT_NE(out_, nullptr);
+        fill_picture(in_, kW, kH);
+    }
+    void TearDown() override
+    {
+        buffer_free(in_, kW * kH * 2);
+        buffer_free(out_, kW * kH * 2);
+        image_encoder_uninit(enc_);
+        image_decoder_uninit(dec_);
+    }
+
+    int encode() { return image_encoder_process_buffer(enc_, 90, kW, kH, in_, out_, kW * kH * 2); }
+
+    image_encoder *enc_ = nullptr;
+    image_decoder *dec_ = nullptr;
+    uint8_t *in_ = nullptr;
+    uint8_t *out_ = nullptr;
+};
+
+TEST_F(image_codec_test, RoundTripKeepsSizeSamplingAndPicture)
+{
+    int n = encode();
+    ASSERT_GT(n, 1000);
+    EXPECT_LT(n, kW * kH);
+    EXPECT_EQ(out_[0], 0xFF);
+    EXPECT_EQ(out_[1], 0xD8);
+    EXPECT_EQ(out_[n - 2], 0xFF);
+    EXPECT_EQ(out_[n - 1], 0xD9);
+    jpeg_header h = read_header(out_, static_cast<size_t>(n));
+    EXPECT_EQ(h.width, kW);
+    EXPECT_EQ(h.height, kH);
+    EXPECT_EQ(h.components, 3);
+    EXPECT_EQ(h.y_h_samp, 2); // 4:2:2
+    EXPECT_EQ(h.restart, 84);
+
+    std::vector<uint8_t> decoded(kW * kH * 2 + 64, kGuard);
+    int w = 0, hh = 0;
+    // The image loader hands over its whole input buffer, not the file's length.
+    ASSERT_EQ(image_decoder_process_buffer(dec_, out_, kW * kH * 2, decoded.data(), kW * kH * 2, &w, &hh), 0);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(hh, kH);
+    EXPECT_GT(psnr(in_, decoded.data(), kW * kH * 2), 38.0);
+    EXPECT_EQ(decoded[kW * kH * 2], kGuard);
+}
+
+TEST_F(image_codec_test, EncoderRefusesWhatItCannotHold)
+{
+    // 64 bytes of room cannot hold the file: a failure, nothing written
+    // beyond the room, and the encoder still works afterwards.
+    std::memset(out_, kGuard, 256);
+    EXPECT_EQ(image_encoder_process_buffer(enc_, 90, kW, kH, in_, out_, 64), -1);
+    EXPECT_TRUE(log_.has("IMGENC: Unable to process jpeg\n"));
+    for (int i = 64; i < 256; ++i)
+        ASSERT_EQ(out_[i], kGuard) << i;
+
+    // Beyond the 720 lines the encoder was created for.
+    EXPECT_EQ(image_encoder_process_buffer(enc_, 90, 1280, 800, in_, out_, kW * kH * 2), -1);
+    EXPECT_TRUE(log_.has("IMGENC: Unable to set params: -1\n"));
+
+    EXPECT_GT(encode(), 0);
+}
+
+TEST_F(image_codec_test, DecoderRefusesBadFilesWithoutWritingPastTheOutput)
+{
+    int n = encode();
+    ASSERT_GT(n, 0);
+    std::vector<uint8_t> good(out_, out_ + n);
+    std::vector<uint8_t> corrupt = good;
+    for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 64; ++i)
+        corrupt[i] = 0xFF; // markers in the middle of the scan
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + n / 2);
+    std::vector<uint8_t> garbage(4096, 0x42);
+    std::vector<uint8_t> too_big = plain_jpeg(2000, 1000, false);
+
+    struct {
+        const char *name;
+        std::vector<uint8_t> *file;
+        int out_size;
+    } cases[] = {
+        {"corrupt", &corrupt, kW * kH * 2},           {"truncated", &truncated, kW * kH * 2},
+        {"garbage", &garbage, kW * kH * 2},           {"2000x1000", &too_big, kW * kH * 2},
+        {"output too small", &good, kW * kH * 2 - 2},
+    };
+    for (auto &c : cases) {
+        log_.clear();
+        std::vector<uint8_t> in(c.file->begin(), c.file->end());
+        std::vector<uint8_t> dst(static_cast<size_t>(c.out_size) + 4096, kGuard);
+        int w = -5, h = -5;
+        EXPECT_EQ(
+            image_decoder_process_buffer(dec_, in.data(), static_cast<int>(in.size()), dst.data(), c.out_size, &w, &h),
+            -1)
+            << c.name;
+        EXPECT_EQ(w, -5) << c.name;
+        EXPECT_TRUE(log_.has("IMGDEC: Unable to process jpeg: 0xffffffff\n")) << c.name;
+        for (size_t i = static_cast<size_t>(c.out_size); i < dst.size(); ++i)
+            ASSERT_EQ(dst[i], kGuard) << c.name << " at " << i;
+    }
+    // The instance stays usable after failures.
+    int w = 0, h = 0;
+    EXPECT_EQ(image_decoder_process_buffer(dec_, good.data(), n, out_, kW * kH * 2, &w, &h), 0);
+    EXPECT_EQ(w, kW);
+}
+
+TEST_F(image_codec_test, GreyAndOddWidthPicturesBecomeEvenPairs)
+{
+    std::vector<uint8_t> grey = plain_jpeg(33, 8, true);
+    std::vector<uint8_t> dst(34 * 8 * 2 + 16, kGuard);
+    int w = 0, h = 0;
+    ASSERT_EQ(
+        image_decoder_process_buffer(dec_, grey.data(), static_cast<int>(grey.size()), dst.data(), 34 * 8 * 2, &w, &h),
+        0);
+    EXPECT_EQ(w, 34);
+    EXPECT_EQ(h, 8);
+    for (int i = 0; i < 34 * 8; i += 2) {
+        EXPECT_EQ(dst[2 * i], 128);
+        EXPECT_NEAR(dst[2 * i + 1], 200, 2);
+        EXPECT_EQ(dst[2 * i + 2], 128);
+    }
+    EXPECT_EQ(dst[34 * 8 * 2], kGuard);
+}
+
+TEST_F(image_codec_test, FailedStepsAreReportedWithTheCodecsMessages)
+{
+    codec_engine_inject_fault(CE_FAULT_GETBUFINFO);
+    EXPECT_EQ(encode(), -1);
+    EXPECT_TRUE(log_.has("IMGENC: Unable to get buf info\n"));
+
+    int n = encode();
+    ASSERT_GT(n, 0);
+    codec_engine_inject_fault(CE_FAULT_PROCESS | CE_FAULT_GETSTATUS);
+    std::vector<uint8_t> dst(kW * kH * 2);
+    EXPECT_EQ(image_decoder_process_buffer(dec_, out_, n, dst.data(), kW * kH * 2, nullptr, nullptr), -1);
+    EXPECT_TRUE(log_.has("IMGDEC: Unable to get decoding status\n"));
+
+    codec_engine_inject_fault(CE_FAULT_PROCESS);
+    EXPECT_EQ(image_decoder_process_buffer(dec_, out_, n, dst.data(), kW * kH * 2, nullptr, nullptr), -1);
+    EXPECT_TRUE(log_.has("IMGDEC: Extended: 0x8000\n\n"));
+}
+
+TEST_F(image_codec_test, EnginesOpenOnceAndCodecsComeAndGo)
+{
+    codec_engine_counts before = codec_engine_get_counts();
+    image_encoder *second = image_encoder_init();
+    ASSERT_NE(second, nullptr);
+    codec_engine_counts after = codec_engine_get_counts();
+    EXPECT_EQ(after.engine_opens, before.engine_opens);
+    EXPECT_EQ(after.codecs_alive, before.codecs_alive + 1);
+    image_encoder_uninit(second);
+
+    codec_engine_inject_fault(CE_FAULT_CREATE);
+    EXPECT_EQ(image_decoder_init(), nullptr);
+    EXPECT_TRUE(log_.has("Cannot open jpegdec\n"));
+    EXPECT_EQ(codec_engine_get_counts().codecs_alive, before.codecs_alive);
+
+    image_encoder_uninit(nullptr);
+    image_decoder_uninit(nullptr);
+
+    buffer_memory_init();
+    buffer_memory_init();
+    EXPECT_EQ(codec_engine_get_counts().cmem_inits, 1);
+    EXPECT_EQ(codec_engine_get_counts().runtime_inits, 1);
+}
+
+TEST_F(image_codec_test, ContiguousPoolsRunOutAndRefill)
+{
+    // Two 3,072,000-byte pool buffers are in use by the fixture already;
+    // the pool holds three.
+    void *third = buffer_alloc(3000000);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(third) % 4096, 0u);
+    EXPECT_EQ(buffer_alloc(3000000), nullptr);
+    EXPECT_EQ(buffer_free(third, 3000000), 0);
+    void *again = buffer_alloc(3000000);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(buffer_free(again, 3000000), 0);
+    int local;
+    EXPECT_EQ(buffer_free(&local, 4), -1);
+    EXPECT_EQ(buffer_free(nullptr, 4), 0);
+}
+
+} // namespace

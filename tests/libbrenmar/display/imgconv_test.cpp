@@ -1,0 +1,107 @@
+#include <cstring>
+#include <vector>
+
+#include "brenmar/display/imgconv.h"
+#include "sim_fixture.h"
+
+namespace
+{
+
+uint32_t uyvy(int u, int y0, int v, int y1) { return static_cast<uint32_t>(u | y0 << 8 | v << 16 | y1 << 24); }
+
+uint32_t convert_one(void (*fn)(uint8_t *, int, int, uint8_t *), uint32_t word)
+{
+    uint8_t in[4], out[4];
+    std::memcpy(in, &word, 4);
+    fn(in, 2, 1, out);
+    uint32_t result;
+    std::memcpy(&result, out, 4);
+    return result;
+}
+
+TEST(imgconv_test, FullRangeToStudio709)
+{
+    struct {
+        uint32_t in, out;
+    } cases[] = {
+        {uyvy(128, 0, 128, 0), uyvy(128, 16, 128, 16)},       // black
+        {uyvy(128, 255, 128, 255), uyvy(127, 235, 128, 235)}, // white
+        {uyvy(128, 0, 128, 255), uyvy(128, 16, 128, 235)},    // each Y its own
+        {uyvy(0, 226, 149, 226), uyvy(16, 219, 138, 219)},    // yellow: U of 15 kept at 16
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(convert_one(imgconv_uyvy_jpeg_to_uyvy_rec709_studio, c.in), c.out) << std::hex << c.in;
+}
+
+TEST(imgconv_test, Studio709ToFullRange)
+{
+    struct {
+        uint32_t in, out;
+    } cases[] = {
+        {uyvy(128, 16, 128, 16), uyvy(128, 0, 128, 0)},
+        {uyvy(128, 235, 128, 235), uyvy(128, 255, 128, 255)},
+        {uyvy(240, 32, 117, 32), uyvy(255, 29, 107, 29)}, // blue: U of 256 stored as 255
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(convert_one(imgconv_uyvy_rec709_studio_to_uyvy_jpeg, c.in), c.out) << std::hex << c.in;
+
+    // In place, over a whole picture.
+    std::vector<uint32_t> picture(8, uyvy(128, 235, 128, 16));
+    imgconv_uyvy_rec709_studio_to_uyvy_jpeg(reinterpret_cast<uint8_t *>(picture.data()), 4, 4,
+                                            reinterpret_cast<uint8_t *>(picture.data()));
+    for (uint32_t w : picture)
+        EXPECT_EQ(w, uyvy(128, 255, 128, 0));
+}
+
+TEST(imgconv_test, Studio601ToArgb)
+{
+    uint32_t in[2] = {uyvy(128, 16, 128, 235), uyvy(128, 126, 240, 126)};
+    uint32_t out[4];
+    imgconv_uyvy_rec601_studio_to_rgb32_nonstudio_with_alpha(reinterpret_cast<uint8_t *>(in), 4, 1,
+                                                             reinterpret_cast<uint8_t *>(out), 0xaa);
+    EXPECT_EQ(out[0], 0xaa000000u);
+    EXPECT_EQ(out[1], 0xaaffffffu);
+    EXPECT_EQ(out[2], 0xaaff2580u);
+    EXPECT_EQ(out[3], out[2]);
+}
+
+TEST(imgconv_test, RgbToStudio709Word)
+{
+    EXPECT_EQ(imgconv_rgb_to_uyvy_rec709_studio_pix(0, 0, 0), uyvy(128, 16, 128, 16));
+    EXPECT_EQ(imgconv_rgb_to_uyvy_rec709_studio_pix(255, 255, 255), uyvy(127, 235, 128, 235));
+    EXPECT_EQ(imgconv_rgb_to_uyvy_rec709_studio_pix(255, 0, 0), uyvy(102, 62, 239, 62));
+    // Out-of-range colours stay inside the studio range.
+    EXPECT_EQ(imgconv_rgb_to_uyvy_rec709_studio_pix(-500, -500, 2000), uyvy(240, 16, 30, 16));
+}
+
+TEST(imgconv_test, FlipMirrorsExactly)
+{
+    // 3 words by 2 rows, every word distinct.
+    std::vector<uint32_t> src;
+    for (int i = 0; i < 6; ++i)
+        src.push_back(uyvy(10 + i, 20 + i, 30 + i, 40 + i));
+    std::vector<uint32_t> out(6), back(6);
+
+    imgconv_uyvy_flip(out.data(), src.data(), 3, 2, 0, 0);
+    EXPECT_EQ(out, src);
+
+    imgconv_uyvy_flip(out.data(), src.data(), 3, 2, 1, 0);
+    EXPECT_EQ(out[0], uyvy(12, 42, 32, 22)); // last word of row 0, Y0 and Y1 swapped
+    EXPECT_EQ(out[5], uyvy(13, 43, 33, 23));
+
+    imgconv_uyvy_flip(out.data(), src.data(), 3, 2, 0, 1);
+    EXPECT_EQ(out[0], src[3]);
+    EXPECT_EQ(out[3], src[0]);
+
+    imgconv_uyvy_flip(out.data(), src.data(), 3, 2, 1, 1);
+    EXPECT_EQ(out[0], uyvy(15, 45, 35, 25));
+    imgconv_uyvy_flip(back.data(), out.data(), 3, 2, 1, 1);
+    EXPECT_EQ(back, src);
+
+    // In place gives what a separate buffer gives.
+    std::vector<uint32_t> same = src;
+    imgconv_uyvy_flip(same.data(), same.data(), 3, 2, 1, 1);
+    EXPECT_EQ(same, out);
+}
+
+} // namespace

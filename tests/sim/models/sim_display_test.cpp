@@ -1,0 +1,214 @@
+#include <SDL.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <vector>
+
+#include "brenmar/display/kt9_fb.h"
+#include "brenmar/display/osdfb.h"
+#include "panel_png.h"
+#include "sim/models/sim_display.h"
+#include "sim/models/sim_panel.h"
+#include "sim/sim_control.h"
+#include "sim_fixture.h"
+
+namespace
+{
+
+uint32_t uyvy(int u, int y0, int v, int y1) { return static_cast<uint32_t>(u | y0 << 8 | v << 16 | y1 << 24); }
+
+constexpr uint32_t kWhite = 0xffffff, kGrey = 0x808080, kBlack = 0;
+const uint32_t kWhitePair = uyvy(128, 235, 128, 235);
+const uint32_t kGreyPair = uyvy(128, 126, 128, 126);
+const uint32_t kBlackPair = uyvy(128, 16, 128, 16);
+
+// A plane of w x h pixels (frames x h lines) in memory the test owns.
+struct test_plane {
+    std::vector<uint8_t> mem;
+    sim_panel_plane view;
+
+    test_plane(int w, int h, int bpp, int frames = 1)
+    {
+        mem.assign(static_cast<size_t>(w) * h * frames * bpp / 8, 0);
+        view.mem = mem.data();
+        view.capacity = mem.size();
+        view.var.xres = view.var.xres_virtual = static_cast<uint32_t>(w);
+        view.var.yres = static_cast<uint32_t>(h);
+        view.var.yres_virtual = static_cast<uint32_t>(h * frames);
+        view.var.bits_per_pixel = static_cast<uint32_t>(bpp);
+    }
+    void set_word(size_t index, uint32_t w) { std::memcpy(mem.data() + index * 4, &w, 4); }
+    void set_rgb565(int x, int y, uint16_t c)
+    {
+        std::memcpy(mem.data() + (static_cast<size_t>(y) * view.var.xres + x) * 2, &c, 2);
+    }
+    void set_level(int x, int y, int level)
+    {
+        uint8_t &b = mem[(static_cast<size_t>(y) * view.var.xres + x) / 2];
+        b = (x & 1) ? static_cast<uint8_t>((b & 0xf0) | level) : static_cast<uint8_t>((b & 0x0f) | level << 4);
+    }
+};
+
+TEST(sim_panel_test, ComposesPictureScopeAndOsd)
+{
+    constexpr int W = 8, H = 8;
+    // The picture: 4 x 2 at (2, 1), shown from its second frame.
+    test_plane picture(4, 2, 16, 2);
+    picture.set_word(4, kWhitePair);
+    picture.set_word(5, kBlackPair);
+    picture.set_word(6, kGreyPair);
+    picture.set_word(7, kGreyPair);
+    picture.view.var.yoffset = 2;
+    picture.view.x = 2;
+    picture.view.y = 1;
+    // The scope plane: 2 x 1 doubled both ways at (4, 6).
+    test_plane scope(2, 1, 16);
+    scope.set_word(0, kWhitePair);
+    scope.view.x = 4;
+    scope.view.y = 6;
+    scope.view.zoom_h = scope.view.zoom_v = 1;
+    // The OSD: red at level 7 on row 0, green at level 3 over the picture's
+    // white, level 0 elsewhere.
+    test_plane osd(W, H, 16), attr(W, H, 4);
+    for (int x = 0; x < W; ++x) {
+        osd.set_rgb565(x, 0, 0xf800);
+        attr.set_level(x, 0, 7);
+    }
+    osd.set_rgb565(2, 1, 0x07e0);
+    attr.set_level(2, 1, 3);
+    osd.set_rgb565(3, 1, 0x07e0); // level 0: not seen
+
+    sim_panel_planes planes;
+    planes.fb[0] = osd.view;
+    planes.fb[1] = picture.view;
+    planes.fb[2] = attr.view;
+    planes.fb[3] = scope.view;
+    std::vector<uint32_t> out(W * H, 0xdeadbeef);
+    sim_panel_compose(planes, W, H, out.data());
+
+    const uint32_t R = 0xff0000, G = 0x91ff91, S = kWhite, _ = kBlack;
+    const uint32_t expected[H][W] = {
+        {R, R, R, R, R, R, R, R}, {_, _, G, kWhite, _, _, _, _}, {_, _, kGrey, kGrey, kGrey, kGrey, _, _},
+        {_, _, _, _, _, _, _, _}, {_, _, _, _, _, _, _, _},      {_, _, _, _, _, _, _, _},
+        {_, _, _, _, S, S, S, S}, {_, _, _, _, S, S, S, S},
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            EXPECT_EQ(out[static_cast<size_t>(y) * W + x], expected[y][x]) << x << "," << y;
+
+    // Blanked planes are not shown; the scope plane stretches 6/5.
+    planes.fb[1].blanked = true;
+    planes.fb[0].blanked = true;
+    test_plane tall(2, 5, 16);
+    for (int row = 0; row < 5; ++row)
+        tall.set_word(static_cast<size_t>(row), row == 0 ? kWhitePair : kBlackPair);
+    planes.fb[3] = tall.view;
+    planes.fb[3].v_expand = true;
+    sim_panel_compose(planes, W, H, out.data());
+    for (int y = 0; y < H; ++y)
+        EXPECT_EQ(out[static_cast<size_t>(y) * W], y < 2 ? kWhite : kBlack) << y;
+}
+
+class sim_display_test : public sim_test
+{
+protected:
+    ~sim_display_test() override { kt9_fb_uninit(); }
+};
+
+TEST_F(sim_display_test, ScreenshotShowsThePlanesAsThePanelDoes)
+{
+    ASSERT_EQ(kt9_fb_init({1280, 800}, {1280, 720}), 0);
+    // A grey picture on the second frame, shown.
+    int w = 0, h = 0;
+    auto *frame = static_cast<uint32_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, &w, &h, nullptr));
+    std::fill(frame + static_cast<size_t>(w) * h / 2, frame + static_cast<size_t>(w) * h, kGreyPair);
+    ASSERT_EQ(kt9_fb_frame_pan(FB_VIDEO_0, 1), 0);
+    // The widget core's first redraw: all transparent but an opaque red box.
+    std::vector<uint32_t> surface(1280u * 800, 0);
+    for (int y = 100; y < 110; ++y)
+        for (int x = 200; x < 220; ++x)
+            surface[static_cast<size_t>(y) * 1280 + x] = 0xffff0000;
+    rect_t all{{0, 0}, {1280, 800}};
+    linked_list_t *dirty = linked_list_create();
+    linked_list_append(dirty, &all);
+    osdfb_render(surface.data(), dirty, 0, 0);
+    linked_list_destroy(dirty);
+
+    EXPECT_EQ(sim_control_execute(sim(), "screenshot /tmp/panel.png"), "ok /tmp/panel.png\n");
+    std::vector<uint32_t> png;
+    ASSERT_TRUE(read_png(host("/tmp/panel.png"), &w, &h, &png));
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 800);
+    EXPECT_EQ(png[10u * 1280 + 640], kBlack);     // above the 720-line picture
+    EXPECT_EQ(png[40u * 1280 + 640], kGrey);      // its first line
+    EXPECT_EQ(png[759u * 1280 + 640], kGrey);     // its last line
+    EXPECT_EQ(png[760u * 1280 + 640], kBlack);    // below it
+    EXPECT_EQ(png[105u * 1280 + 210], 0xff0000u); // the OSD's box
+    EXPECT_EQ(png, sim_display_of(sim())->compose());
+
+    EXPECT_EQ(sim_control_execute(sim(), "screenshot"), "error: usage: screenshot <file.png>\n");
+    EXPECT_EQ(sim_control_execute(sim(), "screenshot /no/such/dir/x.png").rfind("error: cannot create ", 0), 0u);
+    EXPECT_NE(sim_control_execute(sim(), "panel").find("fb1: 1280x720 virt 1280x4320 bpp 16 yoffset 720 at 0,40"),
+              std::string::npos);
+}
+
+TEST_F(sim_display_test, WindowShowsTheFrameOfEachOsdVsync)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(kt9_fb_init({1280, 800}, {1280, 720}), 0);
+    auto *osd = static_cast<uint16_t *>(kt9_fb_current_frame(FB_OSD, nullptr, nullptr, nullptr));
+    osd[5u * 1280 + 7] = 0xf800;
+    auto display = sim_display_of(sim());
+    display->set_window(true);
+    ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
+    SDL_Surface *screen = SDL_GetVideoSurface();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->w, 1280);
+    EXPECT_EQ(screen->h, 800);
+    auto pixel_at = [&](int x, int y) {
+        uint32_t p;
+        std::memcpy(&p, static_cast<uint8_t *>(screen->pixels) + y * screen->pitch + x * 4, 4);
+        return p;
+    };
+    EXPECT_EQ(pixel_at(7, 5), SDL_MapRGB(screen->format, 255, 0, 0));
+    EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 0, 0));
+    display->set_window(false);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST_F(sim_display_test, DriverRefusesWhatTheHardwareCannotDo)
+{
+    auto display = sim_display_of(sim());
+    int fd = plat_open("/dev/fb1", O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct fb_var_screeninfo v {
+    };
+    ASSERT_EQ(plat_ioctl(fd, FBIOGET_VSCREENINFO, &v), 0);
+    // Seven 1280 x 800 frames are more than the node's memory.
+    v.yres = 800;
+    v.yres_virtual = 800 * 7;
+    EXPECT_EQ(plat_ioctl(fd, FBIOPUT_VSCREENINFO, &v), -1);
+    EXPECT_EQ(errno, ENOMEM);
+    v.yres_virtual = 800 * 6;
+    ASSERT_EQ(plat_ioctl(fd, FBIOPUT_VSCREENINFO, &v), 0);
+    v.yoffset = 800 * 5 + 1;
+    EXPECT_EQ(plat_ioctl(fd, FBIOPAN_DISPLAY, &v), -1);
+    EXPECT_EQ(errno, EINVAL);
+    struct zoom_params zoom {
+        1, 3, 0
+    };
+    EXPECT_EQ(plat_ioctl(fd, FBIO_SETZOOM, &zoom), -1);
+    struct vpbe_bitmap_config_params bitmap {
+    };
+    EXPECT_EQ(plat_ioctl(fd, FBIO_GET_BITMAP_CONFIG_PARAMS, &bitmap), -1); // a video window
+    EXPECT_EQ(plat_mmap(nullptr, display->capacity(1) + 1, PROT_READ, MAP_SHARED, fd, 0), MAP_FAILED);
+    uint32_t crtc = 1;
+    EXPECT_EQ(plat_ioctl(fd, FBIO_WAITFORVSYNC, &crtc), -1);
+    EXPECT_EQ(errno, ENODEV);
+    plat_close(fd);
+}
+
+} // namespace
