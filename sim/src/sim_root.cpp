@@ -55,11 +55,9 @@ bool sim_root_prepare(const std::string &root)
     }
 #ifdef KT9_GENERATED_GRAPHICS_DIR
     // The pictures the build generates, as the installed file system has them.
-    for (auto &entry : fs::directory_iterator(KT9_GENERATED_GRAPHICS_DIR, ec)) {
-        fs::path target = fs::path(root + "/kt9/graphics") / entry.path().filename();
-        if (!fs::exists(target, ec))
-            fs::copy_file(entry.path(), target, ec);
-    }
+    // Folders are copied too; a file the root already has is kept.
+    fs::copy(KT9_GENERATED_GRAPHICS_DIR, root + "/kt9/graphics",
+             fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
 #endif
     for (auto &[path, name] : kModules) {
         std::string file = root + path;
