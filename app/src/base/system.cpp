@@ -14,9 +14,12 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "app/main/startup.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+
+#ifndef KT9_HOSTNAME
+#define KT9_HOSTNAME "kt9"
+#endif
 
 int path_is_device(const char *path)
 {
@@ -270,3 +273,5 @@ int syslog_writes_under(const char *directory)
                ? 1
                : 0;
 }
+
+const char *product_short_name(void) { return KT9_HOSTNAME; }

@@ -1,5 +1,6 @@
-// Entry of kt9_app: the command line, the start-up phases in their fixed
-// order, the hand-over to the main loop and the shutdown after it.
+// Entry of kt9_app: the start-up phases in their fixed order, the hand-over
+// to the main loop and the shutdown after it. The command line is read by
+// cmdline.cpp, the application subsystems start in subsystems.cpp.
 //
 // Each phase lists the steps of the modules that exist; a module that lands
 // later adds its step at its place in the sequence.
@@ -8,26 +9,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <getopt.h>
-#include <libgen.h>
 #include <string>
 
 #include "app/base/kmod.h"
 #include "app/base/sdcard.h"
-#include "app/base/sound.h"
 #include "app/base/system.h"
 #include "app/base/tasks.h"
 #include "app/base/uevent.h"
-#include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
-#include "app/devices/fpga_fixer.h"
-#include "app/devices/wireless.h"
+#include "app/main/cmdline.h"
 #include "app/main/main_loop.h"
+#include "app/main/ui_resources.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/popup.h"
 #include "app/ui/response_ctrl.h"
 #include "app/ui/sysmsg.h"
-#include "app/video/tvpxxxx_loader.h"
 #include "app/video/video.h"
 #include "brenmar/base/debug.h"
 #include "brenmar/base/event.h"
@@ -45,53 +40,11 @@
 #ifndef KT9_BUILD_DATE
 #define KT9_BUILD_DATE "unknown"
 #endif
-#ifndef KT9_HOSTNAME
-#define KT9_HOSTNAME "kt9"
-#endif
 
 startup_values startup;
 
 namespace
 {
-
-const char kProgram[] = "kt9_app";
-
-const char kUsage[] = "Usage: %s [options]\n"
-                      "    -h --help            Show this help\n"
-                      "    -i --videoin         The video input to use (see Video Input Options)\n"
-                      "    -s --videostd        The video standard to use (see Video Standard Options)\n"
-                      "    -f --nofadeout       Disable the menu fade out\n"
-                      "    -d --debug           Enable debugging messages\n"
-                      "    -e --dev             Enable development mode\n"
-                      "    -u --uitimes         Enable UI refresh time debug messages\n"
-                      "    -r --framerates      Enable framerate debug messages\n"
-                      "    -c --console         Enable logging to be sent to the console\n"
-                      "    -y --sysbaseinitskip Skip base system initialization\n"
-                      "\n"
-                      "Video Input Options:\n"
-                      "    fpga (default)       FPGA (16bit generic YCbCr)\n"
-                      "    component            Component via TVP7002 (BT.1120)\n"
-                      "\n"
-                      "Video Standard Options:\n"
-                      "    720P                 1280 x 720 progressive\n"
-                      "    1024X768             1024 x 768 progressive\n"
-                      "    1080I                1920 x 1080 interlaced\n";
-
-const struct option long_options[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"videoin", required_argument, nullptr, 'i'},
-    {"videostd", required_argument, nullptr, 's'},
-    {"displaywidth", required_argument, nullptr, 'w'},
-    {"displayheight", required_argument, nullptr, 'e'},
-    {"nofadeout", no_argument, nullptr, 'f'},
-    {"debug", no_argument, nullptr, 'd'},
-    {"dev", no_argument, nullptr, 'e'},
-    {"uitimes", no_argument, nullptr, 'u'},
-    {"framerates", no_argument, nullptr, 'r'},
-    {"console", no_argument, nullptr, 'c'},
-    {"sysbaseinitskip", no_argument, nullptr, 'y'},
-    {nullptr, 0, nullptr, 0},
-};
 
 const char *const kModulesParams[] = {
     "allowOverlap=1",          "phys_start=0x87000000",
@@ -103,32 +56,11 @@ const char *const kModulesParams[] = {
 constexpr uint32_t kIrqkWaitMs = 1000;
 constexpr size_t kVersionMax = 256;
 const char kLogDirectory[] = "/media/sdcard/kt9logs";
-const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 uint32_t start_ms;
 
-const char kFontFile[] = "../graphics/futura-medium-bt.ttf";
-const char kLogoFile[] = "../graphics/startup_logo.jpg";
-constexpr uint32_t kAccentColor = 0xff20a200;
-
-// The UI core's fonts, kept for the life of the process.
-struct ui_fonts {
-    font_t *size20 = nullptr;
-    font_t *size24 = nullptr;
-    font_t *size30 = nullptr;
-};
-ui_fonts fonts;
-
 sysmsg_resources sysmsg_res;
 popup_resources popup_res;
-confirm_ctrl_resources confirm_res;
-
-// Alive from logo_display until the end of start-up.
-image_t *logo_image;
-widget_t *logo_widget;
-
-widget_t *letterbox_top;
-widget_t *letterbox_bottom;
 
 const char *kDismiss[] = {"Dismiss"};
 confirm_ctrl_request dev_mode_notice = {
@@ -144,8 +76,6 @@ rect_size_t video_size(int standard)
     video_standard_size(&size, standard);
     return size;
 }
-
-const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
 // The boot environment starts the program in "/"; its resources are found
 // relative to "/kt9/app".
@@ -231,15 +161,6 @@ void system_base_init()
         LOGMSG(LOG_warn, "failed to set hostname: %s\n", strerror(errno));
 }
 
-// The backlight, or the OLED panel on the OLED model.
-void display_enable(int enable)
-{
-    if (hw_get_model() == HW_MODEL_OLED)
-        msp430_oled_panel_enable(enable);
-    else
-        msp430_backlight_enable(enable);
-}
-
 int ui_core_init()
 {
     tasks_init();
@@ -261,66 +182,18 @@ int ui_core_init()
         LOGMSG(LOG_err, "widget backend init failed\n");
         return -1;
     }
-    // Fonts are loaded once; a missing one is handed on as NULL.
-    if (!fonts.size20) {
-        fonts.size20 = font_load(kFontFile, 20);
-        fonts.size24 = font_load(kFontFile, 24);
-        fonts.size30 = font_load(kFontFile, 30);
-    }
-    sysmsg_res = {fonts.size20, fonts.size30, image_load("../graphics/toggle_on.tga")};
+    ui_resources_load_fonts();
+    sysmsg_res = {ui_resources_font(20), ui_resources_font(30), ui_resources_image("../graphics/toggle_on.tga")};
     if (sysmsg_init(&sysmsg_res) != 0) {
         LOGMSG(LOG_err, "user system messages init failed\n");
         return -1;
     }
-    popup_res = {fonts.size30};
+    popup_res = {ui_resources_font(30)};
     if (popup_init(&popup_res) != 0) {
         LOGMSG(LOG_info, "notification-ctrl init failed\n");
         return -1;
     }
     return 0;
-}
-
-void show_logo()
-{
-    LOGMSG(LOG_info, "displaying logo...\n");
-    uint32_t start = plat_monotonic_ms();
-    logo_image = image_load(kLogoFile);
-    if (logo_image) {
-        int sw = 0, sh = 0, iw = 0, ih = 0;
-        widgets_get_screen_size(&sw, &sh);
-        image_info(logo_image, &iw, &ih);
-        logo_widget = widget_create((sw - iw) / 2, (sh - ih) / 2, iw, ih);
-        widget_add_image(logo_widget, 0, 0, logo_image);
-        widget_enable(logo_widget, 1);
-        widgets_redraw();
-    }
-    display_enable(1);
-    LOGMSG(LOG_dbg, "logo display: %dmsec\n", static_cast<int>(plat_monotonic_ms() - start));
-}
-
-void logo_remove()
-{
-    if (logo_widget)
-        widget_delete(logo_widget);
-    logo_widget = nullptr;
-    if (logo_image)
-        image_delete(logo_image);
-    logo_image = nullptr;
-}
-
-// Black bars above and below the 720-line picture.
-void letterbox_bars_show()
-{
-    int sw = 0, sh = 0;
-    widgets_get_screen_size(&sw, &sh);
-    const int h = (sh - 720) / 2;
-    letterbox_top = widget_create(0, 0, sw, h);
-    letterbox_bottom = widget_create(0, sh - h, sw, h);
-    for (widget_t *bar : {letterbox_top, letterbox_bottom}) {
-        widget_set_bg_color(bar, 0xff000000);
-        widget_set_opaque(bar, 1);
-        widget_enable(bar, 1);
-    }
 }
 
 // The FPGA starts its recovery (golden) image when the main image in its
@@ -352,7 +225,7 @@ int hw_init()
         LOGMSG(LOG_err, "FPGA init failed\n");
         return -1;
     }
-    show_logo();
+    logo_display();
     return 0;
 }
 
@@ -393,141 +266,13 @@ void system_main_uninit()
 
 } // namespace
 
-const char *product_short_name(void) { return KT9_HOSTNAME; }
-
-void logo_display(void) { show_logo(); }
-
-int startup_parse_args(int argc, char **argv)
-{
-    optind = 0; // a fresh scan, also when called more than once
-    int opt;
-    while ((opt = getopt_long(argc, argv, "hi:s:fdeurcy", long_options, nullptr)) != -1) {
-        switch (opt) {
-        case 'h': {
-            std::string copy = argv[0];
-            printf(kUsage, basename(copy.data()));
-            return 0;
-        }
-        case 'i':
-            if (strcmp(optarg, "fpga") == 0) {
-                startup.video_input = VIDEO_INPUT_FPGA;
-            } else if (strcmp(optarg, "component") == 0) {
-                startup.video_input = VIDEO_INPUT_COMPONENT;
-            } else {
-                fprintf(stderr, "%s: error: invalid video input: %s\n", kProgram, optarg);
-                return 1;
-            }
-            break;
-        case 's':
-            if (strcmp(optarg, "720P") == 0) {
-                startup.video_standard = 1;
-            } else if (strcmp(optarg, "1024X768") == 0) {
-                startup.video_standard = 2;
-            } else if (strcmp(optarg, "1080I") == 0) {
-                startup.video_standard = 3;
-            } else {
-                fprintf(stderr, "%s: error: invalid video standard: %s\n", kProgram, optarg);
-                return 1;
-            }
-            break;
-        case 'w': return 1;
-        case 'f': startup.no_fade = 1; break;
-        case 'd': log_level_enable(LOG_dbg); break;
-        case 'e': startup.dev_mode = 1; break;
-        case 'u': log_level_enable(LOG_dbg); break;
-        case 'r':
-            startup.framerate_count_off = 0;
-            video_framerate_log_enable(1);
-            break;
-        case 'c': log_enable_console(1); break;
-        case 'y': startup.skip_base_init = 1; break;
-        default: return 1;
-        }
-    }
-    if (optind < argc) {
-        fprintf(stderr, "%s: error: invalid arguments: ", kProgram);
-        for (int i = optind; i < argc; ++i)
-            fprintf(stderr, "%s ", argv[i]);
-        fprintf(stderr, "\n");
-        return 1;
-    }
-    return -1;
-}
-
-int subsystems_init(void)
-{
-    LOGMSG(LOG_info, "subsystem init: TVPxxx...\n");
-    if (tvpxxxx_background_init() != 0) {
-        LOGMSG(LOG_err, "TVPxxx init failed\n");
-        return -1;
-    }
-    LOGMSG(LOG_info, "subsystem init: sound...\n");
-    if (sound_init() != 0) {
-        LOGMSG(LOG_err, "sound init failed\n");
-        return -1;
-    }
-    LOGMSG(LOG_info, "subsystem init: wireless..\n");
-    if (wireless_init() != 0) {
-        LOGMSG(LOG_err, "wireless init failed\n");
-        return -1;
-    }
-    LOGMSG(LOG_info, "subsystem init: fpga_fixer...\n");
-    if (fpga_fixer_start() != 0) {
-        LOGMSG(LOG_err, "fpga_fixer start failed\n");
-        return -1;
-    }
-    sound_set_volume(100);
-    sound_play(kBootSound);
-
-    LOGMSG(LOG_info, "subsystem init: configuration...\n");
-    if (config_ctrl_init("/media/flash/kt9.cnf") != 0) {
-        LOGMSG(LOG_err, "config init failed\n");
-        return -1;
-    }
-    // Without a file or with a broken one the defaults stay in force.
-    config_def_init();
-    config_ctrl_restore_defaults(0);
-    config_ctrl_start();
-
-    LOGMSG(LOG_info, "subsystem init: video...\n");
-    if (video_init(video_input_name(startup.video_input), startup.video_standard) != 0) {
-        LOGMSG(LOG_info, "video init failed\n");
-        return -1;
-    }
-    LOGMSG(LOG_info, "subsystem init: UI...\n");
-    letterbox_bars_show();
-    confirm_res = {fonts.size24, fonts.size20, fonts.size20, kAccentColor};
-    if (confirm_ctrl_init(&confirm_res) != 0) {
-        LOGMSG(LOG_err, "confirm-ctrl init failed\n");
-        return -1;
-    }
-    return 0;
-}
-
-void subsystems_uninit(void)
-{
-    confirm_ctrl_uninit();
-    video_uninit();
-    wireless_uninit();
-    // The sound thread ends with the program; stopping it here keeps a
-    // sound from playing on while everything else goes down.
-    sound_uninit();
-    fpga_fixer_stop();
-    // The decoder loader is never joined, but the platform must not be
-    // taken down under it while it still sends.
-    tvpxxxx_background_wait();
-    // Last: the store thread writes a pending change before it ends.
-    config_ctrl_uninit();
-}
-
 void ui_core_uninit(void)
 {
     logo_remove();
     popup_uninit();
     sysmsg_uninit();
-    image_delete(sysmsg_res.ok_image);
     sysmsg_res = {};
-    letterbox_top = letterbox_bottom = nullptr;
+    ui_resources_release();
     widgets_uninit();
     kt9_fb_uninit();
     response_ctrl_uninit();

@@ -3,6 +3,7 @@
 
 #include "app/base/tasks.h"
 #include "app/main/startup.h"
+#include "app/main/ui_resources.h"
 #include "brenmar/base/event.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/display/kt9_fb.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main/cmdline.h"
 #include "app/main/startup.h"
 #include "brenmar/base/log.h"
 #include "sim_fixture.h"

@@ -34,3 +34,7 @@ int syslog_start(const char *log_file);
 int syslog_stop(void);
 // 1 when the syslogd started by syslog_start writes below `directory`.
 int syslog_writes_under(const char *directory);
+
+// The three-character product short name: the host name and the syslog
+// ident.
+const char *product_short_name(void);

@@ -1,4 +1,5 @@
-// Start-up, command line and shutdown of kt9_app.
+// Start-up and shutdown of kt9_app: the phases and their shared values.
+// The command line is in cmdline.h, the UI resources in ui_resources.h.
 #pragma once
 
 #include <cstdio>
@@ -19,21 +20,12 @@ struct startup_values {
 
 extern startup_values startup;
 
-// Reads the command line into `startup`. Returns -1 to go on, or the exit
-// status the program ends with (usage printed, or a bad command line).
-int startup_parse_args(int argc, char **argv);
-
 // The whole life of the program: start-up, main loop and shutdown. Returns
 // the exit status.
 int app_main(int argc, char **argv);
 
+// The application subsystems in their start order (subsystems.cpp), and
+// their take-down in reverse; every uninit tolerates a missing init.
 int subsystems_init(void);
 void subsystems_uninit(void);
 void ui_core_uninit(void);
-// Shows the start-up logo centred on the screen and switches the display
-// on; the logo goes at the end of start-up (or with ui_core_uninit).
-void logo_display(void);
-
-// The three-character product short name: the host name and the syslog
-// ident.
-const char *product_short_name(void);

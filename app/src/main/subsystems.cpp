@@ -1,0 +1,143 @@
+// The application subsystems in their start order, and their take-down.
+//
+// Both lists follow the unit's order. A module that arrives adds its row
+// in place of the comment that names it, so the order stays visible here.
+#include "app/main/startup.h"
+
+#include "app/base/sound.h"
+#include "app/config/config_ctrl.h"
+#include "app/config/config_def.h"
+#include "app/devices/fpga_fixer.h"
+#include "app/devices/wireless.h"
+#include "app/main/ui_resources.h"
+#include "app/ui/confirm_ctrl.h"
+#include "app/video/tvpxxxx_loader.h"
+#include "app/video/video.h"
+#include "brenmar/base/log.h"
+
+namespace
+{
+
+const char kBootSound[] = "/kt9/sounds/boot-sound";
+
+confirm_ctrl_resources confirm_res;
+
+const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
+
+// One start step: `start` is logged (info) before it runs; when `run`
+// returns non-zero and `failure` is set, `failure` is logged at `level` and
+// start-up of the subsystems ends there. A step without `failure` cannot
+// fail.
+struct step {
+    const char *start;
+    int (*run)();
+    const char *failure;
+    int level;
+};
+
+const step kSteps[] = {
+    // 1 components: compctrl_init with the catalogue and its handlers
+    // 2 FPGA colour LUTs: fpga_clut_ctrl_init
+    {"subsystem init: TVPxxx...\n", tvpxxxx_background_init, "TVPxxx init failed\n", LOG_err},
+    {"subsystem init: sound...\n", sound_init, "sound init failed\n", LOG_err},
+    {"subsystem init: wireless..\n", wireless_init, "wireless init failed\n", LOG_err},
+    {"subsystem init: fpga_fixer...\n", fpga_fixer_start, "fpga_fixer start failed\n", LOG_err},
+    {nullptr,
+     [] {
+         sound_set_volume(100);
+         sound_play(kBootSound);
+         return 0;
+     },
+     nullptr, 0},
+    {"subsystem init: configuration...\n",
+     [] {
+         if (config_ctrl_init("/media/flash/kt9.cnf") != 0)
+             return -1;
+         // Without a file or with a broken one the defaults stay in force.
+         config_def_init();
+         config_ctrl_restore_defaults(0);
+         config_ctrl_start();
+         return 0;
+     },
+     "config init failed\n", LOG_err},
+    // 9 data reset: datareset_ctrl_init
+    // 10 overlays: overlays_init
+    {"subsystem init: video...\n",
+     [] { return video_init(video_input_name(startup.video_input), startup.video_standard); }, "video init failed\n",
+     LOG_info},
+    // 12 image_flip_start
+    // 13 video-io: video_io_init
+    // 14 videoin-sync-helper: videoin_sync_helper_init
+    // 15 looks: lookstore_ctrl_init, look_ctrl_init
+    {"subsystem init: UI...\n",
+     [] {
+         letterbox_bars_show();
+         return 0;
+     },
+     nullptr, 0},
+    // 17 tally_ctrl_init
+    // 18 imagecapture_ctrl_init
+    // 19 imageoverlay_ctrl_init
+    // 20 falsecolor_ctrl_init with the false-colour guide images
+    // 21 horizon_ctrl_init with the horizon images
+    // 22 battery_ctrl_init with the battery images
+    // 23 aspect_ratio_ctrl_init
+    // 24 audio_meter_ctrl_init
+    // 25 lookstat_ctrl_init with the look status images
+    {nullptr,
+     [] {
+         confirm_res = {ui_resources_font(24), ui_resources_font(20), ui_resources_font(20), kUiAccentColor};
+         return confirm_ctrl_init(&confirm_res);
+     },
+     "confirm-ctrl init failed\n", LOG_err},
+    // 27 verinfo_ctrl_init
+    // 28 lock_ctrl_init
+    // 29 compctrl_init_components: every stored value through its handler
+    // 30 menus: menus_init with the development-mode flag
+    // 31 menu_set_no_fade, imageoverlay_ctrl_enable_notices
+};
+
+// The take-down, first to last.
+void (*const kUninit[])() = {
+    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit, audio_meter_ctrl_uninit,
+    // tally_ctrl_uninit, aspect_ratio_ctrl_uninit, battery_ctrl_uninit,
+    // horizon_ctrl_uninit, falsecolor_ctrl_uninit, imageoverlay_ctrl_uninit,
+    // imagecapture_ctrl_uninit
+    confirm_ctrl_uninit,
+    // videoin_sync_helper_uninit, video_io_uninit
+    [] { video_uninit(); },
+    // overlays_hide_all
+    wireless_uninit,
+    // The sound thread ends with the program; stopping it here keeps a
+    // sound from playing on while everything else goes down.
+    sound_uninit,
+    // fpga_clut_ctrl_uninit
+    fpga_fixer_stop,
+    // The decoder loader is never joined, but the platform must not be
+    // taken down under it while it still sends.
+    tvpxxxx_background_wait,
+    // datareset_ctrl_uninit, compctrl_uninit
+    // Last: the store thread writes a pending change before it ends.
+    config_ctrl_uninit,
+};
+
+} // namespace
+
+int subsystems_init(void)
+{
+    for (const step &s : kSteps) {
+        if (s.start)
+            LOGMSG(LOG_info, "%s", s.start);
+        if (s.run() != 0 && s.failure) {
+            LOGMSG(s.level, "%s", s.failure);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void subsystems_uninit(void)
+{
+    for (auto uninit : kUninit)
+        uninit();
+}
