@@ -1,0 +1,84 @@
+#include "brenmar/base/worker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <system_error>
+
+#include "brenmar/base/platform.h"
+
+namespace
+{
+
+// Short enough that a stop is seen at once by a person, long enough not to
+// spin: the auto-advancing test clock moves by each step.
+constexpr uint32_t kSleepStepMs = 20;
+
+} // namespace
+
+int worker_thread::start(const char *name, std::function<void()> body, worker_policy policy)
+{
+    if (running_ || thread_.joinable())
+        return -1;
+    stop_ = false;
+    sched_error_ = 0;
+    try {
+        thread_ = std::thread(std::move(body));
+    } catch (const std::system_error &) {
+        return -1;
+    }
+    running_ = true;
+    if (name) {
+        std::string shortened(name, strnlen(name, 15));
+        pthread_setname_np(thread_.native_handle(), shortened.c_str());
+    }
+    if (policy.policy != SCHED_OTHER || policy.priority != 0)
+        sched_error_ = plat_thread_set_scheduling(thread_.native_handle(), policy.policy, policy.priority);
+    return 0;
+}
+
+void worker_thread::stop()
+{
+    stop_ = true;
+    wake();
+    join();
+}
+
+void worker_thread::join()
+{
+    if (thread_.joinable()) {
+        try {
+            thread_.join();
+        } catch (const std::system_error &) {
+            // Joining from the thread itself: it ends by returning.
+            thread_.detach();
+        }
+    }
+    running_ = false;
+}
+
+void worker_thread::wake()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    cv_.notify_all();
+}
+
+bool worker_thread::wait(const std::function<bool()> &ready)
+{
+    std::unique_lock<std::mutex> g(lock_);
+    cv_.wait(g, [&] { return stop_ || ready(); });
+    return !stop_;
+}
+
+bool worker_thread::sleep_ms(uint32_t ms)
+{
+    const uint32_t start = plat_monotonic_ms();
+    while (!stop_) {
+        const uint32_t elapsed = plat_monotonic_ms() - start;
+        if (elapsed >= ms)
+            return true;
+        plat_sleep_ms(std::min(kSleepStepMs, ms - elapsed));
+    }
+    return false;
+}
