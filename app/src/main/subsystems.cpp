@@ -9,6 +9,7 @@
 #include "app/config/config_def.h"
 #include "app/devices/fpga_fixer.h"
 #include "app/devices/wireless.h"
+#include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
@@ -68,7 +69,8 @@ const step kSteps[] = {
     // 12 image_flip_start
     // 13 video-io: video_io_init
     // 14 videoin-sync-helper: videoin_sync_helper_init
-    // 15 looks: lookstore_ctrl_init, look_ctrl_init
+    {"subsystem init: looks...\n", lookstore_ctrl_init, "look-store init failed\n", LOG_info},
+    // 15 looks, continued: look_ctrl_init
     {"subsystem init: UI...\n",
      [] {
          letterbox_bars_show();
@@ -99,7 +101,11 @@ const step kSteps[] = {
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit, audio_meter_ctrl_uninit,
+    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit
+    // The stores serve until look control is down; freeing them keeps the
+    // shutdown free of leaks.
+    lookstore_ctrl_uninit,
+    // audio_meter_ctrl_uninit,
     // tally_ctrl_uninit, aspect_ratio_ctrl_uninit, battery_ctrl_uninit,
     // horizon_ctrl_uninit, falsecolor_ctrl_uninit, imageoverlay_ctrl_uninit,
     // imagecapture_ctrl_uninit
