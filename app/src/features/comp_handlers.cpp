@@ -12,6 +12,7 @@
 #include "app/base/sdcard.h"
 #include "app/base/sound.h"
 #include "app/base/tasks.h"
+#include "app/color/fpga_clut_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/ui/confirm_ctrl.h"
@@ -244,9 +245,9 @@ void false_color_update()
 void rgb_gains_update()
 {
     if (_h.blue_only_on)
-        pending("fpga_clut_set_rgb_gains(0, 0, 128)");
+        fpga_clut_set_rgb_gains(0, 0, 128);
     else
-        pending("fpga_clut_set_rgb_gains(%d, %d, %d)", _h.balance_red, _h.balance_green, _h.balance_blue);
+        fpga_clut_set_rgb_gains(_h.balance_red, _h.balance_green, _h.balance_blue);
 }
 
 void custom_ratio_update()
@@ -1055,25 +1056,25 @@ int comph_horizon_indicator_dampening(const comp_prop_val_t *value)
 
 int comph_image_brightness(const comp_prop_val_t *value)
 {
-    pending("fpga_clut_set_brightness(%d)", value->integer);
+    fpga_clut_set_brightness(value->integer);
     return 0;
 }
 
 int comph_image_contrast(const comp_prop_val_t *value)
 {
-    pending("fpga_clut_set_contrast(%d)", value->integer);
+    fpga_clut_set_contrast(value->integer);
     return 0;
 }
 
 int comph_image_hue(const comp_prop_val_t *value)
 {
-    pending("fpga_clut_set_hue(%d)", value->integer);
+    fpga_clut_set_hue(value->integer);
     return 0;
 }
 
 int comph_image_saturation(const comp_prop_val_t *value)
 {
-    pending("fpga_clut_set_saturation(%d)", value->integer);
+    fpga_clut_set_saturation(value->integer);
     return 0;
 }
 
@@ -1195,13 +1196,13 @@ int comph_colorspace(const comp_prop_val_t *value)
         LOGMSG(LOG_err, "unsupported colorspace\n");
         return 0;
     }
-    pending("fpga_clut_screen_set_correction_type(%d)", type);
+    fpga_clut_screen_set_correction_type(type);
     return 0;
 }
 
 int comph_display_brightness(const comp_prop_val_t *value)
 {
-    pending("fpga_clut_set_display_brightness(%d)", value->integer);
+    fpga_clut_set_display_brightness(value->integer);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "app/main/startup.h"
 
 #include "app/base/sound.h"
+#include "app/color/fpga_clut_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/config/config_def.h"
 #include "app/devices/fpga_fixer.h"
@@ -43,7 +44,7 @@ struct step {
 const step kSteps[] = {
     {"subsystem init: components...\n", [] { return compctrl_init(&compctrl_catalog, &comp_handlers); },
      "components init failed\n", LOG_err},
-    // 2 FPGA colour LUTs: fpga_clut_ctrl_init
+    {"subsystem init: FPGA color LUT...\n", fpga_clut_ctrl_init, "FPGA color LUT init failed\n", LOG_err},
     {"subsystem init: TVPxxx...\n", tvpxxxx_background_init, "TVPxxx init failed\n", LOG_err},
     {"subsystem init: sound...\n", sound_init, "sound init failed\n", LOG_err},
     {"subsystem init: wireless..\n", wireless_init, "wireless init failed\n", LOG_err},
@@ -124,7 +125,7 @@ void (*const kUninit[])() = {
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
     sound_uninit,
-    // fpga_clut_ctrl_uninit
+    fpga_clut_ctrl_uninit,
     fpga_fixer_stop,
     // The decoder loader is never joined, but the platform must not be
     // taken down under it while it still sends.
