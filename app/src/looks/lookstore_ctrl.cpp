@@ -11,8 +11,10 @@
 
 #include "app/base/sdcard.h"
 #include "app/base/system.h"
+#include "app/looks/look_file.h"
 #include "app/looks/lookstore_default.h"
 #include "app/looks/lookstore_fs.h"
+#include "app/looks/lut_reader.h"
 #include "app/looks/lutcopied_store_convert.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"

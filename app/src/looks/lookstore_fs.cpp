@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/base/atomic_file.h"
+#include "app/looks/look_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/looks/lut.h"
+#include "app/looks/lut_reader.h"
 #include "look_files.h"
 #include "sim_fixture.h"
 
