@@ -72,20 +72,15 @@ bool start_sound(playing &p, const std::string &path)
     if (!p.file)
         return false;
     unsigned char header[kHeaderSize];
-    bool ok = fread(header, 1, sizeof(header), p.file) == sizeof(header) && memcmp(header, "RIFF", 4) == 0 &&
-              memcmp(header + 8, "WAVE", 4) == 0;
-    unsigned channels = ok ? le16(header + 22) : 0;
-    unsigned rate = ok ? le32(header + 24) : 0;
-    unsigned bits = ok ? le16(header + 34) : 0;
-    // The device always takes 16-bit samples; anything else would divide
-    // by zero, allocate wildly or play as noise.
-    if (ok && (channels == 0 || channels > kMaxChannels || rate == 0 || bits != 16)) {
+    size_t got = fread(header, 1, sizeof(header), p.file);
+    sound_wav_format format{};
+    int parsed = sound_wav_header(header, got, &format);
+    if (parsed == -2)
         LOGMSG(LOG_dbg, "sound: unsupported format in %s\n", path.c_str());
-        ok = false;
-    }
+    bool ok = parsed == 0;
     if (ok) {
-        p.frame_bytes = channels * bits / 8;
-        ok = audio_open(&p.audio, kDevice, rate, static_cast<int>(channels)) == 0;
+        p.frame_bytes = format.channels * format.bits / 8;
+        ok = audio_open(&p.audio, kDevice, format.rate, static_cast<int>(format.channels)) == 0;
     }
     if (!ok) {
         fclose(p.file);
@@ -144,6 +139,21 @@ int new_request(const char *path)
 }
 
 } // namespace
+
+int sound_wav_header(const unsigned char *header, size_t size, sound_wav_format *format)
+{
+    if (!header || !format || size < kHeaderSize || memcmp(header, "RIFF", 4) != 0 ||
+        memcmp(header + 8, "WAVE", 4) != 0)
+        return -1;
+    format->channels = le16(header + 22);
+    format->rate = le32(header + 24);
+    format->bits = le16(header + 34);
+    // The device always takes 16-bit samples; anything else would divide
+    // by zero, allocate wildly or play as noise.
+    if (format->channels == 0 || format->channels > kMaxChannels || format->rate == 0 || format->bits != 16)
+        return -2;
+    return 0;
+}
 
 int sound_init(void)
 {
