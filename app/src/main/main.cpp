@@ -1,7 +1,27 @@
 // kt9_app: the monitor application.
 #include <cstdlib>
 
+#include "app/features/compctrl.h"
 #include "app/main/startup.h"
-#include "sim/program_run.h"
+#include "brenmar/base/platform.h"
+#include "sim/sim_control.h"
+#include "sim/sim_program.h"
 
-int main(int argc, char **argv) { exit(program_run(app_main, argc, argv)); }
+int main(int argc, char **argv)
+{
+#if KT9_BACKEND_device
+    plat_set_backend(plat_device_backend());
+#else
+    if (sim_program_start() != 0)
+        return 1;
+    // The feature model as the program holds it, for whoever drives the
+    // simulator.
+    sim_control_add_command("features", "every function's value and state and every property's value",
+                            [](sim_platform &, const std::vector<std::string> &) { return compctrl_debug_text(); });
+#endif
+    int status = app_main(argc, argv);
+#if !KT9_BACKEND_device
+    sim_program_stop();
+#endif
+    exit(status);
+}
