@@ -18,6 +18,7 @@
 
 #include "brenmar/base/fdt_tiny.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/devices/upgrade_flag.h"
 #include "brenmar/update/msp_txt_loader.h"
@@ -272,22 +273,20 @@ int init_update_from_file(const char *fname, update_progress_fn progress, update
     context.progress = progress;
     context.complete = complete;
 
-    int fd = plat_open(fname, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(fname, O_RDONLY));
+    if (!fd) {
         printf("Could not open bundle file %s\n", fname);
         return -1;
     }
-    const off_t end = plat_lseek(fd, 0, SEEK_END);
-    if (end < 0 || end > INT_MAX || plat_lseek(fd, 0, SEEK_SET) != 0) {
+    const off_t end = plat_lseek(fd.get(), 0, SEEK_END);
+    if (end < 0 || end > INT_MAX || plat_lseek(fd.get(), 0, SEEK_SET) != 0) {
         puts("File read failed");
-        plat_close(fd);
         return -1;
     }
     const int size = static_cast<int>(end);
     printf("Whole file is %d bytes\n", size);
     std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
-    const ssize_t got = data ? plat_read_full(fd, data.get(), static_cast<size_t>(size)) : -1;
-    plat_close(fd);
+    const ssize_t got = data ? plat_read_full(fd.get(), data.get(), static_cast<size_t>(size)) : -1;
     if (!data || got != size) {
         puts("File read failed");
         return -1;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -42,33 +43,29 @@ int update_data_from_buffer(const unsigned char *in_buffer, int buf_size, int si
 int update_data_open(const char *fname, int size)
 {
     printf("Attempting to load image (%d  bytes) from %s\n", size, fname);
-    int fd = plat_open(fname, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(fname, O_RDONLY));
+    if (!fd) {
         perror("opening image file");
         return -1;
     }
     struct stat st;
-    if (plat_fstat(fd, &st) != 0) {
+    if (plat_fstat(fd.get(), &st) != 0) {
         perror("opening image file");
-        plat_close(fd);
         return -1;
     }
     const long long length = st.st_size;
     printf("Image file %s has length %lld\n", fname, length);
     if (length > size) {
         printf("Length is %lld but was supposed to be %d\n", length, size);
-        plat_close(fd);
         return -1;
     }
     const int file_size = static_cast<int>(length);
     std::unique_ptr<unsigned char[]> data(new (std::nothrow) unsigned char[file_size > 0 ? file_size : 1]);
     if (!data) {
         printf("Allocation of read buffer size %d failed\n", file_size);
-        plat_close(fd);
         return -1;
     }
-    const ssize_t got = plat_read_full(fd, data.get(), static_cast<size_t>(file_size));
-    plat_close(fd);
+    const ssize_t got = plat_read_full(fd.get(), data.get(), static_cast<size_t>(file_size));
     if (got != file_size) {
         puts("Failed to read image file.");
         return -1;

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "updater/engine/update.h"
 #include "updater/engine/update_verify.h"
 
@@ -23,7 +24,7 @@ namespace
 
 constexpr int kReadPiece = 8192;
 
-int mtd_fd = -1;
+unique_fd mtd_fd;
 std::unique_ptr<unsigned char[]> local_buffer;
 int local_size = 0;
 
@@ -38,7 +39,7 @@ bool get_info(int fd, struct mtd_info_user *info)
 
 bool seek_to(int offset)
 {
-    if (plat_lseek(mtd_fd, offset, SEEK_SET) != offset) {
+    if (plat_lseek(mtd_fd.get(), offset, SEEK_SET) != offset) {
         printf("Error seeking flash to %d\n", offset);
         return false;
     }
@@ -51,7 +52,8 @@ bool read_back(int offset, int len)
     if (!seek_to(offset))
         return false;
     for (int done = 0; done < len;) {
-        ssize_t n = plat_read(mtd_fd, local_buffer.get() + done, static_cast<size_t>(std::min(kReadPiece, len - done)));
+        ssize_t n =
+            plat_read(mtd_fd.get(), local_buffer.get() + done, static_cast<size_t>(std::min(kReadPiece, len - done)));
         if (n < 0 && errno == EINTR)
             continue;
         // A read that gives nothing (past the partition's end) would never
@@ -67,9 +69,7 @@ bool read_back(int offset, int len)
 
 void mtd_update_end()
 {
-    if (mtd_fd >= 0)
-        plat_close(mtd_fd);
-    mtd_fd = -1;
+    mtd_fd.reset();
     local_buffer.reset();
     local_size = 0;
 }
@@ -78,13 +78,13 @@ int mtd_update_init(const char *partition, int len, int *requested_size)
 {
     mtd_update_end();
     printf("Start updating %s\n", partition);
-    mtd_fd = plat_open(partition, O_RDWR);
-    if (mtd_fd < 0) {
+    mtd_fd.reset(plat_open(partition, O_RDWR));
+    if (!mtd_fd) {
         printf("failed to open serial flash %s\n", partition);
         return -1;
     }
     struct mtd_info_user info;
-    if (!get_info(mtd_fd, &info))
+    if (!get_info(mtd_fd.get(), &info))
         return -1;
     printf("Got info from the flash %s\n", partition);
     printf("type %x\n", info.type);
@@ -113,10 +113,10 @@ int mtd_update_init(const char *partition, int len, int *requested_size)
 
 int mtd_update_data(int offset, int len, const unsigned char *data)
 {
-    if (mtd_fd < 0 || !data || offset < 0 || len <= 0 || len > local_size)
+    if (!mtd_fd || !data || offset < 0 || len <= 0 || len > local_size)
         return -1;
     struct mtd_info_user info;
-    if (!get_info(mtd_fd, &info))
+    if (!get_info(mtd_fd.get(), &info))
         return -1;
     return update_block_write(
         "mtd", static_cast<unsigned>(offset), data, len, local_buffer.get(), [&] { return read_back(offset, len); },
@@ -124,13 +124,13 @@ int mtd_update_data(int offset, int len, const unsigned char *data)
             struct erase_info_user erase;
             erase.start = static_cast<__u32>(offset);
             erase.length = info.erasesize;
-            if (plat_ioctl(mtd_fd, MEMERASE, &erase) != 0) {
+            if (plat_ioctl(mtd_fd.get(), MEMERASE, &erase) != 0) {
                 puts("Erase failed");
                 return false;
             }
             if (!seek_to(offset))
                 return false;
-            if (plat_write(mtd_fd, data, static_cast<size_t>(len)) != len) {
+            if (plat_write(mtd_fd.get(), data, static_cast<size_t>(len)) != len) {
                 puts("Write failed");
                 return false;
             }
@@ -167,15 +167,13 @@ int version_updater(int op, int offset, int len, unsigned char *buffer, int *req
 
 int mtd_updater_size(const char *partition)
 {
-    int fd = plat_open(partition, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(partition, O_RDONLY));
+    if (!fd) {
         printf("failed to open serial flash %s\n", partition);
         return -1;
     }
     struct mtd_info_user info;
-    const bool ok = get_info(fd, &info);
-    plat_close(fd);
-    if (!ok)
+    if (!get_info(fd.get(), &info))
         return -1;
     return info.size > 0x7fffffffu ? 0x7fffffff : static_cast<int>(info.size);
 }

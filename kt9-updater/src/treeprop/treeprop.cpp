@@ -11,6 +11,7 @@
 
 #include "brenmar/base/fdt_tiny.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -37,17 +38,15 @@ int bad_usage(const char *reason)
 // empty file cannot be mapped).
 int fdt_init(const char *fname)
 {
-    int fd = plat_open(fname, O_RDONLY);
-    if (fd < 0)
+    unique_fd fd(plat_open(fname, O_RDONLY));
+    if (!fd)
         return -1;
     struct stat st;
-    if (plat_fstat(fd, &st) != 0 || st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > SIZE_MAX) {
-        plat_close(fd);
+    if (plat_fstat(fd.get(), &st) != 0 || st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > SIZE_MAX) {
         return -1;
     }
     fdt_size = static_cast<size_t>(st.st_size);
-    fdt_map = plat_mmap(nullptr, fdt_size, PROT_READ, MAP_SHARED, fd, 0);
-    plat_close(fd);
+    fdt_map = plat_mmap(nullptr, fdt_size, PROT_READ, MAP_SHARED, fd.get(), 0);
     return fdt_map == MAP_FAILED ? -1 : 0;
 }
 

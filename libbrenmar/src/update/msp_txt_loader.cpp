@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -148,31 +149,27 @@ int msp_load_txt_from_buf(const uint8_t *inbuf, int insize, int pad_byte)
 
 int msp_load_txt_from_file(const char *name, int pad_byte)
 {
-    int fd = plat_open(name, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(name, O_RDONLY));
+    if (!fd) {
         printf("Unable to open %s\n", name);
         return -1;
     }
     struct stat st;
-    if (plat_fstat(fd, &st) != 0) {
+    if (plat_fstat(fd.get(), &st) != 0) {
         puts("Error reading txt file");
-        plat_close(fd);
         return -1;
     }
     if (st.st_size == 0) {
         puts("txt file missing");
-        plat_close(fd);
         return -1;
     }
     const int size = st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
     std::unique_ptr<uint8_t[]> text(st.st_size > INT_MAX ? nullptr : new (std::nothrow) uint8_t[size]);
     if (!text) {
         printf("Failed to allocate buffer of size %d\n", size);
-        plat_close(fd);
         return -1;
     }
-    const ssize_t got = plat_read_full(fd, text.get(), static_cast<size_t>(size));
-    plat_close(fd);
+    const ssize_t got = plat_read_full(fd.get(), text.get(), static_cast<size_t>(size));
     if (got != size) {
         puts("Error reading txt file");
         return -1;
