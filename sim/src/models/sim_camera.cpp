@@ -1,5 +1,6 @@
 #include "sim/models/sim_camera.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -376,7 +377,12 @@ bool sim_camera::produce_frame()
         unsigned index = queue_.front();
         queue_.pop_front();
         buffer &buf = buffers_[index];
-        paint(reinterpret_cast<uint8_t *>(buf.userptr), frames_);
+        // Painted aside and copied in one go: colouring takes a few
+        // milliseconds, and the buffer should change as briefly as a DMA
+        // transfer would change it.
+        scratch_.resize(static_cast<size_t>(fmt_.bytesperline) * fmt_.height);
+        paint(scratch_.data(), frames_);
+        std::memcpy(reinterpret_cast<uint8_t *>(buf.userptr), scratch_.data(), std::min(scratch_.size(), buf.length));
         struct timespec now;
         sim_.clock().gettime(CLOCK_REALTIME, &now);
         buf.stamp.tv_sec = now.tv_sec;

@@ -131,6 +131,7 @@ private:
     std::thread producer_;
     bool stop_producer_ = false;
     std::weak_ptr<sim_fpga> fpga_;
+    std::vector<uint8_t> scratch_;
 };
 
 // Registers the camera at "/dev/video0" and its control commands.
