@@ -248,8 +248,8 @@ TEST_F(menu_item_test, SwitchShowsTheFunctionState)
         int text_chars; // "ON" 2, "OFF" 3, none 0
     };
     for (const row &r : {row{COMP_FUNC_ON, on, 2}, row{COMP_FUNC_SUPPRESSED, sup, 0}, row{COMP_FUNC_OFF, off, 3},
-                         row{7, off, 3}}) { // not a state: unchanged
-        func_state = static_cast<comp_func_state>(r.state);
+                         row{3, off, 3}}) {                 // not a state: unchanged
+        func_state = static_cast<comp_func_state>(r.state); // 3 fits the type, not the states
         menu_item_refresh(item);
         EXPECT_TRUE(image_shown(item->widget, r.shown)) << r.state;
         EXPECT_EQ(shown_texts(item->widget).size(), r.text_chars ? 1u : 0u) << r.state;
