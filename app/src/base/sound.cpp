@@ -1,19 +1,18 @@
 #include "app/base/sound.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "app/base/audio.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/worker.h"
 
 namespace
 {
@@ -30,11 +29,10 @@ struct request {
     std::string path; // empty: stop
 };
 
+// Guards the pending request.
 std::mutex lock;
-std::condition_variable changed;
 request pending;
-bool stopping = false;
-std::thread thread;
+worker_thread player;
 std::atomic<bool> initialised{false};
 
 // What the thread plays; touched by the thread only.
@@ -96,14 +94,14 @@ bool start_sound(playing &p, const std::string &path)
 void sound_thread()
 {
     playing p;
-    for (;;) {
+    // Nothing to play: wait for the next request rather than poll.
+    while (player.wait([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return p.file || pending.state == REQUEST_NEW;
+    })) {
         request r;
         {
-            std::unique_lock<std::mutex> g(lock);
-            // Nothing to play: wait for the next request rather than poll.
-            changed.wait(g, [&] { return stopping || p.file || pending.state == REQUEST_NEW; });
-            if (stopping)
-                break;
+            std::lock_guard<std::mutex> g(lock);
             r = pending;
             if (pending.state == REQUEST_NEW)
                 pending.state = pending.path.empty() ? REQUEST_IDLE : REQUEST_PLAYING;
@@ -136,7 +134,7 @@ int new_request(const char *path)
         pending.state = REQUEST_NEW;
         pending.path.assign(path, strnlen(path, kPathMax));
     }
-    changed.notify_all();
+    player.wake();
     return 0;
 }
 
@@ -165,11 +163,8 @@ int sound_init(void)
     {
         std::lock_guard<std::mutex> g(lock);
         pending = request{};
-        stopping = false;
     }
-    try {
-        thread = std::thread(sound_thread);
-    } catch (const std::system_error &) {
+    if (player.start("sound", sound_thread) != 0) {
         LOGMSG(LOG_err, "failed to create sound thread\n\n");
         return -1;
     }
@@ -181,12 +176,7 @@ void sound_uninit(void)
 {
     if (!initialised)
         return;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        stopping = true;
-    }
-    changed.notify_all();
-    thread.join();
+    player.stop();
     initialised = false;
 }
 
