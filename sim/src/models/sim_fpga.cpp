@@ -597,11 +597,33 @@ void sim_spi_bridge::execute_pending()
 namespace
 {
 
-std::string describe_fpga(sim_platform &sim, const std::vector<std::string> &)
+// The register file 0x00-0x7f, sixteen to a line.
+std::string fpga_registers(const sim_fpga &fpga)
+{
+    std::string out;
+    char text[8];
+    for (int r = 0; r < 0x80; ++r) {
+        if (r % 16 == 0) {
+            snprintf(text, sizeof(text), "%02x:", r);
+            out += text;
+        }
+        snprintf(text, sizeof(text), " %02x", fpga.reg(static_cast<uint8_t>(r)));
+        out += text;
+        if (r % 16 == 15)
+            out += "\n";
+    }
+    return out;
+}
+
+std::string describe_fpga(sim_platform &sim, const std::vector<std::string> &args)
 {
     auto fpga = sim_fpga_get(sim);
     if (!fpga)
         return "fpga: absent\n";
+    if (args.size() == 1 && args[0] == "regs")
+        return fpga_registers(*fpga);
+    if (!args.empty())
+        return "error: usage: fpga [regs]\n";
     std::ostringstream out;
     const uint8_t major = fpga->reg(REG_REV_MAJOR);
     out << "fpga: revision " << (major & 0x7f) << "." << int(fpga->reg(REG_REV_MINOR)) << "."
@@ -637,8 +659,10 @@ void sim_fpga_install(sim_platform &sim)
     if (config.bridge)
         bus->attach(0x60, std::make_shared<sim_spi_bridge>(flash, config.flash_busy_polls));
     static std::once_flag once;
-    std::call_once(
-        once, [] { sim_control_add_command("fpga", "the FPGA's revision, input and loaded tables", describe_fpga); });
+    std::call_once(once, [] {
+        sim_control_add_command("fpga", "the FPGA's revision, input and loaded tables; 'fpga regs': its registers",
+                                describe_fpga);
+    });
 }
 
 std::shared_ptr<sim_fpga> sim_fpga_get(sim_platform &sim)
