@@ -59,6 +59,12 @@ bool sim_root_prepare(const std::string &root)
     fs::copy(KT9_GENERATED_GRAPHICS_DIR, root + "/kt9/graphics",
              fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
 #endif
+#ifdef KT9_GENERATED_FLASH_DIR
+    // The files the flash file system is installed with (the factory looks).
+    if (fs::exists(KT9_GENERATED_FLASH_DIR, ec))
+        fs::copy(KT9_GENERATED_FLASH_DIR, root + "/media/flash",
+                 fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+#endif
     for (auto &[path, name] : kModules) {
         std::string file = root + path;
         if (!fs::exists(file, ec))
