@@ -26,6 +26,7 @@ constexpr char kUserTagKey[] = "user_tag";
 constexpr char kFormatVersion[] = "v2";
 // Profiles come from SD cards; a configuration is a few kilobytes.
 constexpr off_t kMaxFileSize = 1024 * 1024;
+constexpr size_t kMaxUserTag = 1024;
 constexpr uint32_t kStoreIntervalMs = 2000;
 
 std::atomic<bool> initialized{false};
@@ -86,12 +87,13 @@ int deserialize(const std::string &text)
             std::string_view rest = raw.substr(raw.find(kHeaderPrefix) + sizeof(kHeaderPrefix) - 1);
             size_t sep = rest.find(": ");
             std::string key(rest.substr(0, sep));
-            std::string value(config_trim(rest.substr(sep + 2)));
+            // Values count as written: "v2 " is not the format "v2".
+            std::string value(rest.substr(sep + 2));
             LOGMSG(LOG_dbg, "config-ctrl: header: %s: %s\n", key.c_str(), value.c_str());
             if (key == kFormatVersionKey)
                 v2 = value == kFormatVersion;
             else if (key == kUserTagKey)
-                loaded_tag = value;
+                loaded_tag = value.substr(0, kMaxUserTag);
         } else {
             break;
         }
@@ -108,6 +110,12 @@ int deserialize(const std::string &text)
     }
 
     if (v2) {
+        // A file that names a key no file could name (a damaged or hostile
+        // profile) is refused whole, before anything of it applies.
+        int first_line =
+            1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(body), '\n'));
+        if (config_check_str(text.c_str() + body, first_line) != 0)
+            return -1;
         std::string current;
         {
             std::lock_guard<std::mutex> g(lock);
