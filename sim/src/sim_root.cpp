@@ -70,6 +70,10 @@ bool sim_root_prepare(const std::string &root)
         if (!fs::exists(file, ec))
             std::ofstream(file) << "KT9SIMKO " << name << "\nsimulated kernel module\n";
     }
+    // The display driver's frame-sync parameter, which the settings toggle.
+    const std::string frame_sync = root + "/sys/module/davinci_display/parameters/frame_sync_enable";
+    if (!fs::exists(frame_sync, ec))
+        std::ofstream(frame_sync) << "0\n";
     // Our own sounds, as the unit's file system carries them.
     const std::pair<const char *, std::string (*)()> sounds[] = {
         {"/kt9/sounds/boot-sound", resources_boot_sound},
