@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "brenmar/base/log.h"
@@ -149,6 +150,16 @@ std::vector<std::string> sim_test::journal_starting(const std::string &prefix) c
         if (line.rfind(prefix, 0) == 0)
             out.push_back(line);
     return out;
+}
+
+bool eventually(const std::function<bool()> &pred, int limit_ms)
+{
+    for (int i = 0; i < limit_ms; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
 }
 
 std::string read_host_file(const std::string &path)
