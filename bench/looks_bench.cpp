@@ -10,6 +10,7 @@
 
 #include "app/color/clut.h"
 #include "app/looks/look.h"
+#include "app/looks/lut_reader.h"
 #include "brenmar/base/platform.h"
 #include "sim/sim_platform.h"
 

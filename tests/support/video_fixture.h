@@ -79,9 +79,22 @@ protected:
             sim().clock().advance_ms(17);
         settle(before);
     }
+    // Waits until the thread waits for a frame. One (re)started while the
+    // clock ran may instead have made a pass without a frame and be
+    // sleeping out the rest of that frame's time: moving the clock on ends
+    // the sleep.
+    void until_waiting()
+    {
+        ASSERT_TRUE(eventually([&] { return waiting() || sim().clock().sleepers() > 0; }));
+        if (sim().clock().sleepers() > 0) {
+            sim().clock().advance_ms(17);
+            ASSERT_TRUE(eventually([&] { return waiting(); }));
+        }
+    }
     // The camera delivers a frame and the thread handles it.
     void pass_with_frame()
     {
+        ASSERT_NO_FATAL_FAILURE(until_waiting());
         int before = pans();
         ASSERT_TRUE(camera_->produce_frame());
         settle(before);

@@ -1,8 +1,10 @@
 // kt9_app: the monitor application.
 #include <cstdlib>
 
+#include "app/features/compctrl.h"
 #include "app/main/startup.h"
 #include "brenmar/base/platform.h"
+#include "sim/sim_control.h"
 #include "sim/sim_program.h"
 
 int main(int argc, char **argv)
@@ -12,6 +14,10 @@ int main(int argc, char **argv)
 #else
     if (sim_program_start() != 0)
         return 1;
+    // The feature model as the program holds it, for whoever drives the
+    // simulator.
+    sim_control_add_command("features", "every function's value and state and every property's value",
+                            [](sim_platform &, const std::vector<std::string> &) { return compctrl_debug_text(); });
 #endif
     int status = app_main(argc, argv);
 #if !KT9_BACKEND_device

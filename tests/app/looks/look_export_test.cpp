@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/looks/look.h"
+#include "app/looks/lut_reader.h"
 #include "sim_fixture.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "app/looks/look.h"
+#include "app/looks/look_file.h"
 
 #include <gtest/gtest.h>
 

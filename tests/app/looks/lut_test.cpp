@@ -1,4 +1,4 @@
-#include "app/looks/lut.h"
+#include "app/looks/lut_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// Looks: ordered chains of grade corrections and 3D LUTs, their copies,
-// their sampling into a 3D LUT, and the native look file (".brm").
+// Looks: ordered chains of grade corrections and 3D LUTs, their copies and
+// their sampling into a 3D LUT. The native look file (".brm") is in
+// "app/looks/look_file.h".
 #pragma once
 
 #include <cstdint>
@@ -96,14 +97,6 @@ void look_gradenode_apply(int32_t *rgb, const void *grade);
 // The look sampled on an N x N x N grid (N >= 2) into a new table (refs 1,
 // bits 0, no axis positions); NULL when out of memory.
 lut_t *lut_from_look(const look_t *look, int n);
-
-// The native look file. look_write replaces `path` atomically through
-// "<path>.tmp"; a failed write leaves `path` as it was. Results are
-// look_result codes.
-int look_write(const look_t *look, const char *path);
-look_t *look_read(const char *path, int *result);
-unsigned look_read_version(const char *path, int *result);
-lut_t *look_read_as_lut(const char *path, int *result);
 
 // Exports the look as a text LUT in layout `format` (1..15), replacing
 // `path` atomically. 0, -2 for a full disk, -3 for another file failure,

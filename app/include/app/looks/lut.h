@@ -1,5 +1,5 @@
 // The 3D lookup table shared by looks, the colour pipeline and the
-// exporters, and the reader of the text LUT files of other grading tools.
+// exporters. The text LUT reader is in "app/looks/lut_reader.h".
 #pragma once
 
 #include <cstdint>
@@ -36,11 +36,6 @@ void lut_unref(lut_t *lut);
 // `positions` is non-zero), zeroed, and sets its size. 0, or -1 when out of
 // memory or when the table already holds samples.
 int lut_alloc(lut_t *lut, int size, int entries, int positions);
-
-// Reads a text LUT file (.cube, .3dl, .lut, .dat, .cms, .txt) into an empty
-// table: 1 on success, 0 when the file cannot be opened or is not a 3D LUT
-// this reader takes; then the table is left without samples. Logs nothing.
-int lut_load_file(const char *path, lut_t *lut);
 
 // Maps a colour triple (blue, green, red; 16.16 on the 8-bit scale, the
 // grid spanning 0 to 256.0) in place through the table by trilinear

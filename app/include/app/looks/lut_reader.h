@@ -1,0 +1,9 @@
+// The reader of the text LUT files of other grading tools.
+#pragma once
+
+#include "app/looks/lut.h"
+
+// Reads a text LUT file (.cube, .3dl, .lut, .dat, .cms, .txt) into an empty
+// table: 1 on success, 0 when the file cannot be opened or is not a 3D LUT
+// this reader takes; then the table is left without samples. Logs nothing.
+int lut_load_file(const char *path, lut_t *lut);

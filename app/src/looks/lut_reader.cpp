@@ -1,0 +1,771 @@
+#include "app/looks/lut_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+
+#include "brenmar/base/platform.h"
+
+namespace
+{
+
+constexpr int kMinCube = 9;
+constexpr int kMaxCube = 64;
+constexpr int kMaxPlaces = 8;
+constexpr int kLineNumbers = kMaxCube; // numbers of one line kept for the second pass
+constexpr size_t kReadChunk = 64 * 1024;
+
+const uint64_t kPow10[20] = {1ull,
+                             10ull,
+                             100ull,
+                             1000ull,
+                             10000ull,
+                             100000ull,
+                             1000000ull,
+                             10000000ull,
+                             100000000ull,
+                             1000000000ull,
+                             10000000000ull,
+                             100000000000ull,
+                             1000000000000ull,
+                             10000000000000ull,
+                             100000000000000ull,
+                             1000000000000000ull,
+                             10000000000000000ull,
+                             100000000000000000ull,
+                             1000000000000000000ull,
+                             10000000000000000000ull};
+
+// Keywords recognised from the first column, in the order the matcher walks
+// them. A 1D table is refused outright: 4096 entries would otherwise pass as
+// a 16-point cube.
+enum keyword {
+    KW_3DMESH,
+    KW_CUBE_SIZE,
+    KW_GAMMA,
+    KW_LUT8,
+    KW_LUT_1D_SIZE,
+    KW_LUT_3D_SIZE,
+    KW_MAX_VALUE,
+    KW_MESH,
+    KW_MESHSCMS,
+    KW_MESHCOORDINATES,
+    KW_MESHGAMMA,
+    KW_TITLE,
+    KW_COUNT,
+};
+constexpr const char *kKeywords[KW_COUNT] = {
+    "3DMESH",           "CUBE SIZE ", "GAMMA ", "LUT8",       "LUT_1D_SIZE ",
+    "LUT_3D_SIZE ",     "MAX VALUE ", "MESH ",  "MESHSCMS: ", "MESHCOORDINATES LOWER",
+    "MESHGAMMA LINEAR", "TITLE ",
+};
+
+// The first keyword that starts with a character, KW_COUNT for none.
+struct first_keyword_table {
+    uint8_t k[256];
+    constexpr first_keyword_table() : k()
+    {
+        for (int i = 0; i < 256; i++)
+            k[i] = KW_COUNT;
+        for (int w = KW_COUNT - 1; w >= 0; w--)
+            k[static_cast<uint8_t>(kKeywords[w][0])] = static_cast<uint8_t>(w);
+    }
+};
+constexpr first_keyword_table kFirstKeyword;
+
+enum char_class : uint8_t { C_OTHER, C_DIGIT, C_SPACE, C_EOL, C_DOT, C_SIGN, C_EXP, C_HASH, C_HIGH };
+
+struct class_table {
+    uint8_t c[256];
+    constexpr class_table() : c()
+    {
+        for (int i = 0; i < 256; i++)
+            c[i] = i >= 0x80 ? C_HIGH : C_OTHER;
+        for (int i = '0'; i <= '9'; i++)
+            c[i] = C_DIGIT;
+        c[' '] = c['\t'] = C_SPACE;
+        c['\r'] = c['\n'] = C_EOL;
+        c['.'] = C_DOT;
+        c['+'] = c['-'] = C_SIGN;
+        c['e'] = c['E'] = C_EXP;
+        c['#'] = C_HASH;
+    }
+};
+constexpr class_table kClass;
+
+struct number {
+    uint64_t mantissa;
+    int places;
+    bool negative;
+    bool fractional; // written with a point or an exponent
+};
+
+// Bits that hold `max`: its bit length.
+int bit_length(uint64_t max)
+{
+    int b = 0;
+    while (max) {
+        b++;
+        max >>= 1;
+    }
+    return b;
+}
+
+// Value bits of integer data without a declared depth: the usual depths of
+// LUT files first, so that a 12-bit file whose brightest value is 4000 is not
+// read as 11-bit.
+int depth_for_max(uint64_t max)
+{
+    if (max < 2)
+        return 0;
+    int len = bit_length(max);
+    for (int d : {8, 10, 12, 14, 16})
+        if (len <= d)
+            return d;
+    return len;
+}
+
+// 10^places for places 0..8, with constant divisors so that the common
+// case needs no division instruction.
+uint64_t div_pow10(uint64_t v, int places)
+{
+    switch (places) {
+    case 0: return v;
+    case 1: return v / 10u;
+    case 2: return v / 100u;
+    case 3: return v / 1000u;
+    case 4: return v / 10000u;
+    case 5: return v / 100000u;
+    case 6: return v / 1000000u;
+    case 7: return v / 10000000u;
+    default: return v / 100000000u;
+    }
+}
+
+int32_t to_fixed(const number &n, int bits)
+{
+    int shift = 30 - bits;
+    uint64_t q;
+    if (n.mantissa < (uint64_t{1} << (63 - shift))) {
+        q = div_pow10(n.mantissa << shift, n.places);
+    } else {
+        // At least 2^63 / 10^8: far outside the 32-bit range either way.
+        q = static_cast<uint64_t>(INT64_MAX);
+    }
+    if (n.negative)
+        return q > uint64_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(q));
+    return q > INT32_MAX ? INT32_MAX : static_cast<int32_t>(q);
+}
+
+// One pass over the file: tokenises lines, classifies them and, in the
+// second pass, stores what the first pass sized.
+class lut_parser
+{
+public:
+    explicit lut_parser(bool store) : store_(store) {}
+
+    // What the first pass found.
+    long data_lines = 0;
+    uint64_t data_max = 0;
+    bool data_fractional = false;
+    int position_lines = 0;
+    int position_count = 0;
+    uint64_t position_max = 0;
+    bool position_fractional = false;
+    int declared_size = -1;
+    int declared_bits = -1;
+    bool red_fastest = false;
+
+    // Set up by the caller for the second pass.
+    int size = 0;
+    int bits = 0;
+    int position_bits = 0;
+    int *samples = nullptr;
+    long sample_entries = 0;
+    int *positions = nullptr;
+
+    bool failed() const { return failed_; }
+
+    void feed(const uint8_t *p, size_t len)
+    {
+        size_t i = 0;
+        while (i < len && !failed_) {
+            if (col_ == 0) {
+                size_t used = plain_data_line(p + i, len - i);
+                if (used) {
+                    i += used;
+                    continue;
+                }
+            }
+            uint8_t b = p[i];
+            // Runs of digits inside a number are most of a LUT file: take
+            // them in a local loop.
+            if ((ns_ == N_INT || ns_ == N_FRAC) && !kw_matching_ && kClass.c[b] == C_DIGIT) {
+                uint64_t m = cur_.mantissa;
+                int places = cur_.places, digits = digits_;
+                bool frac = ns_ == N_FRAC;
+                size_t start = i;
+                while (i < len && digits < 19 && static_cast<unsigned>(p[i] - '0') < 10) {
+                    if (!frac || places < kMaxPlaces) {
+                        m = m * 10 + (p[i] - '0');
+                        places += frac;
+                    }
+                    digits++;
+                    i++;
+                }
+                cur_.mantissa = m;
+                cur_.places = places;
+                digits_ = digits;
+                col_ += static_cast<int>(i - start);
+                if (i > start)
+                    continue;
+            }
+            if (!kw_matching_) {
+                if (b == '.' && ns_ == N_INT) {
+                    ns_ = N_FRAC;
+                    cur_.fractional = true;
+                    col_++;
+                    i++;
+                    continue;
+                }
+                if (b == ' ' && (ns_ == N_INT || ns_ == N_FRAC)) {
+                    end_number(true);
+                    col_++;
+                    i++;
+                    continue;
+                }
+            }
+            step(b);
+            i++;
+        }
+    }
+
+    void finish()
+    {
+        if (!failed_)
+            end_line();
+    }
+
+private:
+    enum num_state { N_NONE, N_SIGN, N_INT, N_FRAC, N_EXP, N_EXP_SIGN, N_EXP_DIGITS };
+
+    bool store_;
+    bool failed_ = false;
+
+    // Line state.
+    bool comment_ = false;
+    bool text_ = false;
+    int col_ = 0;
+    int kw_ = 0; // keyword being matched
+    bool kw_matching_ = true;
+    int kw_matched_ = -1;
+    int kw_ints_ = 0; // integers followed by a space since the keyword
+    int numbers_ = 0;
+    uint64_t line_max_ = 0;
+    bool line_fractional_ = false;
+    number line_nums_[kLineNumbers];
+    long red_a_ = 0, red_b_ = 0, red_c_ = 0;
+
+    // Number state.
+    num_state ns_ = N_NONE;
+    number cur_{};
+    int digits_ = 0;
+    uint64_t exp_ = 0;
+    bool exp_negative_ = false;
+
+    void fail() { failed_ = true; }
+
+    void match_keyword(char ch)
+    {
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+        if (col_ == 0) {
+            // Data lines give up here, on their first character.
+            kw_ = kFirstKeyword.k[static_cast<uint8_t>(ch)];
+            if (kw_ >= KW_COUNT) {
+                kw_matching_ = false;
+                return;
+            }
+        }
+        for (;;) {
+            const char *k = kKeywords[kw_];
+            if (k[col_] == ch) {
+                if (k[col_ + 1] == '\0') {
+                    kw_matching_ = false;
+                    kw_matched_ = kw_;
+                    text_ = true;
+                    if (kw_ == KW_LUT_1D_SIZE)
+                        fail();
+                    if (kw_ == KW_LUT_3D_SIZE)
+                        red_fastest = true;
+                }
+                return;
+            }
+            // Next keyword sharing the characters matched so far.
+            int next = kw_ + 1;
+            while (next < KW_COUNT && std::strncmp(kKeywords[next], k, col_) != 0)
+                next++;
+            if (next >= KW_COUNT) {
+                kw_matching_ = false;
+                return;
+            }
+            kw_ = next;
+        }
+    }
+
+    void keyword_integer(uint64_t v)
+    {
+        int index = kw_ints_++;
+        switch (kw_matched_) {
+        case KW_CUBE_SIZE:
+        case KW_MESHSCMS:
+        case KW_LUT_3D_SIZE:
+            if (index == 0)
+                declared_size = v > kMaxCube ? -2 : static_cast<int>(v);
+            break;
+        case KW_MESH:
+            if (index == 0)
+                declared_size = v > 6 ? -2 : (1 << v) + 1;
+            else if (index == 1) {
+                if (v > 30)
+                    fail();
+                else
+                    declared_bits = static_cast<int>(v);
+            }
+            break;
+        case KW_MAX_VALUE:
+            if (index == 0) {
+                declared_bits = v < 2 ? 0 : bit_length(v);
+                if (declared_bits > 30)
+                    fail();
+            }
+            break;
+        default: break;
+        }
+    }
+
+    void end_number(bool followed_by_space)
+    {
+        num_state s = ns_;
+        ns_ = N_NONE;
+        if (digits_ == 0) {
+            // A lone sign or point: text.
+            text_ = true;
+            return;
+        }
+        number n = cur_;
+        if (s == N_EXP || s == N_EXP_SIGN || s == N_EXP_DIGITS) {
+            if (!exp_negative_) {
+                if (exp_ > 9) {
+                    fail();
+                    return;
+                }
+                uint64_t m = kPow10[exp_];
+                if (n.mantissa > UINT64_MAX / m) {
+                    fail();
+                    return;
+                }
+                n.mantissa *= m;
+            } else {
+                n.places += static_cast<int>(exp_);
+            }
+        }
+        if (n.places > kMaxPlaces) {
+            int excess = n.places - kMaxPlaces;
+            n.mantissa = excess >= 20 ? 0 : n.mantissa / kPow10[excess];
+            n.places = kMaxPlaces;
+        }
+        add_number(n, followed_by_space);
+    }
+
+    void add_number(const number &n, bool followed_by_space)
+    {
+        if (kw_matched_ >= 0 && !n.fractional && !n.negative && followed_by_space)
+            keyword_integer(n.mantissa);
+        if (store_ && numbers_ < kLineNumbers)
+            line_nums_[numbers_] = n;
+        count_number(n);
+    }
+
+    void count_number(const number &n)
+    {
+        numbers_++;
+        // The largest value only sizes integer files: a point or an exponent
+        // anywhere keeps the data at 0 bits.
+        if (n.fractional)
+            line_fractional_ = true;
+        else if (!n.negative && n.mantissa > line_max_)
+            line_max_ = n.mantissa;
+    }
+
+    void end_line()
+    {
+        if (ns_ != N_NONE)
+            end_number(true);
+        if (failed_)
+            return;
+        if (!text_ && numbers_ > 0) {
+            if (numbers_ < 3) {
+                fail();
+            } else if (numbers_ == 3) {
+                data_line();
+            } else {
+                positions_line();
+            }
+        }
+        comment_ = false;
+        text_ = false;
+        col_ = 0;
+        kw_ = 0;
+        kw_matching_ = true;
+        kw_matched_ = -1;
+        kw_ints_ = 0;
+        numbers_ = 0;
+        line_max_ = 0;
+        line_fractional_ = false;
+    }
+
+    void data_line()
+    {
+        long index = data_lines++;
+        if (!store_) {
+            if (line_max_ > data_max)
+                data_max = line_max_;
+            if (line_fractional_)
+                data_fractional = true;
+            return;
+        }
+        if (index >= sample_entries) {
+            fail();
+            return;
+        }
+        long entry = index;
+        if (red_fastest) {
+            // Line a + N b + N^2 c holds entry a N^2 + b N + c; the three
+            // digits are counted along rather than divided out.
+            long n = size;
+            entry = red_a_ * n * n + red_b_ * n + red_c_;
+            if (++red_a_ == n) {
+                red_a_ = 0;
+                if (++red_b_ == n) {
+                    red_b_ = 0;
+                    red_c_++;
+                }
+            }
+        }
+        int *e = samples + entry * 3;
+        e[2] = to_fixed(line_nums_[0], bits);
+        e[1] = to_fixed(line_nums_[1], bits);
+        e[0] = to_fixed(line_nums_[2], bits);
+    }
+
+    void positions_line()
+    {
+        if (++position_lines > 1) {
+            fail();
+            return;
+        }
+        if (!store_) {
+            position_count = numbers_;
+            position_max = line_max_;
+            position_fractional = line_fractional_;
+            return;
+        }
+        if (!positions || numbers_ != size) {
+            fail();
+            return;
+        }
+        for (int i = 0; i < size; i++) {
+            positions[i] = to_fixed(line_nums_[i], position_bits);
+            if (i > 0 && positions[i] <= positions[i - 1]) {
+                fail();
+                return;
+            }
+        }
+    }
+
+    static bool is_blank(uint8_t b) { return b == ' ' || b == '\t'; }
+    static bool is_digit(uint8_t b) { return static_cast<unsigned>(b - '0') < 10; }
+
+    // Reads "[sign] digits [. digits]" at p[*i] when it ends in a space, a
+    // tab or a line end inside the chunk; false leaves it to the general
+    // path. The integer part is kept short enough that no mantissa can
+    // overflow, so this path never has to fail the file.
+    static bool plain_number(const uint8_t *p, size_t len, size_t *i, number *out)
+    {
+        constexpr int kMaxIntDigits = 10;
+        size_t j = *i;
+        number n{};
+        if (j < len && (p[j] == '-' || p[j] == '+'))
+            n.negative = p[j++] == '-';
+        int digits = 0;
+        for (; j < len && is_digit(p[j]); j++, digits++) {
+            if (digits == kMaxIntDigits)
+                return false;
+            n.mantissa = n.mantissa * 10 + (p[j] - '0');
+        }
+        if (j < len && p[j] == '.') {
+            n.fractional = true;
+            for (j++; j < len && is_digit(p[j]); j++, digits++) {
+                if (n.places < kMaxPlaces) {
+                    n.mantissa = n.mantissa * 10 + (p[j] - '0');
+                    n.places++;
+                }
+            }
+        }
+        if (digits == 0 || j >= len || !(is_blank(p[j]) || kClass.c[p[j]] == C_EOL))
+            return false;
+        *i = j;
+        *out = n;
+        return true;
+    }
+
+    // Most lines of a LUT file are three plain numbers. Such a line, when
+    // it lies wholly inside the chunk, is read here in one go; the result
+    // is what the character-by-character path gives, which takes every
+    // other line (keywords, comments, exponents, long numbers, a line cut
+    // by the chunk end). Returns the bytes used, line end included, or 0.
+    //
+    // The numbers are read straight into the line's slots, which the
+    // general path fills afresh from the line start when this one gives up.
+    // A line of plain numbers matches no keyword (even "3DMESH" needs its
+    // letters), so they only need counting.
+    size_t plain_data_line(const uint8_t *p, size_t len)
+    {
+        size_t i = 0;
+        for (int k = 0; k < 3; k++) {
+            while (i < len && is_blank(p[i]))
+                i++;
+            if (!plain_number(p, len, &i, &line_nums_[k]))
+                return 0;
+        }
+        while (i < len && is_blank(p[i]))
+            i++;
+        if (i >= len || kClass.c[p[i]] != C_EOL)
+            return 0;
+        for (int k = 0; k < 3; k++)
+            count_number(line_nums_[k]);
+        end_line();
+        return i + 1;
+    }
+
+    void start_number(uint8_t b, uint8_t cls)
+    {
+        cur_ = number{};
+        digits_ = 0;
+        exp_ = 0;
+        exp_negative_ = false;
+        if (cls == C_DIGIT) {
+            ns_ = N_INT;
+            cur_.mantissa = b - '0';
+            digits_ = 1;
+        } else if (cls == C_SIGN) {
+            ns_ = N_SIGN;
+            cur_.negative = b == '-';
+        } else {
+            ns_ = N_FRAC;
+            cur_.fractional = true;
+        }
+    }
+
+    // Feeds one character to the number in progress; false when it cannot
+    // continue it.
+    bool continue_number(uint8_t b, uint8_t cls)
+    {
+        switch (cls) {
+        case C_DIGIT:
+            if (ns_ == N_INT || ns_ == N_SIGN) {
+                uint64_t d = b - '0';
+                if (cur_.mantissa > (UINT64_MAX - d) / 10) {
+                    fail();
+                    return true;
+                }
+                cur_.mantissa = cur_.mantissa * 10 + d;
+                ns_ = N_INT;
+                digits_++;
+            } else if (ns_ == N_FRAC) {
+                if (cur_.places < kMaxPlaces) {
+                    // The kept fraction digits share the mantissa with the
+                    // integer part, which may already be long.
+                    uint64_t d = b - '0';
+                    if (cur_.mantissa > (UINT64_MAX - d) / 10) {
+                        fail();
+                        return true;
+                    }
+                    cur_.mantissa = cur_.mantissa * 10 + d;
+                    cur_.places++;
+                }
+                digits_++;
+            } else {
+                if (exp_ > 100000000) {
+                    fail();
+                    return true;
+                }
+                exp_ = exp_ * 10 + (b - '0');
+                ns_ = N_EXP_DIGITS;
+            }
+            return true;
+        case C_DOT:
+            if (ns_ == N_INT || ns_ == N_SIGN) {
+                ns_ = N_FRAC;
+                cur_.fractional = true;
+                return true;
+            }
+            return false;
+        case C_EXP:
+            if ((ns_ == N_INT || ns_ == N_FRAC) && digits_ > 0) {
+                ns_ = N_EXP;
+                cur_.fractional = true;
+                return true;
+            }
+            return false;
+        case C_SIGN:
+            if (ns_ == N_EXP) {
+                ns_ = N_EXP_SIGN;
+                exp_negative_ = b == '-';
+                return true;
+            }
+            return false;
+        default: return false;
+        }
+    }
+
+    void step(uint8_t b)
+    {
+        uint8_t cls = kClass.c[b];
+        if (cls == C_HIGH) {
+            fail();
+            return;
+        }
+        if (cls == C_EOL) {
+            end_line();
+            return;
+        }
+        if (comment_)
+            return;
+        if (ns_ != N_NONE) {
+            if (continue_number(b, cls)) {
+                if (kw_matching_)
+                    match_keyword(static_cast<char>(b));
+                col_++;
+                return;
+            }
+            end_number(cls == C_SPACE || cls == C_HASH);
+            if (failed_)
+                return;
+        }
+        if (kw_matching_)
+            match_keyword(cls == C_SPACE || cls == C_HASH ? ' ' : static_cast<char>(b));
+        col_++;
+        switch (cls) {
+        case C_SPACE: break;
+        case C_HASH:
+            comment_ = true;
+            kw_matching_ = false;
+            break;
+        case C_DIGIT:
+        case C_SIGN:
+        case C_DOT: start_number(b, cls); break;
+        default: text_ = true; break;
+        }
+    }
+};
+
+// Runs one pass over the file; false when the file cannot be opened or the
+// parser gave up.
+bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
+{
+    int fd = plat_open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    for (;;) {
+        ssize_t n = plat_read(fd, buf, kReadChunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A read error ends the file like its end does.
+        if (n <= 0)
+            break;
+        parser.feed(buf, static_cast<size_t>(n));
+        if (parser.failed())
+            break;
+    }
+    plat_close(fd);
+    parser.finish();
+    return !parser.failed();
+}
+
+int cube_root(long count)
+{
+    for (int n = kMinCube; n <= kMaxCube; n++)
+        if (static_cast<long>(n) * n * n == count)
+            return n;
+    return -1;
+}
+
+void clear_lut(lut_t *lut)
+{
+    delete[] lut->samples;
+    delete[] lut->axis_positions;
+    lut->samples = nullptr;
+    lut->axis_positions = nullptr;
+    lut->size = 0;
+    lut->bits = 0;
+}
+
+} // namespace
+
+int lut_load_file(const char *path, lut_t *lut)
+{
+    if (!path || !lut || lut->samples || lut->axis_positions)
+        return 0;
+
+    // Big chunks keep the system calls few and let most lines lie wholly
+    // inside one chunk, where they are read in one go.
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kReadChunk]);
+    if (!buf)
+        return 0;
+    lut_parser scan(false);
+    if (!run_pass(path, scan, buf.get()))
+        return 0;
+    int n = cube_root(scan.data_lines);
+    if (n < 0)
+        return 0;
+    if (scan.declared_size != -1 && scan.declared_size != n)
+        return 0;
+    if (scan.position_lines && scan.position_count != n)
+        return 0;
+
+    int bits;
+    if (scan.declared_bits >= 0)
+        bits = scan.declared_bits;
+    else if (scan.data_fractional || scan.red_fastest)
+        bits = 0;
+    else
+        bits = depth_for_max(scan.data_max);
+    int position_bits = scan.position_fractional ? 0 : depth_for_max(scan.position_max);
+    if (bits > 30 || position_bits > 30)
+        return 0;
+
+    if (lut_alloc(lut, n, static_cast<int>(scan.data_lines), scan.position_lines) < 0)
+        return 0;
+    lut->bits = bits;
+
+    lut_parser fill(true);
+    fill.red_fastest = scan.red_fastest;
+    fill.size = n;
+    fill.bits = bits;
+    fill.position_bits = position_bits;
+    fill.samples = lut->samples;
+    fill.sample_entries = scan.data_lines;
+    fill.positions = lut->axis_positions;
+    // The file may have changed since the first pass (a card pulled and put
+    // back): only the same shape is accepted.
+    if (!run_pass(path, fill, buf.get()) || fill.data_lines != scan.data_lines ||
+        fill.position_lines != scan.position_lines) {
+        clear_lut(lut);
+        return 0;
+    }
+    return 1;
+}
