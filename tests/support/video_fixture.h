@@ -9,9 +9,12 @@
 #include <linux/fb.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/video/video.h"
+#include "brenmar/base/linked_list.h"
 #include "brenmar/display/kt9_fb.h"
+#include "brenmar/display/osdfb.h"
 #include "sim/models/sim_camera.h"
 #include "sim/models/sim_display.h"
 #include "sim_fixture.h"
@@ -49,6 +52,18 @@ protected:
         fn();
         done = true;
         ticker.join();
+    }
+    // A first redraw of the widget core with nothing drawn: every OSD pixel
+    // fully transparent, so that the panel shows the video planes. The
+    // colour of the transparent pixels must not reach the panel.
+    static void make_osd_transparent()
+    {
+        std::vector<uint32_t> surface(static_cast<size_t>(1280) * 800, 0x00ff00ffu);
+        rect_t all{{0, 0}, {1280, 800}};
+        linked_list_t *dirty = linked_list_create();
+        linked_list_append(dirty, &all);
+        osdfb_render(surface.data(), dirty, 0, 0);
+        linked_list_destroy(dirty);
     }
     int shown_frame() { return static_cast<int>(display_->plane(1).var.yoffset) / kPictureH; }
 

@@ -13,7 +13,6 @@
 #include "app/video/color_bars.h"
 #include "app/video/video.h"
 #include "brenmar/display/kt9_fb.h"
-#include "brenmar/display/osdfb.h"
 #include "panel_png.h"
 #include "sim/models/sim_panel.h"
 #include "sim/sim_control.h"
@@ -103,14 +102,7 @@ protected:
         video_test::SetUp();
         if (HasFatalFailure())
             return;
-        // Nothing drawn yet: every pixel fully transparent. Its colour must
-        // not reach the panel.
-        std::vector<uint32_t> surface(static_cast<size_t>(kPanelW) * kPanelH, 0x00ff00ffu);
-        rect_t all{{0, 0}, {kPanelW, kPanelH}};
-        linked_list_t *dirty = linked_list_create();
-        linked_list_append(dirty, &all);
-        osdfb_render(surface.data(), dirty, 0, 0);
-        linked_list_destroy(dirty);
+        make_osd_transparent();
 
         std::string image(static_cast<size_t>(kImageW) * kImageH * 2, '\0');
         const uint32_t colour = word(200, 200, 200, 200);
