@@ -424,4 +424,8 @@ int overlays_loop_start(void)
     return 0;
 }
 
-void overlays_loop_stop(void) { worker.stop(); }
+void overlays_loop_stop(void)
+{
+    if (int err = worker.stop())
+        LOGMSG(LOG_err, "overlays thread join failed: %s\n", strerror(err));
+}
