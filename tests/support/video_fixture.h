@@ -9,14 +9,19 @@
 #include <linux/fb.h>
 #include <memory>
 #include <thread>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/video/video.h"
 #include "brenmar/base/linked_list.h"
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/display/osdfb.h"
+#include "panel_png.h"
 #include "sim/models/sim_camera.h"
 #include "sim/models/sim_display.h"
+#include "sim/sim_control.h"
 #include "sim_fixture.h"
 
 class video_test : public sim_test
@@ -53,17 +58,15 @@ protected:
         done = true;
         ticker.join();
     }
-    // A first redraw of the widget core with nothing drawn: every OSD pixel
-    // fully transparent, so that the panel shows the video planes. The
-    // colour of the transparent pixels must not reach the panel.
-    static void make_osd_transparent()
+    // Waits (real time, bounded) until `pred` holds.
+    static bool eventually(const std::function<bool()> &pred)
     {
-        std::vector<uint32_t> surface(static_cast<size_t>(1280) * 800, 0x00ff00ffu);
-        rect_t all{{0, 0}, {1280, 800}};
-        linked_list_t *dirty = linked_list_create();
-        linked_list_append(dirty, &all);
-        osdfb_render(surface.data(), dirty, 0, 0);
-        linked_list_destroy(dirty);
+        for (int i = 0; i < 5000; ++i) {
+            if (pred())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return pred();
     }
     int shown_frame() { return static_cast<int>(display_->plane(1).var.yoffset) / kPictureH; }
 
@@ -117,4 +120,51 @@ protected:
 
     std::shared_ptr<sim_camera> camera_;
     std::shared_ptr<sim_display> display_;
+};
+
+// The picture path as the panel shows it: the OSD left fully transparent by
+// a first redraw, and the panel read back from PNGs dumped over the control
+// channel. With KT9_TEST_PNG_DIR set the PNGs are kept there, named after
+// the test, for a person to look at.
+class video_panel_fixture : public video_test
+{
+public:
+    static constexpr int kPanelW = 1280, kPanelH = 800;
+
+protected:
+    void SetUp() override
+    {
+        video_test::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Nothing drawn yet: every pixel fully transparent. Its colour must
+        // not reach the panel.
+        std::vector<uint32_t> surface(static_cast<size_t>(kPanelW) * kPanelH, 0x00ff00ffu);
+        rect_t all{{0, 0}, {kPanelW, kPanelH}};
+        linked_list_t *dirty = linked_list_create();
+        linked_list_append(dirty, &all);
+        osdfb_render(surface.data(), dirty, 0, 0);
+        linked_list_destroy(dirty);
+    }
+
+    // Dumps the panel over the control channel and reads the PNG back.
+    void dump(std::vector<uint32_t> *panel)
+    {
+        std::string name = "/tmp/panel" + std::to_string(dumps_++) + ".png";
+        ASSERT_EQ(sim_control_execute(sim(), "screenshot " + name), "ok " + name + "\n");
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_png(host(name), &w, &h, panel));
+        ASSERT_EQ(w, kPanelW);
+        ASSERT_EQ(h, kPanelH);
+        if (const char *keep = getenv("KT9_TEST_PNG_DIR")) {
+            const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::error_code ec;
+            std::filesystem::copy_file(host(name),
+                                       std::string(keep) + "/" + test->test_suite_name() + "." + test->name() + "-" +
+                                           std::to_string(dumps_ - 1) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    }
+
+    int dumps_ = 0;
 };

@@ -271,7 +271,8 @@ void fpga_clut_ctrl_uninit(void)
 {
     if (!initialised.load())
         return;
-    worker.stop();
+    if (const int err = worker.stop())
+        LOGMSG(LOG_err, "fpga-clut-ctrl: thread join failed: %s\n", strerror(err));
     idle_changed.notify_all();
     fpga_select_lut_bypass(0, 0, 0);
     {

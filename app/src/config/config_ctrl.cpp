@@ -13,6 +13,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/base/worker.h"
 
 namespace
@@ -154,8 +155,8 @@ int load(const char *path, bool *missing = nullptr)
                static_cast<long long>(st.st_size));
         return -1;
     }
-    int fd = plat_open(path, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(path, O_RDONLY));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for loading: [%d] %s\n", path, err, strerror(err));
         return -1;
@@ -163,20 +164,19 @@ int load(const char *path, bool *missing = nullptr)
     std::string text(static_cast<size_t>(st.st_size), '\0');
     size_t got = 0;
     while (got < text.size()) {
-        ssize_t n = plat_read(fd, text.data() + got, text.size() - got);
+        ssize_t n = plat_read(fd.get(), text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             int err = errno;
             LOGMSG(LOG_err, "config-ctrl: failed to read from '%s' for loading: [%d] %s\n", path, err, strerror(err));
-            plat_close(fd);
             return -1;
         }
         if (n == 0)
             break;
         got += static_cast<size_t>(n);
     }
-    plat_close(fd);
+    fd.reset();
     // The text ends at the end of the file or at a NUL byte in it.
     text.resize(strnlen(text.c_str(), got));
 

@@ -14,6 +14,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/base/worker.h"
 #include "brenmar/devices/fpga.h"
 
@@ -65,19 +66,18 @@ bool first_block_empty()
 // Records the confirmed CRC so that later starts skip the check.
 void record_crc(uint32_t crc)
 {
-    int fd = plat_open(FPGA_FIXER_COPIED_CRC_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
+    unique_fd fd(plat_open(FPGA_FIXER_COPIED_CRC_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
         return;
     }
     char text[16];
     const int len = snprintf(text, sizeof(text), "%x", crc);
-    if (plat_write(fd, text, static_cast<size_t>(len)) != len) {
+    if (plat_write(fd.get(), text, static_cast<size_t>(len)) != len) {
         int err = errno;
         LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
     }
-    plat_close(fd);
 }
 
 // The check and repair; true when both images are known good.

@@ -25,6 +25,7 @@
 #include "brenmar/base/hw_types.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
 
@@ -1342,16 +1343,15 @@ int comph_logdebug_enable_exec(void)
 int comph_frame_sync_enable_exec(void)
 {
     const char *path = "/sys/module/davinci_display/parameters/frame_sync_enable";
-    const int fd = plat_open(path, O_RDWR);
-    if (fd < 0) {
+    unique_fd fd(plat_open(path, O_RDWR));
+    if (!fd) {
         LOGMSG(LOG_err, "failed to open frame_sync_enable\n");
         return -1;
     }
     char text[101] = {};
-    const ssize_t n = plat_read(fd, text, 100);
+    const ssize_t n = plat_read(fd.get(), text, 100);
     if (n <= 0) {
         LOGMSG(LOG_err, "failed to read from frame_sync_enable\n");
-        plat_close(fd);
         return -1;
     }
     int v = 0;
@@ -1362,12 +1362,11 @@ int comph_frame_sync_enable_exec(void)
     const int len = snprintf(out, sizeof(out), "%d", now);
     // The read moved the offset; a sysfs attribute ignores it, a plain file
     // would take the value after the old text.
-    if (plat_lseek(fd, 0, SEEK_SET) != 0 || plat_write(fd, out, static_cast<size_t>(len)) < len) {
+    if (plat_lseek(fd.get(), 0, SEEK_SET) != 0 || plat_write(fd.get(), out, static_cast<size_t>(len)) < len) {
         LOGMSG(LOG_err, "failed to write to frame_sync_enable\n");
-        plat_close(fd);
         return -1;
     }
-    plat_close(fd);
+    fd.reset();
     show_briefly(now ? "Enabled frame sync" : "Disabled frame sync");
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "app/features/comp_catalog.h"
 #include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
+#include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
 #include "app/scopes/overlays.h"
 #include "app/ui/confirm_ctrl.h"
@@ -77,7 +78,8 @@ const step kSteps[] = {
     {"subsystem init: video-io...\n", video_io_init, "video-io init failed\n", LOG_info},
     {"subsystem init: videoin-sync-helper...\n", videoin_sync_helper_init, "videoin-sync-helper init failed\n",
      LOG_info},
-    // 15 looks: lookstore_ctrl_init, look_ctrl_init
+    {"subsystem init: looks...\n", lookstore_ctrl_init, "look-store init failed\n", LOG_info},
+    // 15 looks, continued: look_ctrl_init
     {"subsystem init: UI...\n",
      [] {
          letterbox_bars_show();
@@ -113,7 +115,11 @@ const step kSteps[] = {
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit, audio_meter_ctrl_uninit,
+    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit
+    // The stores serve until look control is down; freeing them keeps the
+    // shutdown free of leaks.
+    lookstore_ctrl_uninit,
+    // audio_meter_ctrl_uninit,
     // tally_ctrl_uninit, aspect_ratio_ctrl_uninit, battery_ctrl_uninit,
     // horizon_ctrl_uninit, falsecolor_ctrl_uninit, imageoverlay_ctrl_uninit,
     // imagecapture_ctrl_uninit

@@ -1,25 +1,19 @@
 // What the panel shows of each scope over the camera's colour bars, with
 // the frames handed over by the video transfer thread: screenshots over
-// the control channel, read back from PNG. With KT9_SCOPE_PNG_DIR set the
-// pictures are kept there for a person to look at.
+// the control channel, read back from PNG (kept in KT9_TEST_PNG_DIR when
+// it is set).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/scopes/overlays.h"
 #include "brenmar/base/platform.h"
-#include "panel_png.h"
 #include "sim/models/sim_panel.h"
-#include "sim/sim_control.h"
 #include "video_fixture.h"
 
 namespace
 {
-
-constexpr int kPanelW = 1280, kPanelH = 800;
 
 // The camera's 75 % bars (white, yellow, cyan, green, magenta, red, blue,
 // black) as (Y, Cb, Cr), BT.709 studio range.
@@ -31,15 +25,14 @@ constexpr bar kBars[8] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133,
 
 bool bright(uint32_t rgb) { return (rgb & 0xff) >= 200 || ((rgb >> 8) & 0xff) >= 200 || (rgb >> 16) >= 200; }
 
-class overlays_panel_test : public video_test
+class overlays_panel_test : public video_panel_fixture
 {
 protected:
     void SetUp() override
     {
-        video_test::SetUp();
+        video_panel_fixture::SetUp();
         if (HasFatalFailure())
             return;
-        make_osd_transparent();
         plat_chdir("/kt9/app");
         ASSERT_EQ(overlays_init(), 0);
         ASSERT_EQ(video_init("FPGA", 1), 0);
@@ -50,7 +43,7 @@ protected:
     {
         overlays_uninit();
         with_clock_running([] { video_enable(0); });
-        video_test::TearDown();
+        video_panel_fixture::TearDown();
     }
 
     int computed() const { return display_->request_count(3, FBIOPAN_DISPLAY); }
@@ -62,18 +55,6 @@ protected:
         const int before = computed();
         ASSERT_NO_FATAL_FAILURE(pass_with_frame());
         ASSERT_TRUE(eventually([&] { return computed() > before; }));
-    }
-    void shoot(const std::string &name)
-    {
-        const std::string path = "/tmp/" + name + ".png";
-        ASSERT_EQ(sim_control_execute(sim(), "screenshot " + path), "ok " + path + "\n");
-        int w = 0, h = 0;
-        ASSERT_TRUE(read_png(host(path), &w, &h, &panel_));
-        ASSERT_EQ(w, kPanelW);
-        ASSERT_EQ(h, kPanelH);
-        if (const char *keep = getenv("KT9_SCOPE_PNG_DIR"))
-            std::filesystem::copy_file(host(path), std::string(keep) + "/" + name + ".png",
-                                       std::filesystem::copy_options::overwrite_existing);
     }
     uint32_t at(int x, int y) const { return panel_[static_cast<size_t>(y) * kPanelW + x]; }
     int bright_in_row(int y, int x0, int x1) const
@@ -97,7 +78,7 @@ TEST_F(overlays_panel_test, WaveformOfBarsShowsTheirSteps)
     overlays_set_waveform_resolution(3);
     ASSERT_EQ(overlays_show(OVERLAY_WAVEFORM), 0);
     ASSERT_NO_FATAL_FAILURE(next_frame());
-    ASSERT_NO_FATAL_FAILURE(shoot("waveform-full-screen"));
+    ASSERT_NO_FATAL_FAILURE(dump(&panel_));
     // Each bar is an eighth of the picture: a bright step of 160 columns at
     // its level.
     for (const bar &b : kBars) {
@@ -117,7 +98,7 @@ TEST_F(overlays_panel_test, VectorscopeDotsLandInTheirTargets)
     ASSERT_EQ(overlays_set_intensity(OVERLAY_VECTORSCOPE, 100), 0);
     ASSERT_EQ(overlays_show(OVERLAY_VECTORSCOPE), 0);
     ASSERT_NO_FATAL_FAILURE(next_frame());
-    ASSERT_NO_FATAL_FAILURE(shoot("vectorscope-full-screen"));
+    ASSERT_NO_FATAL_FAILURE(dump(&panel_));
     // 768 x 768 centred at (256, 16), three pixels a code value, Cr upward.
     auto x_of = [](int cb) { return 256 + 3 * cb + 1; };
     auto y_of = [](int cr) { return 16 + 768 - 3 * (cr + 1) + 1; };
@@ -139,7 +120,7 @@ TEST_F(overlays_panel_test, HistogramOfBarsHasEightFullBars)
     ASSERT_EQ(overlays_set_size(OVERLAY_HISTOGRAM, 2), 0);
     ASSERT_EQ(overlays_show(OVERLAY_HISTOGRAM), 0);
     ASSERT_NO_FATAL_FAILURE(next_frame());
-    ASSERT_NO_FATAL_FAILURE(shoot("histogram-full-screen"));
+    ASSERT_NO_FATAL_FAILURE(dump(&panel_));
     // Five pixels a level, the fifth dark; the bars of the eight levels
     // reach the top (row 2 of the trace), the others only the baseline.
     for (const bar &b : kBars) {
@@ -157,7 +138,7 @@ TEST_F(overlays_panel_test, ParadeShowsEachComponentInItsPanel)
     ASSERT_EQ(overlays_set_intensity(OVERLAY_YCBCR_PARADE, 100), 0);
     ASSERT_EQ(overlays_show(OVERLAY_YCBCR_PARADE), 0);
     ASSERT_NO_FATAL_FAILURE(next_frame());
-    ASSERT_NO_FATAL_FAILURE(shoot("ycbcr-parade-full-screen"));
+    ASSERT_NO_FATAL_FAILURE(dump(&panel_));
     // Panels of 426 pixels: Y, Cb, Cr.
     for (const bar &b : kBars) {
         EXPECT_GT(bright_in_row(row_of_level(b.y), 0, 426), 20) << b.y;
@@ -178,7 +159,7 @@ TEST_F(overlays_panel_test, SmallScopesLieOverThePicture)
     ASSERT_EQ(overlays_show(OVERLAY_VECTORSCOPE), 0);
     uint64_t number = camera_->get_status().frames;
     ASSERT_NO_FATAL_FAILURE(next_frame());
-    ASSERT_NO_FATAL_FAILURE(shoot("vectorscope-large-over-picture"));
+    ASSERT_NO_FATAL_FAILURE(dump(&panel_));
     // The picture's pixels left of the scope (512 x 512 at (768, 40)) are
     // the camera's.
     const std::vector<uint8_t> picture = camera_->picture(number);
@@ -196,7 +177,7 @@ TEST_F(overlays_panel_test, SmallScopesLieOverThePicture)
     ASSERT_EQ(overlays_set_size(OVERLAY_HISTOGRAM, 0), 0);
     ASSERT_EQ(overlays_show(OVERLAY_HISTOGRAM), 0);
     ASSERT_NO_FATAL_FAILURE(next_frame());
-    ASSERT_NO_FATAL_FAILURE(shoot("histogram-small-over-picture"));
+    ASSERT_NO_FATAL_FAILURE(dump(&panel_));
     // 256 x 288 at the lower left of the picture: (0, 472).
     EXPECT_TRUE(bright(at(180, 472 + 100)));
     EXPECT_FALSE(bright(at(100, 472 + 100)));

@@ -280,7 +280,9 @@ TEST_F(fpga_test, TheControlChannelShowsTheState)
     ASSERT_EQ(fpga_set_clut(FPGA_LUT_OUTPUT_PRIMARY, lut.data(), 3281), 0);
     std::string state = sim_control_execute(sim(), "fpga");
     EXPECT_NE(state.find("fpga: revision 2.10.1\n"), std::string::npos) << state;
-    EXPECT_NE(state.find("fpga: lut 2: 3281 bytes\n"), std::string::npos) << state;
+    char line[64];
+    snprintf(line, sizeof(line), "fpga: lut 2: 3281 bytes, crc32 0x%08lx\n", crc32(0L, lut.data(), 3281));
+    EXPECT_NE(state.find(line), std::string::npos) << state;
 }
 
 } // namespace
