@@ -6,8 +6,10 @@
 
 #include "app/base/sound.h"
 #include "app/color/fpga_clut_ctrl.h"
+#include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/config/config_def.h"
+#include "app/controls/lookstat_ctrl.h"
 #include "app/devices/fpga_fixer.h"
 #include "app/devices/wireless.h"
 #include "app/features/comp_catalog.h"
@@ -29,6 +31,7 @@ namespace
 const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 confirm_ctrl_resources confirm_res;
+lookstat_ctrl_resources lookstat_res;
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
@@ -79,7 +82,7 @@ const step kSteps[] = {
     {"subsystem init: videoin-sync-helper...\n", videoin_sync_helper_init, "videoin-sync-helper init failed\n",
      LOG_info},
     {"subsystem init: looks...\n", lookstore_ctrl_init, "look-store init failed\n", LOG_info},
-    // 15 looks, continued: look_ctrl_init
+    {nullptr, look_ctrl_init, "look-ctrl init failed\n", LOG_info},
     {"subsystem init: UI...\n",
      [] {
          letterbox_bars_show();
@@ -94,7 +97,14 @@ const step kSteps[] = {
     // 22 battery_ctrl_init with the battery images
     // 23 aspect_ratio_ctrl_init
     // 24 audio_meter_ctrl_init
-    // 25 lookstat_ctrl_init with the look status images
+    {nullptr,
+     [] {
+         lookstat_res = {ui_resources_font(20), ui_resources_image("../graphics/lutstat_primary_on.tga"),
+                         ui_resources_image("../graphics/lutstat_output_on.tga"),
+                         ui_resources_image("../graphics/lutstat_linked.tga")};
+         return lookstat_ctrl_init(&lookstat_res);
+     },
+     "lookstat-ctrl init failed\n", LOG_err},
     {nullptr,
      [] {
          confirm_res = {ui_resources_font(24), ui_resources_font(20), ui_resources_font(20), kUiAccentColor};
@@ -115,7 +125,9 @@ const step kSteps[] = {
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit
+    // menus_uninit
+    lookstat_ctrl_uninit,
+    look_ctrl_uninit,
     // The stores serve until look control is down; freeing them keeps the
     // shutdown free of leaks.
     lookstore_ctrl_uninit,
