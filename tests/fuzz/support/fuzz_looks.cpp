@@ -16,4 +16,7 @@ void fuzz_looks_setup(void)
     plat_mount("/dev/mtdblock0", "/media/flash", "yaffs2", 0, nullptr);
     if (lookstore_ctrl_init() != 0)
         abort();
+    // The stores live for the run, as in the program; they go before the
+    // simulator does.
+    atexit(lookstore_ctrl_uninit);
 }
