@@ -29,7 +29,9 @@ class videoin_sync_helper_test : public features_test
 protected:
     void SetUp() override
     {
-        start_devices();
+        // The FPGA alone: the MSP430's event thread would move the
+        // auto-advancing clock under the timelines below.
+        ASSERT_EQ(fpga_init(), 0);
         start_config(HW_MODEL_HB);
         ASSERT_EQ(tasks_init(), 0);
         ASSERT_EQ(video_io_init(), 0);
@@ -49,6 +51,7 @@ protected:
         videoin_close(fd_);
         video_io_uninit();
         tasks_uninit();
+        fpga_uninit();
     }
     // The capture waits for a frame that does not come: no signal.
     void lose_signal()
