@@ -10,7 +10,7 @@
 // Main thread only.
 #pragma once
 
-#include "app/smartkeys/smart_link.h"
+#include "app/menus/smart_link.h"
 #include "brenmar/base/event.h"
 
 class skassign_handler
