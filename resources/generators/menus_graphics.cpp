@@ -2,9 +2,8 @@
 // the help tips (a short white text on a dark panel with a green edge),
 // the back and long-press layers, the option backgrounds of the main menu
 // with their go / edit / stored marks, the section labels, the smart-key
-// marks, and the icons of the smart-key editors, the look load, look edit
-// and grade edit screens. Flat shapes in the monitor's look; 32-bit TGA
-// with straight alpha.
+// marks, the edit and active-features icons and the browser's section
+// mark. Flat shapes in the monitor's look; 32-bit TGA with straight alpha.
 
 #include "resgen.h"
 
@@ -20,8 +19,6 @@ using namespace resgen;
 
 constexpr uint32_t kPanel = 0xe0141414;
 constexpr uint32_t kMid = 0xff808080;
-constexpr uint32_t kBlack = 0xff000000;
-constexpr uint32_t kOnGreen = 0xff17e600;
 
 double text_width(const std::string &s, double cell) { return (6 * static_cast<double>(s.size()) - 1) * cell; }
 
@@ -132,35 +129,6 @@ canvas container_bg()
     return c;
 }
 
-// A square icon: a panel with a word or sign in it.
-canvas icon(int w, int h, uint32_t bg, const std::string &text, uint32_t ink = kWhite)
-{
-    canvas c(w, h, bg);
-    const double cell = text.size() > 4 ? 1 : 2;
-    c.text(text, (w - text_width(text, cell)) / 2, (h - 7 * cell) / 2, cell, ink);
-    return c;
-}
-
-canvas frame(int w, int h, uint32_t edge, double width)
-{
-    canvas c(w, h);
-    c.rect(0, 0, w, width, edge);
-    c.rect(0, h - width, w, h, edge);
-    c.rect(0, 0, width, h, edge);
-    c.rect(w - width, 0, w, h, edge);
-    return c;
-}
-
-canvas arrow_down(bool up)
-{
-    canvas c(24, 24);
-    c.paint(kWhite, [up](double x, double y) {
-        const double t = up ? 24 - y : y;
-        return t >= 6 && t <= 18 && std::fabs(x - 12) <= (18 - t) * 0.7;
-    });
-    return c;
-}
-
 canvas section_indicator()
 {
     canvas c(10, 36);
@@ -200,7 +168,6 @@ int main(int argc, char **argv)
             {"tips-lutload-6", tip("PREVIEW ON SCREEN")},
             {"tips-skedit-1", tip("CHANGE WHAT", "THE KEY DOES")},
             // Back buttons and their held looks.
-            {"back-black-clear", back(50, 36, kBlack, kWhite)},
             {"back_fg_longpress", back_held(50, 36)},
             {"main_menu_l1_back_fg", back(50, 42, 0, kWhite)},
             {"main_menu_l1sub_back_fg", back(50, 42, 0, kWhite)},
@@ -220,47 +187,6 @@ int main(int argc, char **argv)
             {"l2_container_bg", container_bg()},
             // Node browser.
             {"filebrowser_section_indicator", section_indicator()},
-            // Smart-key editors.
-            {"sk_delete", icon(36, 36, 0xffa01010, "DEL")},
-            {"skedit_val_std_hl", frame(232, 36, kWhite, 2)},
-            {"skedit_sel_single_edit", frame(232, 36, kAccent, 3)},
-            {"skedit_sel_single_option_bg_on", icon(22, 22, kAccent, "")},
-            {"skedit_sel_multi_option_bg", frame(22, 22, kMid, 2)},
-            {"skedit_sel_multi_option_bg_focus", frame(22, 22, kWhite, 2)},
-            {"skedit_sel_multi_option_bg_on", icon(22, 22, kMid, "X")},
-            {"skedit_sel_multi_option_bg_focus_on", icon(22, 22, kAccent, "X")},
-            {"skedit_lut", icon(36, 36, kGrey, "LUT")},
-            {"skedit_lut_hl", icon(36, 36, kAccent, "LUT")},
-            {"skedit_pager_bg", canvas(232, 36, kPanel)},
-            {"skedit_pager_bg_hl", canvas(232, 36, kAccent)},
-            {"skedit_pager_forward", arrow_down(false)},
-            {"skedit_pager_back", arrow_down(true)},
-            // Look load.
-            {"lut", icon(26, 26, kGrey, "L")},
-            {"lut_stored", icon(26, 26, kMid, "S")},
-            {"loadlut_menu_preview", frame(60, 36, kOnGreen, 3)},
-            {"hold_store", icon(36, 36, kAccent, "ST")},
-            {"hold_delete", icon(36, 36, 0xffa01010, "DEL")},
-            // Look edit.
-            {"lookedit_addnode", icon(36, 36, kGrey, "+")},
-            {"lookedit_gradenode", icon(36, 36, kGrey, "GR")},
-            {"lookedit_looknode", icon(36, 36, kGrey, "LUT")},
-            {"lookedit_nodearrow", arrow_down(false)},
-            {"lookedit_nodearrow_up", arrow_down(true)},
-            {"lookedit_nodeenable_on", icon(36, 36, kOnGreen, "ON", kBlack)},
-            {"lookedit_nodeenable_off", icon(36, 36, kGrey, "OFF")},
-            {"lookedit_split_on", icon(36, 36, kAccent, "/")},
-            {"lookedit_split_off", icon(36, 36, kGrey, "/")},
-            // Grade edit.
-            {"gradeedit_curves", icon(36, 36, kGrey, "C")},
-            {"gradeedit_adjust", icon(36, 36, kGrey, "A")},
-            {"gradeedit_range_pointer", icon(8, 24, kWhite, "")},
-            {"gradeedit_enable_on", icon(36, 36, kOnGreen, "ON", kBlack)},
-            {"gradeedit_enable_off", icon(36, 36, kGrey, "OFF")},
-            {"gradeedit_shadows", icon(36, 36, 0xff202020, "S")},
-            {"gradeedit_midtones", icon(36, 36, 0xff606060, "M")},
-            {"gradeedit_highlights", icon(36, 36, 0xffc0c0c0, "H", kBlack)},
-            {"gradeedit_overall", icon(36, 36, kGrey, "O")},
         };
         for (const auto &[name, picture] : files)
             if (!write_tga(dir + "/" + name + ".tga", picture))

@@ -7,6 +7,10 @@
 #include "app/devices/wireless.h"
 #include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
+#include "app/main/ui_resources.h"
+#include "app/menu/keyboard_menu.h"
+#include "app/menu/nodebrowse_menu.h"
+#include "app/menu/save_menu.h"
 #include "app/ui/display_text.h"
 #include "brenmar/base/log.h"
 
@@ -338,6 +342,44 @@ void load_fonts()
 }
 
 menu_skin_t framework_skin;
+
+image_t *img(const char *name)
+{
+    const std::string path = std::string("../graphics/") + name + ".tga";
+    return ui_resources_image(path.c_str());
+}
+
+keyboard_menu_skin keyboard_skin;
+nodebrowse_menu_skin nodebrowse_skin;
+save_menu_skin save_skin;
+
+int create_keyboard(int)
+{
+    // The keyboard draws with three of the four sizes the tables give it.
+    keyboard_skin = {menus_font(20), menus_font(16), menus_font(18)};
+    return keyboard_menu_register(&keyboard_skin);
+}
+
+int create_nodebrowser(int)
+{
+    nodebrowse_skin = {menus_font(20),
+                       img("back-clear"),
+                       img("back_fg_longpress"),
+                       img("main_menu_option_bg_go"),
+                       img("main_menu_pager_bg"),
+                       img("main_menu_pager_forward"),
+                       img("main_menu_pager_back"),
+                       img("s2_sel_single_option_bg_on"),
+                       img("filebrowser_section_indicator")};
+    return nodebrowse_menu_register(&nodebrowse_skin);
+}
+
+int create_save(int)
+{
+    save_skin = {menus_font(20), menus_font(26), img("back-clear"), img("lookedit_nodeenable_on"),
+                 img("lookedit_nodeenable_off")};
+    return save_menu_register(&save_skin);
+}
 bool initialised;
 std::string ratio_text;
 
@@ -349,7 +391,7 @@ struct creation_step {
 };
 
 const creation_step kCreation[] = {
-    // keyboard: fonts 20, 16, 18, 26 (the keyboard uses the sizes it names)
+    {create_keyboard, "menus: failed to init keyboard menu\n"},
     // smart-key edit: fonts 20, 22; images back-black-clear, back-clear,
     //   sk_delete, (empty slot), skedit_val_std_hl, (empty slot),
     //   skedit_sel_single_edit, skedit_sel_single_option_bg_on,
@@ -363,8 +405,8 @@ const creation_step kCreation[] = {
     //   skedit_pager_bg_hl, skedit_pager_forward, skedit_pager_back,
     //   sk_assign ("menus: failed to init lut smartkey edit menu\n")
     // active features
-    // node browser: font 20
-    // save dialog: fonts 20, 26
+    {create_nodebrowser, "menus: failed to init nodebrowser menu\n"},
+    {create_save, "menus: failed to init save menu\n"},
     // look load: fonts 20, 18, 22, 24; images back-clear,
     //   back_fg_longpress, s2_exit, lut, lut_stored, main_menu_pager_bg,
     //   main_menu_pager_forward, main_menu_pager_back, s2_link,
@@ -391,13 +433,13 @@ const creation_step kCreation[] = {
     // edit menu
     // main menu
     {configure_main_menu, nullptr},
-    // smart-key menu, through configure_smart_menu
+    // The smart-key menu, through configure_smart_menu.
     {[](int) { return configure_smart_menu(); }, "menus: failed to init smart menu\n"},
 };
 
 // The take-down, first to last; menu_uninit ends it.
 void (*const kRemoval[])() = {
-    // save dialog
+    save_menu_unregister,
     // look smart-key edit
     // smart-key edit
     // grade edit
@@ -406,7 +448,6 @@ void (*const kRemoval[])() = {
     // active features
     // smart-key menu
     // main menu
-    [] {},
 };
 
 // A property of the catalogue by name: global first, then every function's.
@@ -554,7 +595,7 @@ int menus_wireless_changed(void)
     if (!wireless_is_output())
         if (const comp_func_t *func = compctrl_find_func("output_wireless"))
             compctrl_set_func_onoff(func, 0);
-    // main menu: rebuild; smart keys: redraw
+    // The main menu rebuilds and the smart keys redraw here.
     return 0;
 }
 
