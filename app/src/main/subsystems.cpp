@@ -4,6 +4,8 @@
 // in place of the comment that names it, so the order stays visible here.
 #include "app/main/startup.h"
 
+#include <string>
+
 #include "app/base/sound.h"
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/color/look_ctrl.h"
@@ -19,6 +21,9 @@
 #include "app/main/ui_resources.h"
 #include "app/menu/menu.h"
 #include "app/scopes/overlays.h"
+#include "app/smartkeys/menu_skedit.h"
+#include "app/smartkeys/menu_skedit_look.h"
+#include "app/smartkeys/menu_smart.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
 #include "app/video/video.h"
@@ -35,6 +40,83 @@ confirm_ctrl_resources confirm_res;
 lookstat_ctrl_resources lookstat_res;
 menu_skin_t menu_skin;
 const menu_config_t kNoMenus = {};
+
+smart_skin_t smart_skin;
+skedit_skin_t skedit_skin;
+look_skedit_skin_t look_skedit_skin;
+
+image_t *graphic(const char *name) { return ui_resources_image(("../graphics/" + std::string(name) + ".tga").c_str()); }
+
+// The smart-key menu and its two editors with their skins; a screen that
+// cannot be made is left out and start-up goes on without it.
+int smart_keys_start()
+{
+    font_t *f20 = ui_resources_font(20);
+    font_t *f24 = ui_resources_font(24);
+    smart_skin = {f20,
+                  f24,
+                  ui_resources_font(30),
+                  graphic("pages"),
+                  graphic("pages6"),
+                  graphic("pages_arrows"),
+                  graphic("pages_arrows6"),
+                  graphic("pages_marker"),
+                  graphic("key_bg_assignmode"),
+                  graphic("key_assignmode_arrow_l"),
+                  graphic("key_assignmode_arrow_r"),
+                  graphic("on_suppressed"),
+                  graphic("key_lut_on"),
+                  graphic("key_lut_off"),
+                  graphic("key_lut_off_edit"),
+                  graphic("key_lut_output"),
+                  graphic("range_pointer"),
+                  graphic("range_scale"),
+                  graphic("pospages_bg"),
+                  graphic("pospages_fg")};
+    skedit_skin = {f20,
+                   f24,
+                   graphic("back-black-clear"),
+                   graphic("back-clear"),
+                   graphic("sk_delete"),
+                   nullptr,
+                   graphic("s2_val_std_focus"),
+                   nullptr,
+                   graphic("s2_sel_single_val_edit"),
+                   graphic("s2_sel_single_option_bg_on"),
+                   graphic("s2_sel_single_option_bg_on"),
+                   graphic("s2_sel_multi_option_bg"),
+                   graphic("s2_sel_multi_option_bg"),
+                   graphic("s2_sel_multi_option_bg_on"),
+                   graphic("s2_sel_multi_option_bg_on"),
+                   graphic("s2_range_hl"),
+                   graphic("range_pointer"),
+                   graphic("range_scale"),
+                   graphic("s2_color_pointer"),
+                   graphic("location_go")};
+    look_skedit_skin = {f20,
+                        f24,
+                        graphic("back-black-clear"),
+                        graphic("back-clear"),
+                        graphic("sk_delete"),
+                        nullptr,
+                        nullptr,
+                        graphic("main_menu_pager_bg"),
+                        nullptr,
+                        graphic("main_menu_pager_forward"),
+                        graphic("main_menu_pager_back"),
+                        graphic("hold_skassign")};
+    const int smart = smart_menu_register(&smart_skin, nullptr, 0);
+    skedit_menu_register(&skedit_skin, startup.dev_mode);
+    look_skedit_menu_register(&look_skedit_skin);
+    return smart;
+}
+
+void smart_keys_stop()
+{
+    look_skedit_menu_unregister();
+    skedit_menu_unregister();
+    smart_menu_unregister();
+}
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
@@ -131,6 +213,15 @@ const step kSteps[] = {
          return menu_init(&kNoMenus, &menu_skin);
      },
      "menus init failed\n", LOG_err},
+    // The smart keys until menus_init registers them with the other menus.
+    // Start-up goes on without them.
+    {"subsystem init: smart keys...\n",
+     [] {
+         if (smart_keys_start() != 0)
+             LOGMSG(LOG_err, "smart keys init failed\n");
+         return 0;
+     },
+     nullptr, 0},
     // 31 (imageoverlay_ctrl_enable_notices to come)
     {nullptr,
      [] {
@@ -143,6 +234,7 @@ const step kSteps[] = {
 // The take-down, first to last.
 void (*const kUninit[])() = {
     // menus_uninit (which ends with menu_uninit)
+    smart_keys_stop,
     menu_uninit,
     lookstat_ctrl_uninit,
     look_ctrl_uninit,
