@@ -45,7 +45,7 @@ struct look_skedit_state {
     const look_skedit_skin_t *skin = nullptr;
     int index = -1;
     int target = LOOK_TARGET_SCREEN;
-    std::string folder;
+    std::string look_folder;
     bool has_folder = false;
     std::string selected;
     std::string title;
@@ -74,7 +74,7 @@ bool key_ok() { return _l.index >= 0 && _l.index < kSmartKeyCount; }
 
 look_item *priv_of(menu_item_t *item) { return item ? static_cast<look_item *>(item->user) : nullptr; }
 
-std::string item_path(const look_item &l) { return _l.folder + "/" + l.name; }
+std::string item_path(const look_item &l) { return _l.look_folder + "/" + l.name; }
 
 std::string slot_path()
 {
@@ -153,7 +153,7 @@ void build_items()
         add_item(back, TAG_BACK, 0, nullptr);
     }
     _l.look_count = 0;
-    if (linked_list_t *nodes = lookstore_ctrl_get_nodes(_l.folder.c_str())) {
+    if (linked_list_t *nodes = lookstore_ctrl_get_nodes(_l.look_folder.c_str())) {
         for (linked_node_t *n = nodes->head; n; n = n->next) {
             const auto *node = static_cast<const lookstore_node_t *>(n->data);
             if (!node->is_item)
@@ -295,7 +295,7 @@ void look_item_pressed(menu_item_t *item, const struct event *)
     char name[1024];
     char location[kLookPathMax];
     lookstore_ctrl_get_display_name(path.c_str(), 0, name, sizeof(name));
-    lookstore_ctrl_get_display_path(_l.folder.c_str(), 0, location, sizeof(location));
+    lookstore_ctrl_get_display_path(_l.look_folder.c_str(), 0, location, sizeof(location));
     if (sk_look_info_t *info = sk_look_info_new(path.c_str(), l->type, _l.target, name, location)) {
         smart_assign_look(_l.index, info);
         sk_look_info_free(info);
@@ -308,7 +308,7 @@ void delete_pressed(menu_item_t *, const struct event *)
     if (!key_ok())
         return;
     const int index = _l.index;
-    if (!_l.selected.empty() && slot_path() == _l.folder + "/" + _l.selected)
+    if (!_l.selected.empty() && slot_path() == _l.look_folder + "/" + _l.selected)
         look_ctrl_set_look(_l.target, nullptr);
     smart_clear_key(index);
     to_smart();
@@ -425,7 +425,7 @@ void look_skedit_deinit()
     widget_delete(_l.marker);
     widget_delete(_l.label);
     _l.marker = _l.label = nullptr;
-    _l.folder.clear();
+    _l.look_folder.clear();
     _l.has_folder = false;
     _l.selected.clear();
     _l.title.clear();
@@ -465,10 +465,10 @@ void look_skedit_set_key(int index, int target, const char *folder, const char *
     _l.index = index >= 0 && index < kSmartKeyCount ? index : -1;
     _l.target = target;
     _l.has_folder = folder != nullptr;
-    _l.folder = folder ? folder : "";
+    _l.look_folder = folder ? folder : "";
     _l.selected = file ? file : "";
     char display[kLookPathMax];
-    lookstore_ctrl_get_display_path(_l.folder.c_str(), 0, display, sizeof(display));
+    lookstore_ctrl_get_display_path(_l.look_folder.c_str(), 0, display, sizeof(display));
     _l.title = std::string("Edit \"") + display + "\" Smart Key";
     if (_l.label)
         label_widget_set_label(_l.label, skin().font20, WIDGET_H_ALIGN_LEFT, widget_insets{10, 0, 10, 0}, kWhite, "%s",

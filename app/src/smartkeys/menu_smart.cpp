@@ -15,6 +15,7 @@
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
+#include "app/menus/menus_peers.h"
 #include "app/smartkeys/menu_skedit.h"
 #include "app/smartkeys/menu_skedit_look.h"
 #include "app/ui/confirm_ctrl.h"
@@ -858,7 +859,7 @@ void output_look_confirm_done(int option)
 
 bool output_key_while_linked(const smart_key &k)
 {
-    return k.link.type == SMART_LINK_LOOK && k.link.target == LOOK_TARGET_OUTPUT && look_ctrl_get_looks_linked();
+    return k.link.type == SMART_LINK_LOOK && k.link.look_target == LOOK_TARGET_OUTPUT && look_ctrl_get_looks_linked();
 }
 
 int long_press_work(void *)
@@ -875,7 +876,7 @@ int long_press_work(void *)
     _s.hold_task = nullptr;
     _s.active = nullptr;
     if (k->link.type == SMART_LINK_LOOK) {
-        if (k->link.target == LOOK_TARGET_OUTPUT && output_safety_on())
+        if (k->link.look_target == LOOK_TARGET_OUTPUT && output_safety_on())
             ask_output_change(*k, true);
         else
             handle_look_key_selection_edit(*k);
@@ -968,7 +969,7 @@ void key_released(smart_key &k)
         sk_look_info_free(info);
         if (gone || output_key_while_linked(k))
             break;
-        if (k.link.target == LOOK_TARGET_OUTPUT && output_safety_on())
+        if (k.link.look_target == LOOK_TARGET_OUTPUT && output_safety_on())
             ask_output_change(k, false);
         else
             look_key_toggle(k);
@@ -1308,6 +1309,9 @@ void smart_set_alpha(int alpha)
 }
 
 const comph_smart_hooks kHooks = {smart_set_timeout, smart_set_detail, smart_set_sunhood_mode};
+const menus_smart_ops_t kMenusOps = {
+    smart_set_mode,  smart_set_target_link,   smart_count_link_keys,      smart_assign_link,    smart_flash_key,
+    smart_move_page, smart_set_key_highlight, smart_key_index_from_event, smart_update_all_keys};
 
 } // namespace
 
@@ -1327,14 +1331,18 @@ int smart_menu_register(const smart_skin_t *skin, const smart_detail_config_t *r
     _s.alpha = 255;
     comp_handlers_set_smart_hooks(&kHooks);
     menu_register_controller(&smart_ctrl);
-    if (menu_find_controller("smart") == &smart_ctrl)
+    if (menu_find_controller("smart") == &smart_ctrl) {
+        menus_set_smart_ops(&kMenusOps);
         return 0;
+    }
     comp_handlers_set_smart_hooks(nullptr);
     return -1;
 }
 
 void smart_menu_unregister(void)
 {
+    if (menus_smart() == &kMenusOps)
+        menus_set_smart_ops(nullptr);
     comp_handlers_set_smart_hooks(nullptr);
     menu_unregister_controller(&smart_ctrl);
 }

@@ -37,7 +37,7 @@ int smart_link_equal(const smart_link_t *a, const smart_link_t *b)
     case SMART_LINK_MENUPOINT:
         return a->menu_point && b->menu_point && same_str(a->menu_point->uid, b->menu_point->uid);
     case SMART_LINK_FUNC: return a->func && b->func && same_str(a->func->name, b->func->name);
-    case SMART_LINK_LOOK: return a->target == b->target && same_str(a->folder, b->folder);
+    case SMART_LINK_LOOK: return a->look_target == b->look_target && same_str(a->look_folder, b->look_folder);
     default: return 0;
     }
 }
@@ -46,7 +46,7 @@ void smart_link_clear(smart_link_t *link)
 {
     if (!link)
         return;
-    free(link->folder);
+    free(link->look_folder);
     *link = smart_link_t{};
 }
 
@@ -58,7 +58,7 @@ void smart_link_set(smart_link_t *dst, const smart_link_t *src)
     if (!src || src->type < SMART_LINK_EMPTY || src->type > SMART_LINK_LOOK)
         return;
     *dst = *src;
-    dst->folder = src->type == SMART_LINK_LOOK && src->folder ? strdup(src->folder) : nullptr;
+    dst->look_folder = src->type == SMART_LINK_LOOK && src->look_folder ? strdup(src->look_folder) : nullptr;
 }
 
 int sk_details_prop_set(int index, const comp_prop_t *prop, const comp_prop_val_t *value)

@@ -258,10 +258,10 @@ TEST_F(sk_look_test, link_equality)
 
     smart_link_t held{};
     smart_link_set(&held, &l1);
-    EXPECT_NE(held.folder, l1.folder) << "a look folder is copied";
+    EXPECT_NE(held.look_folder, l1.look_folder) << "a look folder is copied";
     EXPECT_EQ(smart_link_equal(&held, &l2), 1);
     smart_link_set(&held, &f1);
-    EXPECT_EQ(held.folder, nullptr);
+    EXPECT_EQ(held.look_folder, nullptr);
     smart_link_clear(&held);
     EXPECT_EQ(held.type, SMART_LINK_EMPTY);
 }

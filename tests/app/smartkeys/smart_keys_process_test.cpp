@@ -174,6 +174,27 @@ TEST_F(smart_keys_process_test, FunctionKeyTapEditAndDelete)
     EXPECT_TRUE(has(cnf, "sk.6.details.vectorscope_size: ")) << cnf;
 }
 
+TEST_F(smart_keys_process_test, SingleRangeKeyStepsWithTheWheel)
+{
+    start("");
+    const std::string matrix = ask("fpga", "fpga: matrix 0:");
+    click(3);
+    EXPECT_TRUE(wait_log("menu-smart: active key set to '3'"));
+    for (int i = 0; i < 3; ++i)
+        event("scroll-right");
+    EXPECT_TRUE(feature("property image_brightness 53"));
+    const std::string after = ask("fpga", "fpga: matrix 0:");
+    EXPECT_NE(after.substr(after.find("fpga: matrix 0:"), 50), matrix.substr(matrix.find("fpga: matrix 0:"), 50))
+        << "the picture matrix follows";
+    // The wheel's release ends the adjustment: the next turn is a page.
+    event("release");
+    event("scroll-right");
+    EXPECT_TRUE(wait_log("menu-smart: advanced to page: 2"));
+    EXPECT_TRUE(feature("property image_brightness 53"));
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "opt.image.brightness: 53\n")) << cnf;
+}
+
 TEST_F(smart_keys_process_test, OlderLutKeyAndOutputLookKey)
 {
     fs::create_directories(root() + "/.sim/sdcard");
@@ -262,6 +283,7 @@ TEST_F(smart_keys_process_test, BadKeyEntriesBindNothing)
     EXPECT_TRUE(has(cnf, "sk.18.id: 'menu_gradeedit_menu'\n")) << "kept, not bound\n" << cnf;
     EXPECT_FALSE(has(cnf, "look.screen.path: 'sdcard/..")) << cnf;
     EXPECT_EQ(log_count("menu: no controller for uid"), 0) << read_host_file(out());
+    EXPECT_EQ(log_count("ERROR: AddressSanitizer"), 0) << read_host_file(out());
 }
 
 } // namespace

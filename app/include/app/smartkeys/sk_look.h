@@ -19,26 +19,12 @@
 #include "app/features/comp_types.h"
 #include "app/looks/look.h"
 #include "app/menu/menu.h"
+#include "app/menus/smart_link.h"
 
 constexpr int kSmartKeyCount = 24;
 
-enum smart_link_type {
-    SMART_LINK_EMPTY = 0,
-    SMART_LINK_MENUPOINT = 1,
-    SMART_LINK_FUNC = 2,
-    SMART_LINK_LOOK = 3,
-};
-
-// A key's link. For a look link `folder` is the look path of the folder
-// holding the look (the file's path cut at its last '/'); whoever holds a
-// look link owns its folder copy (smart_link_set, smart_link_clear).
-typedef struct smart_link {
-    int type; // smart_link_type
-    const menu_point_t *menu_point;
-    const comp_func_t *func;
-    int target; // look_target
-    char *folder;
-} smart_link_t;
+// Links (smart_link_t, app/menus/smart_link.h): a look link's folder is
+// owned by whoever holds the link.
 
 // 1 when both links name the same thing: the same menu point uid, the same
 // function name, or the same target and folder. Empty links (and NULL)
