@@ -607,7 +607,10 @@ std::string exit_screenshot_command(sim_platform &sim, const std::vector<std::st
         return "error: no display\n";
     if (args.size() != 1)
         return "error: usage: screenshot-at-exit <file.png>\n";
-    display->set_exit_screenshot(sim.host_of(args[0].c_str()));
+    std::string host = sim.host_of(args[0].c_str()), error;
+    if (!sim_panel_png_target_ok(host, &error))
+        return "error: " + error + "\n";
+    display->set_exit_screenshot(host);
     return "ok " + sim.unit_path(args[0].c_str()) + "\n";
 }
 

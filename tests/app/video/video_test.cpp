@@ -12,6 +12,7 @@
 #include "brenmar/display/kt9_fb.h"
 #include "sim/models/sim_camera.h"
 #include "sim/models/sim_display.h"
+#include "sim/sim_control.h"
 #include "sim_fixture.h"
 #include "video_fixture.h"
 
@@ -209,8 +210,12 @@ TEST_F(capture_test, ACapturedFrameIsThePaintedPictureWhole)
     for (size_t i = 0; i < flat.size(); i += 4)
         memcpy(&flat[i], &grey, 4);
     write_unit_file("/media/sdcard/flat.uyvy", flat);
-    ASSERT_TRUE(camera_->set_source("/media/sdcard/flat.uyvy"));
-    EXPECT_EQ(camera_->source(), "/media/sdcard/flat.uyvy");
+    // A user names the file by its path on the unit.
+    ASSERT_EQ(sim_control_execute(sim(), "camera source /media/sdcard/flat.uyvy"), "source /media/sdcard/flat.uyvy\n");
+    EXPECT_NE(sim_control_execute(sim(), "camera state").find("\nsource /media/sdcard/flat.uyvy\n"), std::string::npos);
+    EXPECT_EQ(sim_control_execute(sim(), "camera source " + host("/media/sdcard/flat.uyvy")),
+              "cannot use " + host("/media/sdcard/flat.uyvy") + "\n")
+        << "a path of this machine is a path under the root unless it says host:";
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(camera_->produce_frame());
         unsigned index = 0;
