@@ -268,3 +268,66 @@ TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430
 }
 
 } // namespace
+
+// What a first run shows a person: the usage text without side effects, a
+// console without library noise that stays current when redirected, a pipe
+// that works even after a stray write made a file of it, and a clear refusal
+// of a second program on the same root.
+TEST(kt9_app_first_run_test, HelpCreatesNoSimulatorRoot)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    process_result r = run_process({KT9_APP_PATH, "-d", "--help"}, {"KT9_SIM_ROOT=" + root});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: kt9_app [options]\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAndCurrent)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    const std::string out = dir.path() + "/out.txt", err = dir.path() + "/err.txt";
+    // What "echo exit > .../tmp/kt9-event" leaves while no program runs.
+    fs::create_directories(root + "/tmp");
+    std::ofstream(root + "/tmp/kt9-event") << "exit\n";
+    // No stdbuf: the program's own output must be current in a file.
+    child_process app({"/bin/sh", "-c", "exec " + program_command(KT9_APP_PATH) + " --console > " + out + " 2> " + err},
+                      {"KT9_SIM_ROOT=" + root});
+    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out) << read_file(err);
+    EXPECT_TRUE(fs::is_fifo(root + "/tmp/kt9-event"));
+
+    send(root + "/tmp/kt9-event", std::string("\x1b[31m\x01"));
+    ASSERT_TRUE(wait_for_text(err, "invalid event id read from event pipe: [\\x1b[31m\\x01]\n")) << read_file(err);
+    write_exit(root + "/tmp/kt9-event");
+    EXPECT_EQ(app.finish().status, 0);
+
+    const std::string text = read_file(out) + read_file(err);
+    EXPECT_NE(text.find("event pipe: replaced a stale file at /tmp/kt9-event\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "raw escape bytes reached the console";
+    EXPECT_NE(text.find("KT9 app all done\n"), std::string::npos);
+}
+
+TEST(kt9_app_first_run_test, ASecondProgramOnTheSameRootIsRefused)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    child_process first({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root});
+    ASSERT_TRUE(first.wait_for_path(root + "/tmp/kt9-event"));
+
+    process_result second = run_process({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("simulator: another program (pid "), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("runs on the simulator root " + root), std::string::npos) << second.err;
+    EXPECT_EQ(second.out.find("KT9 app initializing"), std::string::npos) << "refused before it starts";
+
+    write_exit(root + "/tmp/kt9-event");
+    EXPECT_EQ(first.finish().status, 0);
+    // Once the first has ended, the root is free again.
+    ASSERT_FALSE(fs::exists(root + "/tmp/kt9-event"));
+    child_process again({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root});
+    ASSERT_TRUE(again.wait_for_path(root + "/tmp/kt9-event"));
+    write_exit(root + "/tmp/kt9-event");
+    EXPECT_EQ(again.finish().status, 0);
+}
