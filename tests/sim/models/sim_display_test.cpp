@@ -188,6 +188,14 @@ TEST_F(sim_display_test, WindowShowsTheFrameOfEachOsdVsync)
     };
     EXPECT_EQ(pixel_at(7, 5), SDL_MapRGB(screen->format, 255, 0, 0));
     EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 0, 0));
+    EXPECT_EQ(display->presented(), 1u);
+    // A still panel is not presented again; a change is, at the next sync.
+    ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
+    EXPECT_EQ(display->presented(), 1u);
+    osd[5u * 1280 + 8] = 0x07e0;
+    ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
+    EXPECT_EQ(display->presented(), 2u);
+    EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 255, 0));
     display->set_window(false);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
