@@ -373,10 +373,35 @@ int sim_platform::access(const char *path, int mode)
 
 int sim_platform::mkdir(const char *path, mode_t mode) { return ::mkdir(host_of(path).c_str(), mode); }
 int sim_platform::rmdir(const char *path) { return ::rmdir(host_of(path).c_str()); }
-int sim_platform::unlink(const char *path) { return ::unlink(host_of(path).c_str()); }
+int sim_platform::unlink(const char *path)
+{
+    exit_if_armed("unlink", path);
+    return ::unlink(host_of(path).c_str());
+}
 int sim_platform::rename(const char *from, const char *to)
 {
+    exit_if_armed("rename", from);
     return ::rename(host_of(from).c_str(), host_of(to).c_str());
+}
+
+void sim_platform::exit_before(const std::string &call, const std::string &unit_path, int status)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    exit_before_[call + " " + unit_path] = status;
+}
+
+void sim_platform::exit_if_armed(const char *call, const char *path)
+{
+    int status;
+    std::string key = std::string(call) + " " + unit_path(path);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = exit_before_.find(key);
+        if (it == exit_before_.end())
+            return;
+        status = it->second;
+    }
+    _exit(status);
 }
 int sim_platform::mkfifo(const char *path, mode_t mode) { return ::mkfifo(host_of(path).c_str(), mode); }
 DIR *sim_platform::opendir(const char *path) { return ::opendir(host_of(path).c_str()); }

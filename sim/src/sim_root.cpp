@@ -59,11 +59,21 @@ bool sim_root_prepare(const std::string &root)
     fs::copy(KT9_GENERATED_GRAPHICS_DIR, root + "/kt9/graphics",
              fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
 #endif
+#ifdef KT9_GENERATED_FLASH_DIR
+    // The files the flash file system is installed with (the factory looks).
+    if (fs::exists(KT9_GENERATED_FLASH_DIR, ec))
+        fs::copy(KT9_GENERATED_FLASH_DIR, root + "/media/flash",
+                 fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+#endif
     for (auto &[path, name] : kModules) {
         std::string file = root + path;
         if (!fs::exists(file, ec))
             std::ofstream(file) << "KT9SIMKO " << name << "\nsimulated kernel module\n";
     }
+    // The display driver's frame-sync parameter, which the settings toggle.
+    const std::string frame_sync = root + "/sys/module/davinci_display/parameters/frame_sync_enable";
+    if (!fs::exists(frame_sync, ec))
+        std::ofstream(frame_sync) << "0\n";
     // Our own sounds, as the unit's file system carries them.
     const std::pair<const char *, std::string (*)()> sounds[] = {
         {"/kt9/sounds/boot-sound", resources_boot_sound},

@@ -10,10 +10,18 @@
 #include <memory>
 #include <thread>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "app/video/video.h"
+#include "brenmar/base/linked_list.h"
 #include "brenmar/display/kt9_fb.h"
+#include "brenmar/display/osdfb.h"
+#include "panel_png.h"
 #include "sim/models/sim_camera.h"
 #include "sim/models/sim_display.h"
+#include "sim/sim_control.h"
 #include "sim_fixture.h"
 
 class video_test : public sim_test
@@ -89,9 +97,22 @@ protected:
             sim().clock().advance_ms(17);
         settle(before);
     }
+    // Waits until the thread waits for a frame. One (re)started while the
+    // clock ran may instead have made a pass without a frame and be
+    // sleeping out the rest of that frame's time: moving the clock on ends
+    // the sleep.
+    void until_waiting()
+    {
+        ASSERT_TRUE(eventually([&] { return waiting() || sim().clock().sleepers() > 0; }));
+        if (sim().clock().sleepers() > 0) {
+            sim().clock().advance_ms(17);
+            ASSERT_TRUE(eventually([&] { return waiting(); }));
+        }
+    }
     // The camera delivers a frame and the thread handles it.
     void pass_with_frame()
     {
+        ASSERT_NO_FATAL_FAILURE(until_waiting());
         int before = pans();
         ASSERT_TRUE(camera_->produce_frame());
         settle(before);
@@ -99,4 +120,51 @@ protected:
 
     std::shared_ptr<sim_camera> camera_;
     std::shared_ptr<sim_display> display_;
+};
+
+// The picture path as the panel shows it: the OSD left fully transparent by
+// a first redraw, and the panel read back from PNGs dumped over the control
+// channel. With KT9_TEST_PNG_DIR set the PNGs are kept there, named after
+// the test, for a person to look at.
+class video_panel_fixture : public video_test
+{
+public:
+    static constexpr int kPanelW = 1280, kPanelH = 800;
+
+protected:
+    void SetUp() override
+    {
+        video_test::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Nothing drawn yet: every pixel fully transparent. Its colour must
+        // not reach the panel.
+        std::vector<uint32_t> surface(static_cast<size_t>(kPanelW) * kPanelH, 0x00ff00ffu);
+        rect_t all{{0, 0}, {kPanelW, kPanelH}};
+        linked_list_t *dirty = linked_list_create();
+        linked_list_append(dirty, &all);
+        osdfb_render(surface.data(), dirty, 0, 0);
+        linked_list_destroy(dirty);
+    }
+
+    // Dumps the panel over the control channel and reads the PNG back.
+    void dump(std::vector<uint32_t> *panel)
+    {
+        std::string name = "/tmp/panel" + std::to_string(dumps_++) + ".png";
+        ASSERT_EQ(sim_control_execute(sim(), "screenshot " + name), "ok " + name + "\n");
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_png(host(name), &w, &h, panel));
+        ASSERT_EQ(w, kPanelW);
+        ASSERT_EQ(h, kPanelH);
+        if (const char *keep = getenv("KT9_TEST_PNG_DIR")) {
+            const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::error_code ec;
+            std::filesystem::copy_file(host(name),
+                                       std::string(keep) + "/" + test->test_suite_name() + "." + test->name() + "-" +
+                                           std::to_string(dumps_ - 1) + ".png",
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    }
+
+    int dumps_ = 0;
 };

@@ -23,6 +23,8 @@ widgets_fixture::widgets_fixture(int osd_w, int osd_h, sim_clock::mode clock_mod
 widgets_fixture::~widgets_fixture()
 {
     widgets_uninit();
+    for (image_t *i : images_)
+        image_delete(i);
     kt9_fb_uninit();
 }
 
@@ -55,6 +57,12 @@ image_t *widgets_fixture::solid_image(int w, int h, uint32_t color)
     std::fill(p, p + size_t(w) * h, color);
     img->premultiplied = 1;
     return img;
+}
+
+image_t *widgets_fixture::image(int w, int h, uint32_t color)
+{
+    images_.push_back(solid_image(w, h, color));
+    return images_.back();
 }
 
 std::vector<uint32_t> widgets_fixture::surface_pixels(SDL_Surface *s)

@@ -33,6 +33,8 @@ protected:
     static int mono_advance(int size = 20);
     // An image of one premultiplied colour; delete with image_delete.
     static image_t *solid_image(int w, int h, uint32_t color);
+    // The same, deleted with the fixture.
+    image_t *image(int w, int h, uint32_t color);
     static std::vector<uint32_t> surface_pixels(SDL_Surface *s);
 
     // What the next redraw hands to the OSD renderer.
@@ -42,4 +44,7 @@ protected:
     uint32_t pixel(int x, int y) const;
     // Copies a file of this machine into the unit's file system.
     void install_file(const std::string &host_source, const std::string &unit_path);
+
+private:
+    std::vector<image_t *> images_;
 };

@@ -1,19 +1,18 @@
 #include "app/base/sound.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "app/base/audio.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/worker.h"
 
 namespace
 {
@@ -30,11 +29,10 @@ struct request {
     std::string path; // empty: stop
 };
 
+// Guards the pending request.
 std::mutex lock;
-std::condition_variable changed;
 request pending;
-bool stopping = false;
-std::thread thread;
+worker_thread player;
 std::atomic<bool> initialised{false};
 
 // What the thread plays; touched by the thread only.
@@ -74,20 +72,15 @@ bool start_sound(playing &p, const std::string &path)
     if (!p.file)
         return false;
     unsigned char header[kHeaderSize];
-    bool ok = fread(header, 1, sizeof(header), p.file) == sizeof(header) && memcmp(header, "RIFF", 4) == 0 &&
-              memcmp(header + 8, "WAVE", 4) == 0;
-    unsigned channels = ok ? le16(header + 22) : 0;
-    unsigned rate = ok ? le32(header + 24) : 0;
-    unsigned bits = ok ? le16(header + 34) : 0;
-    // The device always takes 16-bit samples; anything else would divide
-    // by zero, allocate wildly or play as noise.
-    if (ok && (channels == 0 || channels > kMaxChannels || rate == 0 || bits != 16)) {
+    size_t got = fread(header, 1, sizeof(header), p.file);
+    sound_wav_format format{};
+    int parsed = sound_wav_header(header, got, &format);
+    if (parsed == -2)
         LOGMSG(LOG_dbg, "sound: unsupported format in %s\n", path.c_str());
-        ok = false;
-    }
+    bool ok = parsed == 0;
     if (ok) {
-        p.frame_bytes = channels * bits / 8;
-        ok = audio_open(&p.audio, kDevice, rate, static_cast<int>(channels)) == 0;
+        p.frame_bytes = format.channels * format.bits / 8;
+        ok = audio_open(&p.audio, kDevice, format.rate, static_cast<int>(format.channels)) == 0;
     }
     if (!ok) {
         fclose(p.file);
@@ -101,14 +94,14 @@ bool start_sound(playing &p, const std::string &path)
 void sound_thread()
 {
     playing p;
-    for (;;) {
+    // Nothing to play: wait for the next request rather than poll.
+    while (player.wait([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return p.file || pending.state == REQUEST_NEW;
+    })) {
         request r;
         {
-            std::unique_lock<std::mutex> g(lock);
-            // Nothing to play: wait for the next request rather than poll.
-            changed.wait(g, [&] { return stopping || p.file || pending.state == REQUEST_NEW; });
-            if (stopping)
-                break;
+            std::lock_guard<std::mutex> g(lock);
             r = pending;
             if (pending.state == REQUEST_NEW)
                 pending.state = pending.path.empty() ? REQUEST_IDLE : REQUEST_PLAYING;
@@ -141,11 +134,26 @@ int new_request(const char *path)
         pending.state = REQUEST_NEW;
         pending.path.assign(path, strnlen(path, kPathMax));
     }
-    changed.notify_all();
+    player.wake();
     return 0;
 }
 
 } // namespace
+
+int sound_wav_header(const unsigned char *header, size_t size, sound_wav_format *format)
+{
+    if (!header || !format || size < kHeaderSize || memcmp(header, "RIFF", 4) != 0 ||
+        memcmp(header + 8, "WAVE", 4) != 0)
+        return -1;
+    format->channels = le16(header + 22);
+    format->rate = le32(header + 24);
+    format->bits = le16(header + 34);
+    // The device always takes 16-bit samples; anything else would divide
+    // by zero, allocate wildly or play as noise.
+    if (format->channels == 0 || format->channels > kMaxChannels || format->rate == 0 || format->bits != 16)
+        return -2;
+    return 0;
+}
 
 int sound_init(void)
 {
@@ -155,11 +163,8 @@ int sound_init(void)
     {
         std::lock_guard<std::mutex> g(lock);
         pending = request{};
-        stopping = false;
     }
-    try {
-        thread = std::thread(sound_thread);
-    } catch (const std::system_error &) {
+    if (player.start("sound", sound_thread) != 0) {
         LOGMSG(LOG_err, "failed to create sound thread\n\n");
         return -1;
     }
@@ -171,12 +176,7 @@ void sound_uninit(void)
 {
     if (!initialised)
         return;
-    {
-        std::lock_guard<std::mutex> g(lock);
-        stopping = true;
-    }
-    changed.notify_all();
-    thread.join();
+    player.stop();
     initialised = false;
 }
 

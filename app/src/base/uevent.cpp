@@ -11,6 +11,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ namespace
 constexpr size_t kMessageMax = 4095;
 constexpr unsigned kKernelGroup = 1;
 
-int sock = -1;
+unique_fd sock;
 std::vector<uevent_watcher_t *> watchers;
 
 int action_of(const char *name)
@@ -66,10 +67,10 @@ void handle(char *message)
 
 int uevent_init(void)
 {
-    if (sock >= 0)
+    if (sock)
         return 0;
-    int fd = plat_socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
-    if (fd < 0) {
+    unique_fd fd(plat_socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "uevent: socket failure: [%d] %s\n", err, strerror(err));
         return -1;
@@ -79,22 +80,19 @@ int uevent_init(void)
     addr.nl_family = AF_NETLINK;
     addr.nl_pid = static_cast<__u32>(getpid());
     addr.nl_groups = kKernelGroup;
-    if (plat_bind(fd, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) != 0) {
+    if (plat_bind(fd.get(), reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) != 0) {
         int err = errno;
         LOGMSG(LOG_err, "uevent: bind failure: [%d] %s\n", err, strerror(err));
-        plat_close(fd);
         return -1;
     }
     watchers.clear();
-    sock = fd;
+    sock = std::move(fd);
     return 0;
 }
 
 void uevent_uninit(void)
 {
-    if (sock >= 0)
-        plat_close(sock);
-    sock = -1;
+    sock.reset();
     watchers.clear();
 }
 
@@ -113,7 +111,7 @@ void uevent_remove_watcher(uevent_watcher_t *watcher)
 
 int uevent_process(void)
 {
-    if (sock < 0) {
+    if (!sock) {
         LOGMSG(LOG_err, "uevent: not initialized\n");
         return -1;
     }
@@ -122,7 +120,8 @@ int uevent_process(void)
         struct sockaddr_nl from {
         };
         unsigned from_len = sizeof(from);
-        ssize_t n = plat_recvfrom(sock, message, kMessageMax, 0, reinterpret_cast<struct sockaddr *>(&from), &from_len);
+        ssize_t n =
+            plat_recvfrom(sock.get(), message, kMessageMax, 0, reinterpret_cast<struct sockaddr *>(&from), &from_len);
         if (n < 0)
             break; // nothing more pending
         // Any local process can send to our port: only the kernel's own

@@ -3,20 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
+#include "brenmar/base/worker.h"
 
 namespace
 {
@@ -28,8 +26,6 @@ constexpr char kFormatVersion[] = "v2";
 // Profiles come from SD cards; a configuration is a few kilobytes.
 constexpr off_t kMaxFileSize = 1024 * 1024;
 constexpr uint32_t kStoreIntervalMs = 2000;
-// The store interval is slept in steps so that a stop request ends it soon.
-constexpr uint32_t kStoreStepMs = 100;
 
 std::atomic<bool> initialized{false};
 config_t *tree;
@@ -46,13 +42,7 @@ std::mutex lock;
 std::mutex save_lock;
 std::atomic<bool> dirty{false};
 
-// The store thread. The wait mutex is held while the thread tests its flags
-// and by every waker around the notification, so no wake-up is lost.
-std::mutex wait_lock;
-std::condition_variable wake;
-std::thread store_thread;
-std::atomic<bool> store_running{false};
-std::atomic<bool> store_stop{false};
+worker_thread store;
 
 bool check_init()
 {
@@ -63,19 +53,13 @@ bool check_init()
     return true;
 }
 
-void wake_store_thread()
-{
-    std::lock_guard<std::mutex> g(wait_lock);
-    wake.notify_all();
-}
-
 void mark_dirty()
 {
     {
         std::lock_guard<std::mutex> g(lock);
         dirty = true;
     }
-    wake_store_thread();
+    store.wake();
 }
 
 int deserialize(const std::string &text)
@@ -171,8 +155,8 @@ int load(const char *path, bool *missing = nullptr)
                static_cast<long long>(st.st_size));
         return -1;
     }
-    int fd = plat_open(path, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(path, O_RDONLY));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for loading: [%d] %s\n", path, err, strerror(err));
         return -1;
@@ -180,20 +164,19 @@ int load(const char *path, bool *missing = nullptr)
     std::string text(static_cast<size_t>(st.st_size), '\0');
     size_t got = 0;
     while (got < text.size()) {
-        ssize_t n = plat_read(fd, text.data() + got, text.size() - got);
+        ssize_t n = plat_read(fd.get(), text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             int err = errno;
             LOGMSG(LOG_err, "config-ctrl: failed to read from '%s' for loading: [%d] %s\n", path, err, strerror(err));
-            plat_close(fd);
             return -1;
         }
         if (n == 0)
             break;
         got += static_cast<size_t>(n);
     }
-    plat_close(fd);
+    fd.reset();
     // The text ends at the end of the file or at a NUL byte in it.
     text.resize(strnlen(text.c_str(), got));
 
@@ -274,24 +257,10 @@ int save(const char *path)
     return 0;
 }
 
-void store_interval()
-{
-    uint32_t start = plat_monotonic_ms();
-    while (!store_stop) {
-        uint32_t elapsed = plat_monotonic_ms() - start;
-        if (elapsed >= kStoreIntervalMs)
-            break;
-        plat_sleep_ms(std::min(kStoreStepMs, kStoreIntervalMs - elapsed));
-    }
-}
-
 void local_store_if_needed()
 {
     for (;;) {
-        {
-            std::unique_lock<std::mutex> w(wait_lock);
-            wake.wait(w, [] { return dirty || store_stop; });
-        }
+        store.wait([] { return dirty.load(); });
         bool was_dirty;
         {
             std::lock_guard<std::mutex> g(lock);
@@ -304,42 +273,33 @@ void local_store_if_needed()
             if (save(local_path.c_str()) != 0)
                 dirty = true;
         }
-        if (store_stop)
+        if (store.stopping())
             return;
-        store_interval();
+        // A stop during the interval ends it; the next round writes what
+        // changed meanwhile before the thread ends.
+        store.sleep_ms(kStoreIntervalMs);
     }
 }
 
 void local_store_loop_start()
 {
-    if (store_running)
+    if (store.running())
         return;
-    store_stop = false;
-    try {
-        store_thread = std::thread(local_store_if_needed);
-    } catch (const std::system_error &) {
+    // Saving must never take time from the user interface or video.
+    if (store.start("config_store", local_store_if_needed, {SCHED_IDLE, sched_get_priority_min(SCHED_IDLE)}) != 0) {
         LOGMSG(LOG_err, "config-ctrl: failed to start store thread\n\n");
         return;
     }
-    store_running = true;
-    // Saving must never take time from the user interface or video.
-    int rc = plat_thread_set_scheduling(store_thread.native_handle(), SCHED_IDLE, sched_get_priority_min(SCHED_IDLE));
-    if (rc != 0)
+    if (int rc = store.scheduling_error())
         LOGMSG(LOG_err, "config-ctrl: failed to set scheduling priority: [%d] %s\n", rc, strerror(rc));
 }
 
 void local_store_loop_stop()
 {
-    if (!store_running)
+    if (!store.running())
         return;
-    store_stop = true;
-    wake_store_thread();
-    try {
-        store_thread.join();
-    } catch (const std::system_error &e) {
-        LOGMSG(LOG_err, "config-ctrl: thread join failed: %s\n", e.what());
-    }
-    store_running = false;
+    if (int err = store.stop())
+        LOGMSG(LOG_err, "config-ctrl: thread join failed: %s\n", strerror(err));
 }
 
 } // namespace

@@ -9,12 +9,13 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
-#include <pthread.h>
 #include <sched.h>
 #include <zlib.h>
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
+#include "brenmar/base/worker.h"
 #include "brenmar/devices/fpga.h"
 
 namespace
@@ -24,30 +25,15 @@ constexpr int kBlock = 0x10000;
 constexpr int kImageBlocks = FPGA_FIXER_IMAGE_SIZE / kBlock;
 constexpr int kFirstBlock = 0;
 constexpr unsigned kStartDelayMs = 20000;
-// The start delay is slept in slices so that a stop ends it promptly.
-constexpr unsigned kStartDelaySliceMs = 100;
 // Keeps the slow flash reads from crowding out the main thread's I2C use.
 constexpr unsigned kChunkPauseMs = 50;
 constexpr int kFlashDelayUs = 5000;
 
-// Set for a fixer thread that was started and not yet joined; cleared to
-// ask the thread to stop.
-std::atomic<bool> running{false};
-// Main thread only.
-pthread_t fixer_thread;
-bool thread_joinable = false;
+worker_thread fixer;
 
 std::unique_ptr<unsigned char[]> alloc_block()
 {
     return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kBlock]);
-}
-
-// False when a stop was asked for during the wait.
-bool start_delay()
-{
-    for (unsigned waited = 0; waited < kStartDelayMs && running.load(); waited += kStartDelaySliceMs)
-        plat_sleep_ms(std::min(kStartDelaySliceMs, kStartDelayMs - waited));
-    return running.load();
 }
 
 bool already_fixed()
@@ -65,7 +51,7 @@ bool first_block_empty()
     auto block = alloc_block();
     if (!block)
         return false;
-    if (fpga_flash_read(kFirstBlock, block.get(), kBlock) < 0 || !running.load())
+    if (fpga_flash_read(kFirstBlock, block.get(), kBlock) < 0 || fixer.stopping())
         return false;
     const unsigned char *begin = block.get();
     const unsigned char *end = begin + kBlock;
@@ -80,26 +66,25 @@ bool first_block_empty()
 // Records the confirmed CRC so that later starts skip the check.
 void record_crc(uint32_t crc)
 {
-    int fd = plat_open(FPGA_FIXER_COPIED_CRC_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
+    unique_fd fd(plat_open(FPGA_FIXER_COPIED_CRC_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
         return;
     }
     char text[16];
     const int len = snprintf(text, sizeof(text), "%x", crc);
-    if (plat_write(fd, text, static_cast<size_t>(len)) != len) {
+    if (plat_write(fd.get(), text, static_cast<size_t>(len)) != len) {
         int err = errno;
         LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
     }
-    plat_close(fd);
 }
 
 // The check and repair; true when both images are known good.
 bool fix_images()
 {
     LOGMSG(LOG_info, "fpga-fixer: sleeping for 20 seconds\n");
-    if (!start_delay())
+    if (!fixer.sleep_ms(kStartDelayMs))
         return false;
     LOGMSG(LOG_info, "fpga-fixer: starting...\n");
 
@@ -120,7 +105,7 @@ bool fix_images()
     const bool main_ok = check_image_ok(FPGA_FIXER_MAIN_IMAGE, expected);
     const bool golden_ok = check_image_ok(FPGA_FIXER_GOLDEN_IMAGE, expected);
     // A stopped check says nothing about the images: decide nothing on it.
-    if (!running.load())
+    if (fixer.stopping())
         return false;
 
     bool fixed = false;
@@ -151,45 +136,34 @@ bool fix_images()
     return true;
 }
 
-void *fpga_fixer_task(void *)
+void fpga_fixer_task()
 {
     if (!fpga_has_new_programming_mechanism())
         LOGMSG(LOG_info, "fpga-fixer: fixer not supported by this fpga\n");
     else
         fix_images();
     LOGMSG(LOG_info, "fpga_fixer: done\n");
-    return nullptr;
 }
 
 } // namespace
 
 int fpga_fixer_start(void)
 {
-    if (thread_joinable)
+    if (fixer.running())
         return 0;
-    running.store(true);
-    const int rc = pthread_create(&fixer_thread, nullptr, fpga_fixer_task, nullptr);
-    if (rc != 0) {
-        running.store(false);
+    if (fixer.start("fpga_fixer", fpga_fixer_task, {SCHED_IDLE, sched_get_priority_min(SCHED_IDLE)}) != 0) {
         LOGMSG(LOG_err, "failed to create fpga fixer thread\n\n");
         return -1;
     }
-    thread_joinable = true;
-    const int prio_rc = plat_thread_set_scheduling(fixer_thread, SCHED_IDLE, sched_get_priority_min(SCHED_IDLE));
-    if (prio_rc != 0)
-        LOGMSG(LOG_err, "fpga fixer: failed to set scheduling priority: [%d] %s\n", prio_rc, strerror(prio_rc));
+    if (int rc = fixer.scheduling_error())
+        LOGMSG(LOG_err, "fpga fixer: failed to set scheduling priority: [%d] %s\n", rc, strerror(rc));
     return 0;
 }
 
 void fpga_fixer_stop(void)
 {
-    if (!thread_joinable)
-        return;
-    running.store(false);
-    const int rc = pthread_join(fixer_thread, nullptr);
-    if (rc != 0)
-        LOGMSG(LOG_err, "fpga fixer thread join failed: %s\n", strerror(rc));
-    thread_joinable = false;
+    if (int err = fixer.stop())
+        LOGMSG(LOG_err, "fpga fixer thread join failed: %s\n", strerror(err));
 }
 
 int get_crc_from_file(const char *path, uint32_t *crc)
@@ -215,8 +189,7 @@ int fpga_fixer_image_crc(int addr, uint32_t *crc)
         return -1;
     uLong sum = crc32(0L, Z_NULL, 0);
     for (int offset = 0; offset < FPGA_FIXER_IMAGE_SIZE; offset += kBlock) {
-        plat_sleep_ms(kChunkPauseMs);
-        if (!running.load() || fpga_flash_read(addr + offset, chunk.get(), kBlock) < 0)
+        if (!fixer.sleep_ms(kChunkPauseMs) || fpga_flash_read(addr + offset, chunk.get(), kBlock) < 0)
             return -1;
         sum = crc32(sum, chunk.get(), kBlock);
     }
@@ -248,7 +221,7 @@ int copy_fpga(int dst, int src)
         return -1;
     }
     for (int block = 0; block < kImageBlocks; ++block, src += kBlock, dst += kBlock) {
-        if (!running.load())
+        if (fixer.stopping())
             return -1;
         // A source block that could not be read must never be written.
         if (fpga_flash_read(src, from.get(), kBlock) < 0) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
+#include <cstring>
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/worker.h"
 #include "brenmar/devices/msp430.h"
 
 namespace
@@ -24,8 +24,7 @@ const peripheral_driver *slots[kSlots];
 // The driver of the module now plugged in; poll thread only while it runs.
 const peripheral_driver *bound_driver;
 std::atomic<bool> bound{false};
-std::atomic<bool> running{false};
-std::thread poll_thread;
+worker_thread poller;
 
 int peripheral_query_id()
 {
@@ -41,8 +40,7 @@ int peripheral_query_id()
     return static_cast<unsigned char>(answer[0]) + static_cast<unsigned char>(answer[1]) * 256;
 }
 
-// True when a driver took the module.
-bool peripheral_handle_insertion()
+void peripheral_handle_insertion()
 {
     LOGMSG(LOG_info, "peripheral: insertion detected\n");
     msp430_peripheral_enable();
@@ -53,10 +51,9 @@ bool peripheral_handle_insertion()
         if (drv && drv->insert && drv->insert(id) == 0) {
             bound_driver = drv;
             bound = true;
-            return true;
+            return;
         }
     }
-    return false;
 }
 
 void peripheral_poll()
@@ -78,46 +75,26 @@ void peripheral_poll()
 
 void peripheral_loop()
 {
-    bool just_bound = false;
-    for (;;) {
-        if (!just_bound)
-            plat_sleep_ms(kPollPeriodMs);
-        just_bound = false;
-        if (!running)
-            return;
-        if (bound) {
+    // A module just taken is polled one period after its insertion.
+    while (poller.sleep_ms(kPollPeriodMs)) {
+        if (bound)
             peripheral_poll();
-            continue;
-        }
-        if (msp430_peripheral_present() == 1 && peripheral_handle_insertion()) {
-            plat_sleep_ms(kPollPeriodMs);
-            just_bound = true;
-        }
+        else if (msp430_peripheral_present() == 1)
+            peripheral_handle_insertion();
     }
 }
 
 void stop_thread()
 {
-    if (!poll_thread.joinable())
-        return;
-    running = false;
-    try {
-        poll_thread.join();
-    } catch (const std::system_error &e) {
-        LOGMSG(LOG_err, "peripheral: thread join failed: %s\n", e.what());
-        poll_thread.detach();
-    }
+    if (int err = poller.stop())
+        LOGMSG(LOG_err, "peripheral: thread join failed: %s\n", strerror(err));
 }
 
 int start_thread_if_needed()
 {
     if (!slots[0] && !slots[1])
         return 0;
-    running = true;
-    try {
-        poll_thread = std::thread(peripheral_loop);
-    } catch (const std::system_error &) {
-        running = false;
+    if (poller.start("peripheral", peripheral_loop) != 0) {
         LOGMSG(LOG_err, "failed to create peripheral thread\n\n");
         return -1;
     }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -677,11 +678,11 @@ private:
 // parser gave up.
 bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
 {
-    int fd = plat_open(path, O_RDONLY);
-    if (fd < 0)
+    unique_fd fd(plat_open(path, O_RDONLY));
+    if (!fd)
         return false;
     for (;;) {
-        ssize_t n = plat_read(fd, buf, kReadChunk);
+        ssize_t n = plat_read(fd.get(), buf, kReadChunk);
         if (n < 0 && errno == EINTR)
             continue;
         // A read error ends the file like its end does.
@@ -691,7 +692,7 @@ bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
         if (parser.failed())
             break;
     }
-    plat_close(fd);
+    fd.reset();
     parser.finish();
     return !parser.failed();
 }

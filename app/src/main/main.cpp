@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/features/compctrl.h"
 #include "app/main/cmdline.h"
 #include "app/main/startup.h"
 #include "brenmar/base/platform.h"
+#include "sim/sim_control.h"
 #include "sim/sim_program.h"
 
 int main(int argc, char **argv)
@@ -19,6 +21,10 @@ int main(int argc, char **argv)
     const bool simulated = !startup_wants_help(argc, argv);
     if (simulated && sim_program_start() != 0)
         return 1;
+    // The feature model as the program holds it, for whoever drives the
+    // simulator.
+    sim_control_add_command("features", "every function's value and state and every property's value",
+                            [](sim_platform &, const std::vector<std::string> &) { return compctrl_debug_text(); });
 #endif
     int status = app_main(argc, argv);
 #if !KT9_BACKEND_device

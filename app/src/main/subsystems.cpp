@@ -5,14 +5,21 @@
 #include "app/main/startup.h"
 
 #include "app/base/sound.h"
+#include "app/color/fpga_clut_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/config/config_def.h"
 #include "app/devices/fpga_fixer.h"
 #include "app/devices/wireless.h"
+#include "app/features/comp_catalog.h"
+#include "app/features/comp_handlers.h"
+#include "app/features/compctrl.h"
+#include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
 #include "app/video/video.h"
+#include "app/video/video_io.h"
+#include "app/video/videoin_sync_helper.h"
 #include "brenmar/base/log.h"
 
 namespace
@@ -36,8 +43,9 @@ struct step {
 };
 
 const step kSteps[] = {
-    // 1 components: compctrl_init with the catalogue and its handlers
-    // 2 FPGA colour LUTs: fpga_clut_ctrl_init
+    {"subsystem init: components...\n", [] { return compctrl_init(&compctrl_catalog, &comp_handlers); },
+     "components init failed\n", LOG_err},
+    {"subsystem init: FPGA color LUT...\n", fpga_clut_ctrl_init, "FPGA color LUT init failed\n", LOG_err},
     {"subsystem init: TVPxxx...\n", tvpxxxx_background_init, "TVPxxx init failed\n", LOG_err},
     {"subsystem init: sound...\n", sound_init, "sound init failed\n", LOG_err},
     {"subsystem init: wireless..\n", wireless_init, "wireless init failed\n", LOG_err},
@@ -66,9 +74,11 @@ const step kSteps[] = {
      [] { return video_init(video_input_name(startup.video_input), startup.video_standard); }, "video init failed\n",
      LOG_info},
     // 12 image_flip_start
-    // 13 video-io: video_io_init
-    // 14 videoin-sync-helper: videoin_sync_helper_init
-    // 15 looks: lookstore_ctrl_init, look_ctrl_init
+    {"subsystem init: video-io...\n", video_io_init, "video-io init failed\n", LOG_info},
+    {"subsystem init: videoin-sync-helper...\n", videoin_sync_helper_init, "videoin-sync-helper init failed\n",
+     LOG_info},
+    {"subsystem init: looks...\n", lookstore_ctrl_init, "look-store init failed\n", LOG_info},
+    // 15 looks, continued: look_ctrl_init
     {"subsystem init: UI...\n",
      [] {
          letterbox_bars_show();
@@ -92,31 +102,45 @@ const step kSteps[] = {
      "confirm-ctrl init failed\n", LOG_err},
     // 27 verinfo_ctrl_init
     // 28 lock_ctrl_init
-    // 29 compctrl_init_components: every stored value through its handler
+    {nullptr,
+     [] {
+         compctrl_init_components();
+         return 0;
+     },
+     nullptr, 0},
     // 30 menus: menus_init with the development-mode flag
     // 31 menu_set_no_fade, imageoverlay_ctrl_enable_notices
 };
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit, audio_meter_ctrl_uninit,
+    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit
+    // The stores serve until look control is down; freeing them keeps the
+    // shutdown free of leaks.
+    lookstore_ctrl_uninit,
+    // audio_meter_ctrl_uninit,
     // tally_ctrl_uninit, aspect_ratio_ctrl_uninit, battery_ctrl_uninit,
     // horizon_ctrl_uninit, falsecolor_ctrl_uninit, imageoverlay_ctrl_uninit,
     // imagecapture_ctrl_uninit
     confirm_ctrl_uninit,
-    // videoin_sync_helper_uninit, video_io_uninit
+    videoin_sync_helper_uninit,
+    video_io_uninit,
     [] { video_uninit(); },
     // overlays_hide_all
     wireless_uninit,
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
     sound_uninit,
-    // fpga_clut_ctrl_uninit
+    fpga_clut_ctrl_uninit,
     fpga_fixer_stop,
     // The decoder loader is never joined, but the platform must not be
     // taken down under it while it still sends.
     tvpxxxx_background_wait,
-    // datareset_ctrl_uninit, compctrl_uninit
+    // datareset_ctrl_uninit
+    [] {
+        compctrl_uninit();
+        comp_handlers_reset();
+    },
     // Last: the store thread writes a pending change before it ends.
     config_ctrl_uninit,
 };

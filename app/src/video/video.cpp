@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 #include <sched.h>
-#include <thread>
 #include <vector>
 
 #include "app/video/color_bars.h"
@@ -18,6 +16,7 @@
 #include "app/video/videoin.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/worker.h"
 #include "brenmar/display/imgconv.h"
 #include "brenmar/display/kt9_fb.h"
 
@@ -54,9 +53,9 @@ video_state video;
 std::atomic<int> forced_nosync{0};
 std::atomic<int> framerate_off{1};
 
-// The transfer thread.
-std::thread xfer;
-std::atomic<int> stop_flag{1};
+// The transfer thread. Running from its start until it is stopped and
+// joined, also when it has ended by itself.
+worker_thread xfer;
 int enabled;
 uint64_t pace_us;
 
@@ -146,7 +145,7 @@ int vidxfer_loop()
     struct timeval prev_stamp {
     };
 
-    while (!stop_flag) {
+    while (!xfer.stopping()) {
         unsigned index = 0;
         struct timeval stamp {
         };
@@ -248,32 +247,15 @@ int vidxfer_loop()
     return 0;
 }
 
-void vidxfer_thread_wait_end();
-
 int vidxfer_thread_start()
 {
-    vidxfer_thread_wait_end(); // one that ended by itself
-    try {
-        xfer = std::thread([] { vidxfer_loop(); });
-    } catch (const std::system_error &) {
+    if (xfer.start("vidxfer", [] { vidxfer_loop(); }, {SCHED_FIFO, sched_get_priority_max(SCHED_FIFO)}) != 0) {
         LOGMSG(LOG_err, "video: failed to create video xfer thread\n");
-        stop_flag = 1;
         return -1;
     }
-    if (plat_thread_set_scheduling(xfer.native_handle(), SCHED_FIFO, sched_get_priority_max(SCHED_FIFO)) != 0)
+    if (xfer.scheduling_error() != 0)
         LOGMSG(LOG_warn, "video: failed to set scheduling priority on xfer thread\n");
     return 0;
-}
-
-void vidxfer_thread_wait_end()
-{
-    if (!xfer.joinable())
-        return;
-    try {
-        xfer.join();
-    } catch (const std::system_error &e) {
-        LOGMSG(LOG_err, "video: xfer thread join failed: %s\n", e.what());
-    }
 }
 
 void vidxfer_start()
@@ -282,33 +264,30 @@ void vidxfer_start()
         LOGMSG(LOG_err, "video: not enabled\n");
         return;
     }
-    if (!stop_flag) {
+    if (xfer.running()) {
         LOGMSG(LOG_err, "video: already started\n");
         return;
     }
-    stop_flag = 0;
     vidxfer_thread_start();
 }
 
 void vidxfer_stop()
 {
-    if (stop_flag) {
+    if (!xfer.running()) {
         LOGMSG(LOG_err, "video: already stopped\n");
-        vidxfer_thread_wait_end(); // a thread that ended by itself
         return;
     }
-    stop_flag = 1;
-    vidxfer_thread_wait_end();
+    if (int err = xfer.stop())
+        LOGMSG(LOG_err, "video: xfer thread join failed: %s\n", strerror(err));
 }
 
 // Stops the thread for a change when it runs; true when it has to be
 // started again afterwards.
 bool pause_thread()
 {
-    if (stop_flag)
+    if (!xfer.running())
         return false;
-    stop_flag = 1;
-    vidxfer_thread_wait_end();
+    vidxfer_stop();
     return true;
 }
 
@@ -335,7 +314,6 @@ int video_init(const char *input, int standard)
     }
     if (setup_frames() != 0)
         return -1;
-    stop_flag = 1;
     video.inited = 1;
     snprintf(video.input, sizeof(video.input), "%s", input ? input : "");
     video.standard = standard;
@@ -428,7 +406,6 @@ int video_uninit(void)
     if (!check_inited())
         return -1;
     pause_thread();
-    vidxfer_thread_wait_end();
     nosync_free();
     videoin_close(video.fd);
     // A later init starts afresh: no bars, no flips, no no-signal picture.

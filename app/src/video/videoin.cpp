@@ -14,6 +14,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/display/imgconv.h"
 #include "brenmar/display/memset32.h"
 
@@ -232,15 +233,13 @@ void report_frame_issue(const v4l2_buffer &b, const uint8_t *data, long diff_us)
     printf("   buffer index = %u, expecting %u\n", b.index, expected_index);
     printf("   camera timestamp diff %d (us)\n", static_cast<int>(diff_us));
     char lost[100] = "";
-    int fd = plat_open(kLockLost, O_RDONLY);
-    ssize_t n = fd >= 0 ? plat_read(fd, lost, sizeof(lost) - 1) : -1;
+    unique_fd fd(plat_open(kLockLost, O_RDONLY));
+    ssize_t n = fd ? plat_read(fd.get(), lost, sizeof(lost) - 1) : -1;
     if (n < 0) {
         int err = errno;
         LOGMSG(LOG_err, "Unable to read lock list details: [%d] %s\n", err, strerror(err));
         n = 0;
     }
-    if (fd >= 0)
-        plat_close(fd);
     lost[n] = '\0';
     printf("   lost lock = %s\n\n", lost);
 }
@@ -267,21 +266,22 @@ int videoin_open(const char *input, int width, int height, int standard, unsigne
     }
     expected_index = 0;
 
-    int fd = plat_open(kDevice, O_RDWR);
-    if (fd < 0) {
+    unique_fd fd(plat_open(kDevice, O_RDWR));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "videodev open: [%d] %s\n", err, strerror(err));
         buffers.clear();
         return -1;
     }
-    if (set_input(fd, input) != 0 || set_standard(fd, standard) != 0 || get_cap(fd, input) != 0 ||
-        set_capture_format(fd, width, height, standard) != 0 || set_buffers(fd, count) != 0 || queue_buffers(fd) != 0 ||
-        enable_streaming(fd, 1) != 0) {
-        plat_close(fd);
+    const int d = fd.get();
+    if (set_input(d, input) != 0 || set_standard(d, standard) != 0 || get_cap(d, input) != 0 ||
+        set_capture_format(d, width, height, standard) != 0 || set_buffers(d, count) != 0 || queue_buffers(d) != 0 ||
+        enable_streaming(d, 1) != 0) {
         buffers.clear();
         return -1;
     }
-    return fd;
+    // The caller keeps it and gives it back to videoin_close.
+    return fd.release();
 }
 
 void videoin_close(int fd)

@@ -13,6 +13,7 @@
 #include "brenmar/base/linked_list.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/msp430.h"
 
 namespace
@@ -80,7 +81,7 @@ struct {
     int inited;
 } events;
 
-int pipe_fd = -1;
+unique_fd pipe_fd;
 int stdin_fd = STDIN_FILENO;
 // Complete lines read from the pipe and not yet taken, plus the start of a
 // line whose end is still in the pipe.
@@ -217,8 +218,8 @@ void pipe_init()
             return;
         }
     }
-    pipe_fd = plat_open(kPipePath, O_RDONLY | O_NONBLOCK);
-    if (pipe_fd < 0) {
+    pipe_fd.reset(plat_open(kPipePath, O_RDONLY | O_NONBLOCK));
+    if (!pipe_fd) {
         int err = errno;
         LOGMSG(LOG_err, "failed to open event pipe: [%d] %s\n", err, strerror(err));
     }
@@ -256,7 +257,7 @@ void pipe_fill()
     if (pipe_pending.find('\n') != std::string::npos)
         return;
     char buf[kPipeRead + 1] = {};
-    ssize_t n = plat_read(pipe_fd, buf, kPipeRead);
+    ssize_t n = plat_read(pipe_fd.get(), buf, kPipeRead);
     if (n < 0) {
         int err = errno;
         if (err != EAGAIN && err != EWOULDBLOCK)
@@ -372,7 +373,7 @@ void queue_events()
         bool queued = false;
         struct event e {
         };
-        if (pipe_fd >= 0 && pipe_get_event(&e)) {
+        if (pipe_fd && pipe_get_event(&e)) {
             add_event(&e);
             queued = true;
         }
@@ -444,9 +445,7 @@ void event_uninit(void)
     if (!events.inited)
         return;
     plat_unlink(kPipePath);
-    if (pipe_fd >= 0)
-        plat_close(pipe_fd);
-    pipe_fd = -1;
+    pipe_fd.reset();
     pipe_pending.clear();
     while (void *e = linked_list_pop(events.event_queue))
         free(e);

@@ -9,6 +9,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -18,15 +19,14 @@ bool quit_registered;
 
 void console_text_mode()
 {
-    int fd = plat_open("/dev/tty0", O_RDWR);
-    if (fd < 0) {
+    unique_fd fd(plat_open("/dev/tty0", O_RDWR));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "can't open console: [%d] %s\n", err, strerror(err));
         return;
     }
     // The framebuffer module puts the console back in graphics mode.
-    plat_ioctl(fd, KDSETMODE, reinterpret_cast<void *>(KD_TEXT));
-    plat_close(fd);
+    plat_ioctl(fd.get(), KDSETMODE, reinterpret_cast<void *>(KD_TEXT));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "brenmar/base/fdt_tiny.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
 
@@ -50,11 +51,11 @@ int version_get_from_file(const char *path, char *buffer, size_t size)
 
 bool read_partition(const char *path, std::vector<unsigned char> *image)
 {
-    int fd = plat_open(path, O_RDONLY);
-    if (fd < 0)
+    unique_fd fd(plat_open(path, O_RDONLY));
+    if (!fd)
         return false;
-    off_t size = plat_lseek(fd, 0, SEEK_END);
-    bool ok = size > 0 && plat_lseek(fd, 0, SEEK_SET) == 0;
+    off_t size = plat_lseek(fd.get(), 0, SEEK_END);
+    bool ok = size > 0 && plat_lseek(fd.get(), 0, SEEK_SET) == 0;
     if (ok) {
         try {
             image->resize(static_cast<size_t>(size));
@@ -65,13 +66,12 @@ bool read_partition(const char *path, std::vector<unsigned char> *image)
     size_t done = 0;
     while (ok && done < image->size()) {
         size_t want = std::min(kReadChunk, image->size() - done);
-        ssize_t got = plat_read(fd, image->data() + done, want);
+        ssize_t got = plat_read(fd.get(), image->data() + done, want);
         if (got <= 0)
             ok = false;
         else
             done += static_cast<size_t>(got);
     }
-    plat_close(fd);
     return ok;
 }
 

@@ -38,24 +38,27 @@ int worker_thread::start(const char *name, std::function<void()> body, worker_po
     return 0;
 }
 
-void worker_thread::stop()
+int worker_thread::stop()
 {
     stop_ = true;
     wake();
-    join();
+    return join();
 }
 
-void worker_thread::join()
+int worker_thread::join()
 {
+    int err = 0;
     if (thread_.joinable()) {
         try {
             thread_.join();
-        } catch (const std::system_error &) {
+        } catch (const std::system_error &e) {
             // Joining from the thread itself: it ends by returning.
+            err = e.code().value();
             thread_.detach();
         }
     }
     running_ = false;
+    return err;
 }
 
 void worker_thread::wake()

@@ -10,6 +10,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/i2c.h"
 
@@ -205,8 +206,8 @@ int fpga_flash_read(int addr, unsigned char *data, int nbytes)
 
 int fpga_flash_read_to_file(int addr, int nbytes, const char *fname)
 {
-    int fd = plat_open(fname, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
+    unique_fd fd(plat_open(fname, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "fpga-flash: error opening flash reading output file: [%d] %s\n", err, strerror(err));
         return -1;
@@ -218,7 +219,7 @@ int fpga_flash_read_to_file(int addr, int nbytes, const char *fname)
         rc = fpga_flash_read(addr + done, block, n);
         if (rc < 0)
             break;
-        if (plat_write(fd, block, static_cast<size_t>(n)) != n) {
+        if (plat_write(fd.get(), block, static_cast<size_t>(n)) != n) {
             int err = errno;
             LOGMSG(LOG_err, "fpga-flash: error writing flash reading output file: [%d] %s\n", err, strerror(err));
             rc = -1;
@@ -226,7 +227,6 @@ int fpga_flash_read_to_file(int addr, int nbytes, const char *fname)
         }
         done += n;
     }
-    plat_close(fd);
     return rc;
 }
 
@@ -268,17 +268,16 @@ int fpga_flash_write(int addr, const unsigned char *data, int nbytes, int do_era
 
 int fpga_flash_write_from_file(int addr, int nbytes, const char *fname, int do_erase, int delay_us)
 {
-    int fd = plat_open(fname, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(fname, O_RDONLY));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "fpga-flash: error opening flash writing input file: [%d] %s\n", err, strerror(err));
         return -1;
     }
     struct stat st;
-    if (plat_fstat(fd, &st) != 0) {
+    if (plat_fstat(fd.get(), &st) != 0) {
         int err = errno;
         LOGMSG(LOG_err, "fpga-flash: error reading flash writing input file: [%d] %s\n", err, strerror(err));
-        plat_close(fd);
         return -1;
     }
     if (nbytes <= 0)
@@ -288,22 +287,19 @@ int fpga_flash_write_from_file(int addr, int nbytes, const char *fname, int do_e
     if (st.st_size > nbytes || !range_valid(addr, nbytes) || (do_erase && !sector_aligned(addr))) {
         LOGMSG(LOG_err, "fpga-flash: file of %lld bytes does not fit 0x%x bytes at 0x%x\n",
                static_cast<long long>(st.st_size), nbytes, addr);
-        plat_close(fd);
         return -1;
     }
     int rc = 0;
     if (do_erase) {
         for (int sector = addr; sector < addr + nbytes; sector += FPGA_FLASH_SECTOR_SIZE) {
             rc = erase_sector(sector, delay_us);
-            if (rc < 0) {
-                plat_close(fd);
+            if (rc < 0)
                 return -1;
-            }
         }
     }
     unsigned char page[FPGA_FLASH_PAGE_SIZE];
     for (int at = addr; at < addr + nbytes;) {
-        ssize_t n = plat_read(fd, page, static_cast<size_t>(page_piece(at, addr + nbytes - at)));
+        ssize_t n = plat_read(fd.get(), page, static_cast<size_t>(page_piece(at, addr + nbytes - at)));
         if (n < 0) {
             int err = errno;
             LOGMSG(LOG_err, "fpga-flash: error reading flash writing input file: [%d] %s\n", err, strerror(err));
@@ -317,7 +313,6 @@ int fpga_flash_write_from_file(int addr, int nbytes, const char *fname, int do_e
             break;
         at += static_cast<int>(n);
     }
-    plat_close(fd);
     return rc;
 }
 

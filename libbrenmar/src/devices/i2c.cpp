@@ -10,6 +10,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -56,25 +57,24 @@ struct i2c_handle *i2c_init(int adapter, int addr, int flags)
 {
     char path[32];
     snprintf(path, sizeof(path), "/dev/i2c-%d", adapter);
-    int fd = plat_open(path, O_RDWR);
-    if (fd < 0) {
+    unique_fd fd(plat_open(path, O_RDWR));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "i2c: unable to open device: [%d] %s\n", err, strerror(err));
         return nullptr;
     }
-    if (plat_ioctl(fd, I2C_SLAVE, reinterpret_cast<void *>(static_cast<long>(addr))) < 0) {
+    if (plat_ioctl(fd.get(), I2C_SLAVE, reinterpret_cast<void *>(static_cast<long>(addr))) < 0) {
         int err = errno;
         LOGMSG(LOG_err, "i2c: slave selection failed: [%d] %s\n", err, strerror(err));
-        plat_close(fd);
         return nullptr;
     }
     auto *handle = static_cast<struct i2c_handle *>(calloc(1, sizeof(struct i2c_handle)));
     if (!handle) {
         LOGMSG(LOG_err, "i2c: out of memory\n");
-        plat_close(fd);
         return nullptr;
     }
-    handle->fd = fd;
+    // The handle is the caller's record: it holds the plain descriptor.
+    handle->fd = fd.release();
     handle->addr = addr;
     handle->flags = flags;
     return handle;

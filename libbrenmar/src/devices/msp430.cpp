@@ -8,6 +8,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/i2c.h"
 #include "msp430_internal.h"
 
@@ -183,7 +184,7 @@ const msp430_enable_unit msp430_enable_units[] = {
 
 struct i2c_handle *msp430 = nullptr;
 std::atomic<bool> opened{false};
-int irq_fd = -1;
+unique_fd irq_fd;
 bool backlight_pwm_set = false;
 int horizon_dampening = 0;
 bool data_ready_called = false;
@@ -265,33 +266,29 @@ int read_angle(int addr)
     return static_cast<int16_t>(buf[0] | (buf[1] << 8));
 }
 
-int irq_gpio_init(int gpio)
+unique_fd irq_gpio_init(int gpio)
 {
     char path[64];
     snprintf(path, sizeof(path), "/sys/class/gpio/gpio%d/value", gpio);
-    int fd = plat_open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
+    unique_fd fd(plat_open(path, O_RDONLY | O_NONBLOCK));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "msp430: failed to open MSP430 IRQ GPIO value: [%d] %s\n", err, strerror(err));
-        return -1;
+        return {};
     }
     snprintf(path, sizeof(path), "/sys/class/gpio/gpio%d/edge", gpio);
-    int edge = plat_open(path, O_WRONLY);
-    if (edge < 0) {
+    unique_fd edge(plat_open(path, O_WRONLY));
+    if (!edge) {
         int err = errno;
         LOGMSG(LOG_err, "msp430: failed to open MSP430 IRQ GPIO edge: [%d] %s\n", err, strerror(err));
-        plat_close(fd);
-        return -1;
+        return {};
     }
     static const char rising[] = "rising";
-    if (plat_write(edge, rising, sizeof(rising)) != static_cast<ssize_t>(sizeof(rising))) {
+    if (plat_write(edge.get(), rising, sizeof(rising)) != static_cast<ssize_t>(sizeof(rising))) {
         int err = errno;
         LOGMSG(LOG_err, "msp430: failed to set MSP430 IRQ to rising: [%d] %s\n", err, strerror(err));
-        plat_close(edge);
-        plat_close(fd);
-        return -1;
+        return {};
     }
-    plat_close(edge);
     return fd;
 }
 
@@ -376,7 +373,7 @@ int msp430_init(void)
         return -1;
     }
     opened = true;
-    if (msp430_hw_init() != 0 || (irq_fd = irq_gpio_init(kIrqGpio)) < 0 || msp430_event_init(irq_fd) != 0) {
+    if (msp430_hw_init() != 0 || !(irq_fd = irq_gpio_init(kIrqGpio)) || msp430_event_init(irq_fd.get()) != 0) {
         msp430_uninit();
         return -1;
     }
@@ -388,9 +385,7 @@ void msp430_uninit(void)
     if (!msp430)
         return;
     msp430_event_uninit();
-    if (irq_fd >= 0)
-        plat_close(irq_fd);
-    irq_fd = -1;
+    irq_fd.reset();
     opened = false;
     i2c_uninit(msp430);
     msp430 = nullptr;

@@ -9,12 +9,11 @@
 #include <mutex>
 #include <new>
 #include <poll.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/worker.h"
 #include "brenmar/devices/i2c.h"
 #include "brenmar/devices/msp430.h"
 #include "msp430_internal.h"
@@ -64,8 +63,7 @@ struct ev_queue {
 };
 
 struct {
-    std::thread thread;
-    std::atomic<bool> stop{false};
+    worker_thread thread;
     ev_queue queue;
     std::mutex lock;
     int irq_fd = -1;
@@ -168,7 +166,7 @@ int ev_process_loop()
             return -1;
         }
     }
-    while (!ev_process.stop) {
+    while (!ev_process.thread.stopping()) {
         struct pollfd pfd = {ev_process.irq_fd, POLLPRI, 0};
         int rc = plat_poll(&pfd, 1, kPollTimeoutMs);
         if (rc == 0)
@@ -184,7 +182,7 @@ int ev_process_loop()
             continue;
         }
         // The chip holds the line high while input is pending.
-        for (int cycle = 0; cycle < kMaxCyclesPerBurst && !ev_process.stop; ++cycle) {
+        for (int cycle = 0; cycle < kMaxCyclesPerBurst && !ev_process.thread.stopping(); ++cycle) {
             if (!line_high(ev_process.irq_fd))
                 break;
             ev_process_cycle();
@@ -214,11 +212,8 @@ int msp430_event_init(int irq_fd)
         ev_process.queue.events.clear();
     }
     ev_process.irq_fd = irq_fd;
-    ev_process.stop = false;
     ev_process.result = 0;
-    try {
-        ev_process.thread = std::thread([] { ev_process.result = ev_process_loop(); });
-    } catch (const std::system_error &) {
+    if (ev_process.thread.start("msp430_event", [] { ev_process.result = ev_process_loop(); }) != 0) {
         LOGMSG(LOG_err, "msp430: failed to create event handling thread\n");
         std::lock_guard<std::mutex> g(ev_process.lock);
         ev_queue_discard_locked();
@@ -232,14 +227,10 @@ void msp430_event_uninit(void)
 {
     if (!event_inited)
         return;
-    ev_process.stop = true;
-    try {
-        ev_process.thread.join();
-        if (ev_process.result != 0)
-            LOGMSG(LOG_err, "msp430: event handling thread wait end: failure\n");
-    } catch (const std::system_error &e) {
-        LOGMSG(LOG_err, "msp430: event handling thread join failed: %s\n", e.what());
-    }
+    if (int err = ev_process.thread.stop())
+        LOGMSG(LOG_err, "msp430: event handling thread join failed: %s\n", strerror(err));
+    else if (ev_process.result != 0)
+        LOGMSG(LOG_err, "msp430: event handling thread wait end: failure\n");
     {
         std::lock_guard<std::mutex> g(ev_process.lock);
         ev_queue_discard_locked();

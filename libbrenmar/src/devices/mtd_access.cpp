@@ -10,24 +10,24 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
 
 constexpr int kPieceSize = 32768;
 
-int mtd_open(const char *name, struct mtd_info_user *info)
+unique_fd mtd_open(const char *name, struct mtd_info_user *info)
 {
-    int fd = plat_open(name, O_RDWR);
-    if (fd < 0) {
+    unique_fd fd(plat_open(name, O_RDWR));
+    if (!fd) {
         LOGMSG(LOG_err, "mtd-access: failed to open serial flash %s\n", name);
-        return -1;
+        return {};
     }
-    if (plat_ioctl(fd, MEMGETINFO, info) != 0) {
+    if (plat_ioctl(fd.get(), MEMGETINFO, info) != 0) {
         int err = errno;
         LOGMSG(LOG_err, "MEMGETINFO: [%d] %s\n", err, strerror(err));
-        plat_close(fd);
-        return -1;
+        return {};
     }
     return fd;
 }
@@ -41,24 +41,22 @@ int transfer(const char *name, int offset, Buffer *buffer, int len, const char *
         return 0;
     struct mtd_info_user info {
     };
-    int fd = mtd_open(name, &info);
-    if (fd < 0)
+    unique_fd fd = mtd_open(name, &info);
+    if (!fd)
         return -1;
-    if (plat_lseek(fd, offset, SEEK_SET) != offset) {
+    if (plat_lseek(fd.get(), offset, SEEK_SET) != offset) {
         LOGMSG(LOG_err, "%s: error seeking flash %s to %d\n", who, name, offset);
-        plat_close(fd);
         return -1;
     }
     int done = 0;
     while (done < len) {
-        ssize_t n = op(fd, buffer + done, static_cast<size_t>(std::min(kPieceSize, len - done)));
+        ssize_t n = op(fd.get(), buffer + done, static_cast<size_t>(std::min(kPieceSize, len - done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += static_cast<int>(n);
     }
-    plat_close(fd);
     return done > 0 ? done : -1;
 }
 
@@ -78,30 +76,28 @@ int mtd_write(const char *mtd_name, int offset, const char *buffer, int len)
 
 int mtd_erase(const char *mtd_name, int block_number)
 {
-    int fd = plat_open(mtd_name, O_RDWR);
-    if (fd < 0) {
+    unique_fd fd(plat_open(mtd_name, O_RDWR));
+    if (!fd) {
         LOGMSG(LOG_err, "mtd-access: failed to open serial flash %s\n", mtd_name);
         return -1;
     }
     struct mtd_info_user info {
     };
-    if (plat_ioctl(fd, MEMGETINFO, &info) != 0) {
+    if (plat_ioctl(fd.get(), MEMGETINFO, &info) != 0) {
         int err = errno;
         printf("MEMINFO fails\n");
         LOGMSG(LOG_err, "MEMGETINFO: [%d] %s\n", err, strerror(err));
-        plat_close(fd);
         return -1;
     }
     struct erase_info_user erase {
     };
     erase.start = static_cast<__u32>(block_number) * info.erasesize;
     erase.length = info.erasesize;
-    int rc = plat_ioctl(fd, MEMERASE, &erase);
+    int rc = plat_ioctl(fd.get(), MEMERASE, &erase);
     if (rc != 0) {
         int err = errno;
         LOGMSG(LOG_err, "MEMERASE: [%d] %s\n", err, strerror(err));
         rc = -1;
     }
-    plat_close(fd);
     return rc;
 }

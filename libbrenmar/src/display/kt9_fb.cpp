@@ -14,6 +14,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/display/davinci_fb.h"
 #include "brenmar/display/memset32.h"
 
@@ -25,7 +26,7 @@ constexpr int kAlreadyInitialised = -EALREADY;
 constexpr char kTty[] = "/dev/tty0";
 
 struct fb_info {
-    int fd = -1;
+    unique_fd fd;
     struct fb_var_screeninfo vinfo {
     };
     void *mem = nullptr;
@@ -39,7 +40,7 @@ struct fb_info {
 struct module {
     int inited = 0;
     fb_info fb[kPlanes];
-    int tty_fd = -1;
+    unique_fd tty_fd;
 } local;
 
 // Plane geometry fixed by this module.
@@ -90,7 +91,7 @@ int kt9_fb_pan(fb_type type, int yoffset)
         return -1;
     uint32_t previous = fb->vinfo.yoffset;
     fb->vinfo.yoffset = static_cast<uint32_t>(yoffset);
-    if (plat_ioctl(fb->fd, FBIOPAN_DISPLAY, &fb->vinfo) < 0) {
+    if (plat_ioctl(fb->fd.get(), FBIOPAN_DISPLAY, &fb->vinfo) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to pan framebuffer %d to %d: [%d] %s\n", type, yoffset, e, strerror(e));
         // The display still shows the old frame.
@@ -135,9 +136,7 @@ void close_framebuffer(fb_info &fb)
 {
     if (fb.mem)
         plat_munmap(fb.mem, static_cast<size_t>(fb.mem_length));
-    if (fb.fd >= 0)
-        plat_close(fb.fd);
-    fb.fd = -1;
+    fb.fd.reset();
     fb.mem = nullptr;
     fb.mem_length = 0;
     fb.size = {0, 0};
@@ -153,15 +152,15 @@ int open_framebuffer(fb_type type, rect_size_t size)
     char path[32];
     snprintf(path, sizeof(path), "/dev/fb%d", l.device);
 
-    fb.fd = plat_open(path, O_RDWR | O_SYNC);
-    if (fb.fd < 0) {
+    fb.fd.reset(plat_open(path, O_RDWR | O_SYNC));
+    if (!fb.fd) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to open framebuffer '%s': [%d] %s\n", path, e, strerror(e));
         return -1;
     }
-    if (set_position(fb.fd, 0, 0, path) != 0)
+    if (set_position(fb.fd.get(), 0, 0, path) != 0)
         return -1;
-    if (plat_ioctl(fb.fd, FBIOGET_VSCREENINFO, &fb.vinfo) < 0) {
+    if (plat_ioctl(fb.fd.get(), FBIOGET_VSCREENINFO, &fb.vinfo) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to get framebuffer %s info: [%d] %s\n", path, e, strerror(e));
         return -1;
@@ -174,7 +173,7 @@ int open_framebuffer(fb_type type, rect_size_t size)
     fb.vinfo.yres_virtual = static_cast<uint32_t>(size.h * l.frames);
     fb.vinfo.xoffset = fb.vinfo.yoffset = 0;
     fb.vinfo.activate = FB_ACTIVATE_NOW;
-    if (plat_ioctl(fb.fd, FBIOPUT_VSCREENINFO, &fb.vinfo) < 0) {
+    if (plat_ioctl(fb.fd.get(), FBIOPUT_VSCREENINFO, &fb.vinfo) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "Unable to set video mode on %s to %dx%d (virt=%dx%d): [%d] %s\n", path, size.w, size.h, size.w,
                size.h * l.frames, e, strerror(e));
@@ -183,7 +182,7 @@ int open_framebuffer(fb_type type, rect_size_t size)
     fb.yoffset = 0;
 
     int shown = type == FB_VIDEO_1 ? 0 : 1;
-    if (plat_ioctl(fb.fd, FBIOBLANK, as_arg(shown ? FB_BLANK_UNBLANK : FB_BLANK_NORMAL)) < 0) {
+    if (plat_ioctl(fb.fd.get(), FBIOBLANK, as_arg(shown ? FB_BLANK_UNBLANK : FB_BLANK_NORMAL)) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to update blanking on '%s': [%d] %s\n", path, e, strerror(e));
         return -1;
@@ -191,7 +190,8 @@ int open_framebuffer(fb_type type, rect_size_t size)
     fb.enabled = shown;
 
     fb.mem_length = size.h * l.frames * size.w * l.bpp / 8;
-    void *mem = plat_mmap(nullptr, static_cast<size_t>(fb.mem_length), PROT_READ | PROT_WRITE, MAP_SHARED, fb.fd, 0);
+    void *mem =
+        plat_mmap(nullptr, static_cast<size_t>(fb.mem_length), PROT_READ | PROT_WRITE, MAP_SHARED, fb.fd.get(), 0);
     if (mem == MAP_FAILED) {
         int e = err_no();
         LOGMSG(LOG_err, "Unable to map framebuffer %s (%dx%dx%d): [%d] %s\n", path, size.w, size.h * l.frames, l.bpp, e,
@@ -210,14 +210,14 @@ int open_framebuffer(fb_type type, rect_size_t size)
 
 int center_framebuffer(rect_size_t osd, rect_size_t video)
 {
-    return place_window(local.fb[FB_VIDEO_0].fd, (osd.w - video.w) / 2, (osd.h - video.h) / 2);
+    return place_window(local.fb[FB_VIDEO_0].fd.get(), (osd.w - video.w) / 2, (osd.h - video.h) / 2);
 }
 
 int enable_osd_rgb_attenuation()
 {
     struct vpbe_bitmap_config_params config {
     };
-    int fd = local.fb[FB_OSD].fd;
+    int fd = local.fb[FB_OSD].fd.get();
     if (plat_ioctl(fd, FBIO_GET_BITMAP_CONFIG_PARAMS, &config) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "kt9-fb: failed to get bitmap_config: [%d] %s\n", e, strerror(e));
@@ -237,7 +237,7 @@ void kt9_fb_blank(int blank)
     char subcode = blank ? 0 : 4; // TIOCL_BLANKSCREEN is reserved to the kernel; 4 unblanks
     if (blank)
         return;
-    if (plat_ioctl(local.tty_fd, TIOCLINUX, &subcode) < 0) {
+    if (plat_ioctl(local.tty_fd.get(), TIOCLINUX, &subcode) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to %s tty: [%d] %s\n", "unblank", e, strerror(e));
     }
@@ -245,13 +245,13 @@ void kt9_fb_blank(int blank)
 
 void console_graphics()
 {
-    local.tty_fd = plat_open(kTty, O_RDWR);
-    if (local.tty_fd < 0) {
+    local.tty_fd.reset(plat_open(kTty, O_RDWR));
+    if (!local.tty_fd) {
         int e = err_no();
         LOGMSG(LOG_err, "Unable to open /dev/tty0: [%d] %s\n", e, strerror(e));
         return;
     }
-    if (plat_ioctl(local.tty_fd, KDSETMODE, as_arg(KD_GRAPHICS)) < 0) {
+    if (plat_ioctl(local.tty_fd.get(), KDSETMODE, as_arg(KD_GRAPHICS)) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "Unable to force TTY into graphics mode: [%d] %s\n", e, strerror(e));
     }
@@ -289,17 +289,16 @@ int kt9_fb_uninit(void)
         kt9_fb_clear(static_cast<fb_type>(t));
     for (fb_type t : {FB_VIDEO_0, FB_VIDEO_1, FB_OSD, FB_BLEND}) {
         fb_info &fb = local.fb[t];
-        plat_ioctl(fb.fd, FBIO_SETPOSX, as_arg(0));
-        plat_ioctl(fb.fd, FBIO_SETPOSY, as_arg(0));
+        plat_ioctl(fb.fd.get(), FBIO_SETPOSX, as_arg(0));
+        plat_ioctl(fb.fd.get(), FBIO_SETPOSY, as_arg(0));
         close_framebuffer(fb);
     }
-    if (local.tty_fd >= 0) {
-        if (plat_ioctl(local.tty_fd, KDSETMODE, as_arg(KD_TEXT)) < 0) {
+    if (local.tty_fd) {
+        if (plat_ioctl(local.tty_fd.get(), KDSETMODE, as_arg(KD_TEXT)) < 0) {
             int e = err_no();
             LOGMSG(LOG_err, "Unable to return TTY to text mode: [%d] %s\n", e, strerror(e));
         }
-        plat_close(local.tty_fd);
-        local.tty_fd = -1;
+        local.tty_fd.reset();
     }
     local.inited = 0;
     return 0;
@@ -378,7 +377,7 @@ int kt9_fb_set_orig(fb_type type, rect_orig_t orig)
     fb_info *fb = _fb_from_type(type);
     if (!fb)
         return -1;
-    return place_window(fb->fd, orig.x, orig.y);
+    return place_window(fb->fd.get(), orig.x, orig.y);
 }
 
 int kt9_fb_set_size(fb_type type, rect_size_t size)
@@ -393,11 +392,11 @@ int kt9_fb_set_size(fb_type type, rect_size_t size)
                size.h, size.w, size.h * l.frames);
         return -1;
     }
-    plat_ioctl(fb->fd, FBIO_SETPOSX, as_arg(0));
-    plat_ioctl(fb->fd, FBIO_SETPOSY, as_arg(0));
+    plat_ioctl(fb->fd.get(), FBIO_SETPOSX, as_arg(0));
+    plat_ioctl(fb->fd.get(), FBIO_SETPOSY, as_arg(0));
     struct fb_var_screeninfo vinfo {
     };
-    if (plat_ioctl(fb->fd, FBIOGET_VSCREENINFO, &vinfo) < 0) {
+    if (plat_ioctl(fb->fd.get(), FBIOGET_VSCREENINFO, &vinfo) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to get framebuffer info: [%d] %s\n", e, strerror(e));
         return -1;
@@ -407,7 +406,7 @@ int kt9_fb_set_size(fb_type type, rect_size_t size)
     vinfo.yres = static_cast<uint32_t>(size.h);
     vinfo.yres_virtual = static_cast<uint32_t>(size.h * l.frames);
     vinfo.activate = FB_ACTIVATE_NOW;
-    if (plat_ioctl(fb->fd, FBIOPUT_VSCREENINFO, &vinfo) < 0) {
+    if (plat_ioctl(fb->fd.get(), FBIOPUT_VSCREENINFO, &vinfo) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to set video mode on to %dx%d (virt=%dx%d): [%d] %s\n", size.w, size.h, size.w,
                size.h * l.frames, e, strerror(e));
@@ -427,7 +426,7 @@ int kt9_fb_set_zoom(fb_type type, unsigned h, unsigned v)
     struct zoom_params zoom {
         static_cast<uint32_t>(kLayout[type].device), h, v
     };
-    if (plat_ioctl(fb->fd, FBIO_SETZOOM, &zoom) < 0) {
+    if (plat_ioctl(fb->fd.get(), FBIO_SETZOOM, &zoom) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to set zoom: [%d] %s\n", e, strerror(e));
         return -1;
@@ -445,7 +444,7 @@ int kt9_fb_enable_v_expand(fb_type type, int enable)
     config.cb_cr_order = 0;
     config.exp_info.horizontal = H_EXP_OFF;
     config.exp_info.vertical = enable ? V_EXP_6_OVER_5 : V_EXP_OFF;
-    if (plat_ioctl(fb->fd, FBIO_SET_VIDEO_CONFIG_PARAMS, &config) < 0) {
+    if (plat_ioctl(fb->fd.get(), FBIO_SET_VIDEO_CONFIG_PARAMS, &config) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to set video expansion: [%d] %s\n", e, strerror(e));
         return -1;
@@ -460,7 +459,7 @@ int kt9_fb_enable(fb_type type, int enable)
         return -1;
     if (enable == fb->enabled)
         return 0;
-    if (plat_ioctl(fb->fd, FBIOBLANK, as_arg(enable == 0 ? FB_BLANK_NORMAL : FB_BLANK_UNBLANK)) < 0) {
+    if (plat_ioctl(fb->fd.get(), FBIOBLANK, as_arg(enable == 0 ? FB_BLANK_NORMAL : FB_BLANK_UNBLANK)) < 0) {
         int e = err_no();
         LOGMSG(LOG_err, "unable to update framebuffer enable (blanking): [%d] %s\n", e, strerror(e));
         return -1;
@@ -486,7 +485,7 @@ int kt9_fb_wait_vsync(fb_type type)
         return -1;
     uint32_t crtc = 0;
     for (;;) {
-        if (plat_ioctl(fb->fd, FBIO_WAITFORVSYNC, &crtc) == 0)
+        if (plat_ioctl(fb->fd.get(), FBIO_WAITFORVSYNC, &crtc) == 0)
             return 0;
         int e = err_no();
         if (e == EINTR)

@@ -96,6 +96,12 @@ public:
     // Streams of plat_fopen are not limited.
     void set_free_space(const std::string &unit_dir, long long bytes);
 
+    // The program ends at once with `status` (_exit, no clean-up), as a kill
+    // or a power cut would end it, when `call` ("rename" or "unlink")
+    // reaches `unit_path` (for rename: the source), before the call acts.
+    // For death tests of what an interrupted write leaves behind.
+    void exit_before(const std::string &call, const std::string &unit_path, int status);
+
     // Processes started through the seam.
     struct program_behaviour {
         bool stays_running = false;  // a daemon, until signalled
@@ -178,6 +184,7 @@ private:
     std::shared_ptr<sim_device> present_device(const std::string &unit_path) const;
     void record(const std::string &line);
     long long *space_budget(int fd);
+    void exit_if_armed(const char *call, const char *path);
     void write_proc_modules();
     void write_proc_mounts();
     void end_process(pid_t pid, int status);
@@ -195,6 +202,7 @@ private:
     std::map<int, std::shared_ptr<sim_open_file>> open_files_;
     std::map<int, std::string> written_files_;    // fd -> unit path, ordinary files open for writing
     std::map<std::string, long long> free_space_; // unit directory -> bytes that may still be written
+    std::map<std::string, int> exit_before_;      // "call unit-path" -> exit status
     std::map<void *, std::shared_ptr<sim_open_file>> mappings_;
     std::set<int> pollers_;
     std::vector<module_info> modules_;

@@ -1,5 +1,6 @@
 #include "sim/models/sim_camera.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <poll.h>
 #include <sstream>
 
+#include "sim/models/sim_fpga.h"
 #include "sim/sim_control.h"
 #include "sim/sim_platform.h"
 
@@ -393,7 +395,12 @@ bool sim_camera::produce_frame()
         unsigned index = queue_.front();
         queue_.pop_front();
         buffer &buf = buffers_[index];
-        paint(reinterpret_cast<uint8_t *>(buf.userptr), frames_);
+        // Painted aside and copied in one go: colouring takes a few
+        // milliseconds, and the buffer should change as briefly as a DMA
+        // transfer would change it.
+        scratch_.resize(static_cast<size_t>(fmt_.bytesperline) * fmt_.height);
+        paint(scratch_.data(), frames_);
+        std::memcpy(reinterpret_cast<uint8_t *>(buf.userptr), scratch_.data(), std::min(scratch_.size(), buf.length));
         struct timespec now;
         sim_.clock().gettime(CLOCK_REALTIME, &now);
         buf.stamp.tv_sec = now.tv_sec;
@@ -420,8 +427,17 @@ std::vector<uint8_t> sim_camera::picture(uint64_t frame) const
 
 void sim_camera::producer_loop()
 {
+    // Frames keep their 60 Hz schedule however long the painting takes; one
+    // that comes late moves the schedule rather than bringing a burst.
+    const uint64_t interval = static_cast<uint64_t>(kFrameIntervalUs) * 1000u;
+    uint64_t due = sim_.clock().now_ns();
     for (;;) {
-        sim_.clock().sleep_ns(static_cast<uint64_t>(kFrameIntervalUs) * 1000u);
+        due += interval;
+        const uint64_t now = sim_.clock().now_ns();
+        if (due > now)
+            sim_.clock().sleep_ns(due - now);
+        else
+            due = now;
         {
             std::lock_guard<std::mutex> g(lock_);
             if (stop_producer_)
@@ -459,10 +475,18 @@ void sim_camera::paint(uint8_t *dst, uint64_t frame) const
             }
         }
     }
+    if (auto fpga = fpga_.lock())
+        fpga->screen()->apply(dst, w, h, fmt_.bytesperline);
     if (frame_ids_) {
         dst[0] = static_cast<uint8_t>(frame);
         dst[2] = static_cast<uint8_t>(frame);
     }
+}
+
+void sim_camera::set_fpga(const std::shared_ptr<sim_fpga> &fpga)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    fpga_ = fpga;
 }
 
 namespace
@@ -505,6 +529,7 @@ std::string camera_command(sim_platform &sim, const std::vector<std::string> &ar
 void sim_camera_install(sim_platform &sim)
 {
     auto cam = std::make_shared<sim_camera>(sim, sim.clock().get_mode() == sim_clock::mode::real);
+    cam->set_fpga(sim_fpga_get(sim));
     if (const char *source = getenv("KT9_SIM_CAMERA_SOURCE"))
         cam->set_source(source);
     sim.add_device(sim_camera::kPath, cam);

@@ -200,6 +200,8 @@ void sim_fpga::power_on()
     for (auto &m : masks_)
         m.clear();
     mask_restart_ = true;
+    screen_lut_.clear();
+    ++screen_changes_;
     audio_clock_ = {};
     upload_type_ = 0;
     upload_pos_ = 0;
@@ -246,6 +248,18 @@ std::vector<uint8_t> sim_fpga::bypass_mask(int slot) const
 {
     std::lock_guard<std::mutex> g(lock_);
     return masks_[static_cast<size_t>(slot & 1)];
+}
+
+std::shared_ptr<const sim_fpga_screen> sim_fpga::screen() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (!screen_ || screen_built_ != screen_changes_) {
+        const uint8_t control = regs_[REG_BYPASS_CONTROL];
+        screen_ = std::make_shared<const sim_fpga_screen>(matrices_[0], screen_lut_, (control & 1) != 0,
+                                                          masks_[(control >> 2) & 1]);
+        screen_built_ = screen_changes_;
+    }
+    return screen_;
 }
 
 std::array<uint8_t, 3> sim_fpga::audio_clock() const
@@ -304,10 +318,19 @@ int sim_fpga::on_write(const uint8_t *data, size_t len)
     meter_pos_ = 0;
     switch (reg) {
     case REG_MATRIX_SCREEN:
-    case REG_MATRIX_OUTPUT: matrices_[reg - REG_MATRIX_SCREEN].assign(payload, payload + n); return 0;
+    case REG_MATRIX_OUTPUT:
+        matrices_[reg - REG_MATRIX_SCREEN].assign(payload, payload + n);
+        screen_changes_ += reg == REG_MATRIX_SCREEN;
+        return 0;
     case REG_LUT_DATA: {
-        auto &lut = luts_[regs_[REG_LUT_SELECT] & 3];
+        const int sel = regs_[REG_LUT_SELECT] & 3;
+        auto &lut = luts_[sel];
         lut.insert(lut.end(), payload, payload + n);
+        // The screen keeps its LUT until a new one has arrived whole.
+        if (sel == 0 && lut.size() == sim_fpga_screen::kLutBytes) {
+            screen_lut_ = lut;
+            ++screen_changes_;
+        }
         return 0;
     }
     case REG_BYPASS_DATA: {
@@ -318,6 +341,7 @@ int sim_fpga::on_write(const uint8_t *data, size_t len)
             mask.clear();
         mask_restart_ = false;
         mask.insert(mask.end(), payload, payload + n);
+        ++screen_changes_;
         return 0;
     }
     case REG_AUDIO_CLOCK:
@@ -412,7 +436,10 @@ void sim_fpga::write_reg(uint8_t reg, uint8_t value)
         }
         return;
     case REG_LUT_SELECT: luts_[value & 3].clear(); break;
-    case REG_BYPASS_CONTROL: mask_restart_ = true; break;
+    case REG_BYPASS_CONTROL:
+        mask_restart_ = true;
+        ++screen_changes_;
+        break;
     case REG_FLIP:
         if (!(old & 0x80) && (value & 0x80))
             ++flip_latches_;
@@ -597,21 +624,54 @@ void sim_spi_bridge::execute_pending()
 namespace
 {
 
-std::string describe_fpga(sim_platform &sim, const std::vector<std::string> &)
+// The register file 0x00-0x7f, sixteen to a line.
+std::string fpga_registers(const sim_fpga &fpga)
+{
+    std::string out;
+    char text[8];
+    for (int r = 0; r < 0x80; ++r) {
+        if (r % 16 == 0) {
+            snprintf(text, sizeof(text), "%02x:", r);
+            out += text;
+        }
+        snprintf(text, sizeof(text), " %02x", fpga.reg(static_cast<uint8_t>(r)));
+        out += text;
+        if (r % 16 == 15)
+            out += "\n";
+    }
+    return out;
+}
+
+std::string describe_fpga(sim_platform &sim, const std::vector<std::string> &args)
 {
     auto fpga = sim_fpga_get(sim);
     if (!fpga)
         return "fpga: absent\n";
+    if (args.size() == 1 && args[0] == "regs")
+        return fpga_registers(*fpga);
+    if (!args.empty())
+        return "error: usage: fpga [regs]\n";
     std::ostringstream out;
     const uint8_t major = fpga->reg(REG_REV_MAJOR);
     out << "fpga: revision " << (major & 0x7f) << "." << int(fpga->reg(REG_REV_MINOR)) << "."
         << int(fpga->reg(REG_REV_BUILD)) << ((major & 0x80) ? " (recovery image)" : "") << "\n";
     out << "fpga: input 0x" << std::hex << int(fpga->reg(0x00)) << std::dec << ", flips " << fpga->flip_latches()
         << ", scaler updates " << fpga->scaler_updates() << "\n";
+    // A checksum per table, so that what was loaded can be compared with
+    // what the application built.
+    auto table = [&](const char *what, int n, const std::vector<uint8_t> &bytes) {
+        char crc[16];
+        snprintf(crc, sizeof(crc), "0x%08lx", crc32(0L, bytes.data(), static_cast<uInt>(bytes.size())));
+        out << "fpga: " << what << " " << n << ": " << bytes.size() << " bytes, crc32 " << crc << "\n";
+    };
     for (int sel = 0; sel < 4; ++sel)
-        out << "fpga: lut " << sel << ": " << fpga->lut(sel).size() << " bytes\n";
+        table("lut", sel, fpga->lut(sel));
     for (int sel = 0; sel < 2; ++sel)
-        out << "fpga: matrix " << sel << ": " << fpga->matrix(sel).size() << " bytes\n";
+        table("matrix", sel, fpga->matrix(sel));
+    for (int slot = 0; slot < 2; ++slot)
+        table("bypass mask", slot, fpga->bypass_mask(slot));
+    const uint8_t bypass = fpga->reg(REG_BYPASS_CONTROL);
+    out << "fpga: bypass " << ((bypass & 1) ? "on" : "off") << ", showing mask " << ((bypass >> 2) & 1) << "\n";
     out << "fpga: bridge " << (sim_spi_bridge_get(sim) ? "present" : "absent") << ", flash " << fpga->flash()->path()
         << "\n";
     return out.str();
@@ -637,8 +697,12 @@ void sim_fpga_install(sim_platform &sim)
     if (config.bridge)
         bus->attach(0x60, std::make_shared<sim_spi_bridge>(flash, config.flash_busy_polls));
     static std::once_flag once;
-    std::call_once(
-        once, [] { sim_control_add_command("fpga", "the FPGA's revision, input and loaded tables", describe_fpga); });
+    std::call_once(once, [] {
+        sim_control_add_command("fpga",
+                                "the FPGA's revision, input, loaded tables with their CRC-32 and the LUT bypass; "
+                                "'fpga regs': its registers",
+                                describe_fpga);
+    });
 }
 
 std::shared_ptr<sim_fpga> sim_fpga_get(sim_platform &sim)

@@ -127,6 +127,9 @@ std::string describe(sim_msp430 &chip)
     out << "booting: " << ((chip.reg(0x80) & 0x80) ? "yes" : "no") << "\n";
     snprintf(line, sizeof(line), "leds: %02x, fan: %02x, led2: %02x\n", chip.reg(0x1c), chip.reg(0x23), chip.reg(0x17));
     out << line;
+    // The connectors' routing (IO1-IO3), as the video-input routing set it.
+    snprintf(line, sizeof(line), "io: %02x %02x %02x\n", chip.reg(0x50), chip.reg(0x51), chip.reg(0x52));
+    out << line;
     out << "lock: " << (chip.reg(0x1d) & 1) << ", tally: " << (chip.reg(0x17) & 1) << "\n";
     out << "fpga resets: " << chip.fpga_resets() << ", calibrations: " << chip.calibrations() << "\n";
     out << "input pending: " << (chip.input_pending() ? "yes" : "no") << "\n";

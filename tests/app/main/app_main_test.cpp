@@ -211,7 +211,10 @@ TEST_F(app_main_test, MSP430IsStartedToldStartUpIsCompleteAndTheDisplayGoesOffAt
     struct {
         uint8_t recstatus;
         const char *display_off;
-    } panels[] = {{0x80, "W 12: 0a 00"}, {0x20, "W 12: 08 53"}};
+    } panels[] = {// The OLED panel's bit shares its register with the proximity
+                  // sensitivity the settings gave ("high", 3).
+                  {0x80, "W 12: 0a 03"},
+                  {0x20, "W 12: 08 53"}};
     for (auto &p : panels) {
         log_.clear();
         bus->clear_log();

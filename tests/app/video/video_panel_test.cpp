@@ -22,7 +22,7 @@
 namespace
 {
 
-constexpr int kPanelW = 1280, kPanelH = 800;
+constexpr int kPanelW = video_panel_fixture::kPanelW, kPanelH = video_panel_fixture::kPanelH;
 constexpr int kTop = 40; // first line of the 720-line picture on the panel
 
 // A no-signal picture of one colour; at half level it reads (164, 100, 164,
@@ -95,23 +95,14 @@ lit_area lit(const std::vector<uint32_t> &panel)
     return a;
 }
 
-class video_panel_test : public video_test
+class video_panel_test : public video_panel_fixture
 {
 protected:
     void SetUp() override
     {
-        video_test::SetUp();
+        video_panel_fixture::SetUp();
         if (HasFatalFailure())
             return;
-        // Nothing drawn yet: every pixel fully transparent. Its colour must
-        // not reach the panel.
-        std::vector<uint32_t> surface(static_cast<size_t>(kPanelW) * kPanelH, 0x00ff00ffu);
-        rect_t all{{0, 0}, {kPanelW, kPanelH}};
-        linked_list_t *dirty = linked_list_create();
-        linked_list_append(dirty, &all);
-        osdfb_render(surface.data(), dirty, 0, 0);
-        linked_list_destroy(dirty);
-
         std::string image(static_cast<size_t>(kImageW) * kImageH * 2, '\0');
         const uint32_t colour = word(200, 200, 200, 200);
         for (size_t i = 0; i < image.size(); i += 4)
@@ -121,21 +112,8 @@ protected:
     void TearDown() override
     {
         video_force_nosync(0);
-        video_test::TearDown();
+        video_panel_fixture::TearDown();
     }
-
-    // Dumps the panel over the control channel and reads the PNG back.
-    void dump(std::vector<uint32_t> *panel)
-    {
-        std::string name = "/tmp/panel" + std::to_string(dumps_++) + ".png";
-        ASSERT_EQ(sim_control_execute(sim(), "screenshot " + name), "ok " + name + "\n");
-        int w = 0, h = 0;
-        ASSERT_TRUE(read_png(host(name), &w, &h, panel));
-        ASSERT_EQ(w, kPanelW);
-        ASSERT_EQ(h, kPanelH);
-    }
-
-    int dumps_ = 0;
 };
 
 // A camera picture of one colour shows as one colour: no pixel of the

@@ -1,6 +1,7 @@
 #include "brenmar/base/worker.h"
 
 #include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "brenmar/base/platform.h"
@@ -74,6 +75,25 @@ TEST_F(worker_test, SleepRunsOnThePlatformClockAndEndsEarlyOnStop)
     ASSERT_EQ(0, w.start("sleeper", [&] { result = w.sleep_ms(0x7fffffff); }));
     w.stop();
     EXPECT_EQ(0, result);
+}
+
+TEST_F(worker_test, AStopFromTheBodyItselfIsReportedAndLetsTheThreadEnd)
+{
+    worker_thread w;
+    std::atomic<int> err{-1};
+    std::atomic<bool> returned{false};
+    ASSERT_EQ(0, w.start("self", [&] {
+        err = w.stop();
+        returned = true;
+    }));
+    while (!returned)
+        std::this_thread::yield();
+    EXPECT_EQ(EDEADLK, err);
+    EXPECT_FALSE(w.running());
+    // Nothing is left to join; the worker can start again.
+    EXPECT_EQ(0, w.join());
+    ASSERT_EQ(0, w.start("again", [] {}));
+    EXPECT_EQ(0, w.stop());
 }
 
 TEST_F(worker_test, APolicyTheSimulatorGrantsLeavesNoError)

@@ -5,6 +5,7 @@
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/i2c.h"
 #include "brenmar/display/cmat.h"
+#include "fpga_fixture.h"
 #include "sim/models/sim_fpga.h"
 #include "sim/sim_control.h"
 #include "sim_fixture.h"
@@ -12,25 +13,7 @@
 namespace
 {
 
-class fpga_test : public sim_test
-{
-protected:
-    void SetUp() override
-    {
-        bus_ = sim_i2c_get_adapter(sim());
-        fpga_ = sim_fpga_get(sim());
-        ASSERT_TRUE(bus_ && fpga_);
-        ASSERT_EQ(fpga_init(), 0);
-        bus_->clear_log();
-    }
-    void TearDown() override { fpga_uninit(); }
-
-    // The bus traffic to the FPGA, as "W 50: ..." lines.
-    std::vector<std::string> traffic() const { return bus_->log_text(0x50); }
-
-    std::shared_ptr<sim_i2c_adapter> bus_;
-    std::shared_ptr<sim_fpga> fpga_;
-};
+using fpga_test = fpga_sim_test;
 
 struct setter_case {
     const char *what;
@@ -297,7 +280,9 @@ TEST_F(fpga_test, TheControlChannelShowsTheState)
     ASSERT_EQ(fpga_set_clut(FPGA_LUT_OUTPUT_PRIMARY, lut.data(), 3281), 0);
     std::string state = sim_control_execute(sim(), "fpga");
     EXPECT_NE(state.find("fpga: revision 2.10.1\n"), std::string::npos) << state;
-    EXPECT_NE(state.find("fpga: lut 2: 3281 bytes\n"), std::string::npos) << state;
+    char line[64];
+    snprintf(line, sizeof(line), "fpga: lut 2: 3281 bytes, crc32 0x%08lx\n", crc32(0L, lut.data(), 3281));
+    EXPECT_NE(state.find(line), std::string::npos) << state;
 }
 
 } // namespace

@@ -283,6 +283,9 @@ TEST_F(kt9_fb_test, ConsoleFailuresDoNotFailInit)
     ASSERT_EQ(kt9_fb_init(kOsd, k720), 0);
     EXPECT_TRUE(log_.has("Unable to open /dev/tty0: [2] No such file or directory\n"));
     kt9_fb_uninit();
+    // A console that never opened is not switched back.
+    for (const std::string &line : log_.lines())
+        EXPECT_NE(line.rfind("Unable to return TTY to text mode", 0), 0u) << line;
 
     tty().fail_open(0);
     tty().fail_request(KDSETMODE, EPERM);

@@ -48,11 +48,17 @@ public:
     // Raises the stop flag, wakes the body and waits for it to return.
     // Nothing when no thread runs. The body should return soon once
     // stopping() is true; a one-shot body that ignores it is simply waited
-    // for.
-    void stop();
+    // for. 0, or the error number of a join that failed (the body itself
+    // stopping its own worker: the thread is let go and ends by returning),
+    // for the caller's log.
+    int stop();
     // Waits for a body that returns by itself, without raising the flag.
-    void join();
+    // Results as stop().
+    int join();
 
+    // From a successful start until the stop or join that ends it, also
+    // when the body has already returned by itself: a started worker must
+    // be joined before it can start again.
     bool running() const { return running_; }
     bool stopping() const { return stop_; }
 

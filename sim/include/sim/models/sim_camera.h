@@ -9,11 +9,12 @@
 // Each frame is stamped with the simulated wall clock when it is filled.
 // The picture is moving studio-range colour bars, or a raw UYVY file
 // (scaled to the format) named with set_source, the "camera source"
-// control command or KT9_SIM_CAMERA_SOURCE. Every pixel of a frame is
-// the picture's, unless frame ids are switched on (set_frame_ids, the
-// "camera ids on" command): then bytes 0 and 2 carry an 8-bit frame
-// counter, as the FPGA's frame-id test mode writes, for the capture
-// driver's frame diagnostics.
+// control command or KT9_SIM_CAMERA_SOURCE. The picture passes the FPGA's
+// screen path (sim_fpga::screen: matrix, screen LUT, bypass mask) before it
+// reaches the buffer. Every pixel of a frame is the picture's, unless frame
+// ids are switched on (set_frame_ids, the "camera ids on" command): then
+// bytes 0 and 2 carry an 8-bit frame counter, as the FPGA's frame-id test
+// mode writes, for the capture driver's frame diagnostics.
 #pragma once
 
 #include <condition_variable>
@@ -31,6 +32,7 @@
 
 #include "sim/sim_device.h"
 
+class sim_fpga;
 class sim_platform;
 
 class sim_camera final : public sim_device, public std::enable_shared_from_this<sim_camera>
@@ -70,6 +72,8 @@ public:
     void fail_request(unsigned long request, int err, int count = 1);
     // Most buffers VIDIOC_REQBUFS grants.
     void set_max_buffers(unsigned n);
+    // The FPGA in front of the capture port (none: the picture as painted).
+    void set_fpga(const std::shared_ptr<sim_fpga> &fpga);
 
     // What the device received, one line per request ("VIDIOC_QBUF 3").
     std::vector<std::string> journal() const;
@@ -136,6 +140,8 @@ private:
     std::vector<std::string> journal_;
     std::thread producer_;
     bool stop_producer_ = false;
+    std::weak_ptr<sim_fpga> fpga_;
+    std::vector<uint8_t> scratch_;
 };
 
 // Registers the camera at "/dev/video0" and its control commands.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/models/sim_fpga_screen.h"
 #include "sim/models/sim_i2c.h"
 
 class sim_platform;
@@ -92,6 +93,10 @@ public:
     std::vector<uint8_t> lut(int sel) const;
     std::vector<uint8_t> matrix(int sel) const; // the last write
     std::vector<uint8_t> bypass_mask(int slot) const;
+    // What the screen path does to the picture now: the screen matrix, the
+    // last complete screen primary LUT and the bypass mask in use. Shared
+    // until the next change, so a frame is coloured by one consistent state.
+    std::shared_ptr<const sim_fpga_screen> screen() const;
     std::array<uint8_t, 3> audio_clock() const;
     void set_audio_meters(const std::vector<uint8_t> &bytes);
     // Rising edges of the flip latch (0x04 bit 7) and of the scaler update
@@ -129,6 +134,10 @@ private:
     std::array<std::vector<uint8_t>, 2> matrices_;
     std::array<std::vector<uint8_t>, 2> masks_;
     bool mask_restart_ = true;
+    std::vector<uint8_t> screen_lut_;
+    uint64_t screen_changes_ = 0;
+    mutable uint64_t screen_built_ = ~0ull;
+    mutable std::shared_ptr<const sim_fpga_screen> screen_;
     std::array<uint8_t, 3> audio_clock_{};
     std::vector<uint8_t> meters_ = std::vector<uint8_t>(64, 0);
     size_t meter_pos_ = 0;

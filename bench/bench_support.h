@@ -1,0 +1,111 @@
+// What the benchmarks share: a simulated monitor in a temporary root for
+// the whole run, and a look as heavy as the ones users load.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/color/clut.h"
+#include "app/looks/look.h"
+#include "app/looks/lut_reader.h"
+#include "brenmar/base/platform.h"
+#include "sim/sim_platform.h"
+
+// A simulated monitor in a temporary root for the whole run.
+class bench_root
+{
+public:
+    bench_root()
+    {
+        char tmpl[] = "/tmp/kt9-bench-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        sim_ = std::make_unique<sim_platform>(dir_);
+        previous_ = plat_set_backend(sim_.get());
+        std::filesystem::create_directories(sim_->host_of("/media/flash/luts"));
+    }
+    ~bench_root()
+    {
+        plat_set_backend(previous_);
+        sim_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    std::string host(const char *unit) { return sim_->host_of(unit); }
+    sim_platform &sim() { return *sim_; }
+
+private:
+    std::string dir_;
+    std::unique_ptr<sim_platform> sim_;
+    plat_backend *previous_ = nullptr;
+};
+
+inline bench_root &root()
+{
+    static bench_root r;
+    return r;
+}
+
+// A .cube of N points with values in 0..1, as grading tools write them.
+inline std::string write_cube(int n)
+{
+    std::string unit = "/media/flash/luts/bench-" + std::to_string(n) + ".cube";
+    std::FILE *f = std::fopen(root().host(unit.c_str()).c_str(), "w");
+    std::fprintf(f, "TITLE \"bench\"\n# comment\nLUT_3D_SIZE %d\n", n);
+    for (int b = 0; b < n; b++)
+        for (int g = 0; g < n; g++)
+            for (int r = 0; r < n; r++)
+                std::fprintf(f, "%.6f %.6f %.6f\n", r / double(n - 1), g * g / double((n - 1) * (n - 1)),
+                             1.0 - b / double(n - 1));
+    std::fclose(f);
+    return unit;
+}
+
+// One 33-point LUT node and four grade nodes.
+inline look_t *bench_look()
+{
+    look_t *look = look_new();
+    lut_t *lut = lut_new();
+    lut_load_file(write_cube(33).c_str(), lut);
+    look_node_t *node = look_node_new(LOOK_NODE_LOOK);
+    look_looknode_t *l = look_looknode_new();
+    look_looknode_set_lut(l, lut);
+    lut_unref(lut);
+    node->payload = l;
+    node->enabled = 1;
+    linked_list_append(look->nodes, node);
+    for (int i = 0; i < 4; i++) {
+        look_node_t *g = look_node_new(LOOK_NODE_GRADE);
+        auto *p = look_gradenode_new();
+        p->shadows = {30 * i, 20, 5};
+        p->midtones = {90 + 30 * i, 10, 10 - i};
+        p->highlights = {200, 15, -5};
+        p->overall = {0, 5, 0};
+        p->saturation = 10 * i;
+        g->payload = p;
+        g->enabled = 1;
+        linked_list_append(look->nodes, g);
+    }
+    return look;
+}
+
+// The chain of a screen LUT as the colour-LUT controller builds it: the
+// look, initial gains and display brightness, and a panel correction table.
+struct bench_screen_chain {
+    bench_screen_chain(look_t *l, int table)
+        : look(l), steps{{look_apply, &look},
+                         {clut_step_gains, gains},
+                         {clut_step_levels, levels},
+                         {clut_step_correction, clut_correction_table(table)},
+                         {nullptr, nullptr}}
+    {
+    }
+    bench_screen_chain(const bench_screen_chain &) = delete;
+    bench_screen_chain &operator=(const bench_screen_chain &) = delete;
+
+    look_t *look;
+    int32_t gains[3] = {65536, 65536, 65536};
+    int32_t levels[2] = {65536, 65536};
+    clut_step_t steps[5];
+};

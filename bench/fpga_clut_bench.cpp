@@ -1,0 +1,126 @@
+// The colour-LUT controller's pass, and the simulated FPGA colouring the
+// camera picture with what the pass sent.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/color/clut.h"
+#include "app/color/fpga_clut_ctrl.h"
+#include "app/color/lut_bypass_mask.h"
+#include "bench_support.h"
+#include "brenmar/devices/fpga.h"
+#include "brenmar/display/cmat.h"
+#include "sim/models/sim_fpga_screen.h"
+
+namespace
+{
+
+// The split view's mask: the left half of the screen without the LUT, or
+// the right half.
+std::vector<uint8_t> split_mask(bool left)
+{
+    lut_bypass_mask_set_width(1280);
+    const lut_bypass_rect_t half{left ? 0 : 640, 0, 640, 800};
+    lut_bypass_mask_add_rect(&half);
+    std::vector<uint8_t> mask(FPGA_CLUT_BYPASS_MASK_BYTES);
+    lut_bypass_mask_render(mask.data(), mask.size());
+    return mask;
+}
+
+// Everything changes at once: the three looks, a picture adjustment and the
+// bypass mask; the time until all of it has been built and sent to the
+// simulated FPGA. The looks' requests may be served in one pass or two.
+void clut_pass(benchmark::State &state)
+{
+    root();
+    if (fpga_init() != 0 || fpga_clut_ctrl_init() != 0) {
+        state.SkipWithError("no FPGA");
+        return;
+    }
+    fpga_clut_ctrl_wait_idle();
+    look_t *look = bench_look();
+    const std::vector<uint8_t> masks[2] = {split_mask(true), split_mask(false)};
+    int i = 0;
+    for (auto _ : state) {
+        fpga_clut_set_look(FPGA_LUT_SCREEN_PRIMARY, look);
+        fpga_clut_set_look(FPGA_LUT_SCREEN_SECONDARY, look);
+        fpga_clut_set_look(FPGA_LUT_OUTPUT_PRIMARY, look);
+        fpga_clut_set_contrast(40 + i % 2);
+        fpga_clut_set_lut_bypass(1, masks[i % 2].data(), FPGA_CLUT_BYPASS_MASK_BYTES);
+        fpga_clut_ctrl_wait_idle();
+        ++i;
+    }
+    look_destroy(look);
+    fpga_clut_ctrl_uninit();
+    fpga_uninit();
+}
+BENCHMARK(clut_pass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The arithmetic of a full pass alone, as it runs under the request lock:
+// three lattices of the look with the screen chain, and the matrix.
+void clut_pass_arithmetic(benchmark::State &state)
+{
+    look_t *look = bench_look();
+    const bench_screen_chain chain(look, 1);
+    uint8_t out[3][CLUT_LATTICE_BYTES];
+    cmat_t m;
+    for (auto _ : state) {
+        for (auto &lut : out)
+            clut_lattice_build(chain.steps, lut, CLUT_LATTICE_SIZE);
+        cmat_build_screen(&m, 60000, 70000, 80000, 1000);
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(m);
+    }
+    look_destroy(look);
+}
+BENCHMARK(clut_pass_arithmetic)->Unit(benchmark::kMillisecond);
+
+// A 1280 x 720 UYVY picture: 0 the camera's 75 % bars, 1 a picture with a
+// different colour in nearly every pixel pair (the worst case).
+std::vector<uint8_t> picture(int kind)
+{
+    static const uint8_t bars[8][3] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},
+                                       {63, 193, 204},  {51, 109, 212}, {28, 212, 120}, {16, 128, 128}};
+    std::vector<uint8_t> frame(1280 * 720 * 2);
+    for (int y = 0; y < 720; ++y)
+        for (int p = 0; p < 640; ++p) {
+            uint8_t *pair = &frame[(static_cast<size_t>(y) * 640 + p) * 4];
+            if (kind == 0) {
+                const uint8_t *c = bars[p * 8 / 640];
+                pair[0] = c[1], pair[1] = pair[3] = c[0], pair[2] = c[2];
+            } else {
+                pair[0] = static_cast<uint8_t>(16 + (p * 7 + y) % 225);
+                pair[1] = static_cast<uint8_t>(16 + (p + y * 3) % 220);
+                pair[2] = static_cast<uint8_t>(16 + (y * 5 + p / 3) % 225);
+                pair[3] = static_cast<uint8_t>(16 + (p + y * 3 + 1) % 220);
+            }
+        }
+    return frame;
+}
+
+// The simulated FPGA's work on each camera frame once a look is loaded:
+// matrix, screen LUT (trilinear) and the split bypass.
+void sim_screen_frame(benchmark::State &state)
+{
+    look_t *look = bench_look();
+    const bench_screen_chain chain(look, 0);
+    std::vector<uint8_t> lut(CLUT_LATTICE_BYTES), matrix(CMAT_PACKED_SIZE);
+    clut_lattice_build(chain.steps, lut.data(), CLUT_LATTICE_SIZE);
+    look_destroy(look);
+    cmat_t m;
+    cmat_build_screen(&m, 70000, 60000, 80000, 0);
+    cmat_pack(&m, matrix.data());
+    const sim_fpga_screen screen(matrix, lut, true, split_mask(true));
+
+    const std::vector<uint8_t> source = picture(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> frame(source.size());
+    for (auto _ : state) {
+        std::memcpy(frame.data(), source.data(), source.size());
+        screen.apply(frame.data(), 1280, 720, 1280 * 2);
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(sim_screen_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

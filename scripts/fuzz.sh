@@ -1,0 +1,61 @@
+#!/bin/sh
+# Builds the fuzz targets (tests/fuzz/<target>.cpp) with clang and libFuzzer,
+# every library instrumented and checked by ASan and UBSan, in build-fuzz,
+# and runs each for a bounded time from its kept inputs
+# (tests/fuzz/corpus/<target>/). New inputs the fuzzer finds go to
+# build-fuzz/corpus/<target>/, never into the tree; a crash leaves its
+# reproducer in build-fuzz/crashes/<target>/ and fails the run. Keep a
+# reproducer by copying it into the target's corpus folder with a name that
+# says what it shows.
+#   fuzz.sh                  every target, KT9_FUZZ_SECONDS (default 6) each
+#   fuzz.sh target...        only these targets
+#   KT9_FUZZ_SECONDS=N       seconds per target
+set -eu
+cd "$(dirname "$0")/.."
+
+# libFuzzer comes with clang only (GCC has none); Debian puts it in the
+# compiler-rt package of clang's version, which clang only recommends.
+sh scripts/deps.sh clang
+sh scripts/deps.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+
+seconds=${KT9_FUZZ_SECONDS:-6}
+build=build-fuzz
+launcher=""
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+# Warnings are GCC's business (the other legs build with -Werror); clang's
+# own warnings must not keep the fuzzers from running.
+# shellcheck disable=SC2086
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_FUZZ=ON \
+  -DKT9_WERROR=OFF $launcher >/dev/null
+
+if [ $# -gt 0 ]; then
+  targets="$*"
+else
+  targets=$(for f in tests/fuzz/*.cpp; do basename "$f" .cpp; done)
+fi
+for t in $targets; do
+  cmake --build "$build" --target "fuzz_$t" -j "${KT9_JOBS:-4}"
+done
+
+failed=""
+for t in $targets; do
+  work="$build/corpus/$t"
+  crashes="$build/crashes/$t"
+  rm -rf "$crashes"
+  mkdir -p "$work" "$crashes"
+  start=$(date +%s)
+  # The first corpus folder receives what the fuzzer finds; the tree's
+  # folder only seeds it. The console must not feed the event target.
+  if "./$build/tests/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" "$work" "tests/fuzz/corpus/$t" </dev/null >"$build/$t.log" 2>&1; then
+    echo "fuzz: $t: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$t.log" | grep -o '[0-9]*$') runs in $(($(date +%s) - start)) s, no fault"
+  else
+    echo "fuzz: $t: FAULT after $(($(date +%s) - start)) s; reproducer in $crashes, log $build/$t.log"
+    grep -E 'ERROR|SUMMARY|abort|runtime error' "$build/$t.log" | head -5
+    failed="$failed $t"
+  fi
+done
+if [ -n "$failed" ]; then
+  echo "fuzz: faults in:$failed"
+  exit 1
+fi

@@ -1,0 +1,238 @@
+#include "sim/models/sim_fpga_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+// Values between the stages are 8-bit code values in units of 1/2048: the
+// matrix gains' own unit, so the matrix stage is exact, and 32 code values
+// (one lattice cell) are 65536 units. Each stage's output carries half a
+// code value of bias (the matrices' offsets, the LUT fields' 4/8), so that
+// an 8-bit truncation would round; the LUT takes its input without it.
+constexpr int kUnitBits = 11;
+constexpr int64_t kHalfCode = 1 << (kUnitBits - 1);
+constexpr int64_t kCell = 65536;
+constexpr int kLattice = 9;
+constexpr int64_t kLatticeTop = kCell * (kLattice - 1);
+
+// The FPGA's own conversion before a matrix is loaded: BT.709 studio range
+// to RGB, rows R, G, B of (Y, Cb, Cr, offset) in 16.16, packed as the
+// application packs its matrices.
+constexpr int32_t kBt709[3][4] = {
+    {76309, 0, 117489, -16226768},
+    {76309, -13975, -34925, 5071024},
+    {76309, 138438, 0, -18908240},
+};
+
+// Matrix words as the FPGA reads them: gains in 1/2048, offsets in 1/16 code
+// value.
+void decode_matrix(const int16_t words[12], int32_t gain[3][3], int32_t offset[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            gain[i][j] = words[4 * i + j];
+        offset[i] = words[4 * i + 3] * (1 << (kUnitBits - 4));
+    }
+}
+
+struct conversion {
+    int32_t gain[3][3];
+    int32_t offset[3];
+    // Back from RGB (1/2048 code values, offsets removed) to (Y, Cb, Cr),
+    // in units of 2^-32 code value.
+    int64_t inverse[3][3];
+};
+
+// The built-in conversion as the FPGA holds it, and its exact inverse for
+// the way back to the capture port: what the LUT leaves alone comes back as
+// it went in.
+const conversion &builtin()
+{
+    static const conversion c = [] {
+        conversion c{};
+        int16_t words[12];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                words[4 * i + j] = static_cast<int16_t>((kBt709[i][j] + 16) >> 5);
+            words[4 * i + 3] = static_cast<int16_t>((kBt709[i][3] + 8192) >> 12);
+        }
+        decode_matrix(words, c.gain, c.offset);
+        double m[3][3];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m[i][j] = c.gain[i][j];
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                // The cofactor of m[j][i] (cyclic form carries the sign).
+                const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+                c.inverse[i][j] = std::llround((m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det * 0x1p32);
+            }
+        return c;
+    }();
+    return c;
+}
+
+// Index and fraction of a LUT input along one lattice axis.
+void axis(int64_t c, int &index, int64_t &fraction)
+{
+    if (c <= 0) {
+        index = 0;
+        fraction = 0;
+    } else if (c >= kLatticeTop) {
+        index = kLattice - 2;
+        fraction = kCell;
+    } else {
+        index = static_cast<int>(c >> 16);
+        fraction = c & (kCell - 1);
+    }
+}
+
+int64_t lerp(int64_t a, int64_t b, int64_t f) { return a + (((b - a) * f) >> 16); }
+
+} // namespace
+
+std::atomic<uint64_t> sim_fpga_screen::next_serial_{1};
+
+sim_fpga_screen::sim_fpga_screen(const std::vector<uint8_t> &matrix, const std::vector<uint8_t> &lut, bool bypass,
+                                 const std::vector<uint8_t> &mask)
+{
+    const conversion &c = builtin();
+    std::copy(&c.gain[0][0], &c.gain[0][0] + 9, &gain_[0][0]);
+    std::copy(c.offset, c.offset + 3, offset_);
+    std::copy(&c.inverse[0][0], &c.inverse[0][0] + 9, &back_[0][0]);
+    std::copy(c.offset, c.offset + 3, back_offset_);
+    if (matrix.size() == kMatrixBytes) {
+        int16_t words[12];
+        for (size_t i = 0; i < 12; ++i)
+            words[i] = static_cast<int16_t>(matrix[2 * i] | matrix[2 * i + 1] << 8);
+        decode_matrix(words, gain_, offset_);
+        has_matrix_ = true;
+    }
+    if (lut.size() == kLutBytes) {
+        lattice_.resize(kLattice * kLattice * kLattice);
+        for (size_t p = 0; p < lattice_.size(); ++p)
+            for (size_t k = 0; k < 3; ++k) {
+                const size_t bit = p * 36 + k * 12;
+                const unsigned v = lut[bit / 8] | static_cast<unsigned>(lut[bit / 8 + 1]) << 8;
+                const int field = static_cast<int>((v >> (bit % 8)) & 0xfff);
+                lattice_[p][k] = (field > 3071 ? field - 4096 : field) * (1 << (kUnitBits - 3));
+            }
+        has_lut_ = true;
+    }
+    if (bypass && !mask.empty()) {
+        bypass_.assign(static_cast<size_t>(kScreenW) * kScreenH, 0);
+        // Two 12-bit codes in three bytes, big-endian by nibbles: bit 11
+        // marks a run inside a region, bits 10-0 its length minus 1.
+        size_t pos = 0;
+        for (size_t i = 0; i + 2 < mask.size() && pos < bypass_.size(); i += 3) {
+            const unsigned codes[2] = {static_cast<unsigned>(mask[i] << 4 | mask[i + 1] >> 4),
+                                       static_cast<unsigned>((mask[i + 1] & 0xf) << 8 | mask[i + 2])};
+            for (unsigned code : codes) {
+                const size_t len = (code & 0x7ff) + 1;
+                const size_t end = std::min(pos + len, bypass_.size());
+                if (code & 0x800)
+                    std::fill(bypass_.begin() + static_cast<std::ptrdiff_t>(pos),
+                              bypass_.begin() + static_cast<std::ptrdiff_t>(end), 1);
+                pos = end;
+            }
+        }
+    }
+}
+
+bool sim_fpga_screen::bypassed_at(int x, int y) const
+{
+    if (bypass_.empty() || x < 0 || y < 0 || x >= kScreenW || y >= kScreenH)
+        return false;
+    return bypass_[static_cast<size_t>(y) * kScreenW + x] != 0;
+}
+
+void sim_fpga_screen::map(int y, int cb, int cr, bool bypassed, int out[3]) const
+{
+    const int in[3] = {y, cb, cr};
+    int64_t rgb[3];
+    for (int i = 0; i < 3; ++i)
+        rgb[i] =
+            int64_t{gain_[i][0]} * in[0] + int64_t{gain_[i][1]} * in[1] + int64_t{gain_[i][2]} * in[2] + offset_[i];
+    if (has_lut_ && !bypassed) {
+        // The lattice's component 0 is blue.
+        int index[3];
+        int64_t frac[3];
+        for (int k = 0; k < 3; ++k)
+            axis(rgb[2 - k] - kHalfCode, index[k], frac[k]);
+        const size_t base = static_cast<size_t>(index[0] + kLattice * (index[1] + kLattice * index[2]));
+        const size_t s1 = kLattice, s2 = kLattice * kLattice;
+        int64_t result[3];
+        for (size_t k = 0; k < 3; ++k) {
+            auto at = [&](size_t p) { return int64_t{lattice_[p][k]}; };
+            const int64_t e00 = lerp(at(base), at(base + 1), frac[0]);
+            const int64_t e10 = lerp(at(base + s1), at(base + s1 + 1), frac[0]);
+            const int64_t e01 = lerp(at(base + s2), at(base + s2 + 1), frac[0]);
+            const int64_t e11 = lerp(at(base + s2 + s1), at(base + s2 + s1 + 1), frac[0]);
+            result[k] = lerp(lerp(e00, e10, frac[1]), lerp(e01, e11, frac[1]), frac[2]);
+        }
+        for (int k = 0; k < 3; ++k)
+            rgb[2 - k] = result[k];
+    }
+    int64_t d[3];
+    for (int j = 0; j < 3; ++j)
+        d[j] = rgb[j] - back_offset_[j];
+    for (int i = 0; i < 3; ++i) {
+        const int64_t v = back_[i][0] * d[0] + back_[i][1] * d[1] + back_[i][2] * d[2];
+        out[i] = static_cast<int>(std::clamp<int64_t>((v + (int64_t{1} << 31)) >> 32, 0, 255));
+    }
+}
+
+void sim_fpga_screen::apply(uint8_t *frame, int w, int h, size_t stride) const
+{
+    if (passes_unchanged() || w <= 0 || h <= 0)
+        return;
+    // Pictures repeat their colours, from frame to frame above all: a
+    // direct-mapped table of results per thread, kept while the thread
+    // applies the same screen, leaves the arithmetic to new colours.
+    constexpr int kMemoBits = 16;
+    thread_local std::vector<uint64_t> memo;
+    thread_local uint64_t memo_owner = 0;
+    if (memo_owner != serial_ || memo.empty()) {
+        memo.assign(size_t{1} << kMemoBits, ~uint64_t{0});
+        memo_owner = serial_;
+    }
+    auto lookup = [&](int y, int cb, int cr, bool bypassed) {
+        const uint32_t key = static_cast<uint32_t>(y << 17 | cb << 9 | cr << 1 | (bypassed ? 1 : 0));
+        uint64_t &slot = memo[(key * 2654435761u) >> (32 - kMemoBits)];
+        if ((slot >> 32) != key) {
+            int out[3];
+            map(y, cb, cr, bypassed, out);
+            slot = uint64_t{key} << 32 | static_cast<uint64_t>(out[2] << 16 | out[1] << 8 | out[0]);
+        }
+        return static_cast<uint32_t>(slot);
+    };
+    // The picture's place on the screen, where the mask applies.
+    std::vector<int> screen_x(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        screen_x[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * kScreenW / w);
+    const int shown_h = static_cast<int>(static_cast<int64_t>(h) * kScreenW / w);
+    const int top = (kScreenH - shown_h) / 2;
+    for (int y = 0; y < h; ++y) {
+        uint8_t *row = frame + static_cast<size_t>(y) * stride;
+        const int sy = top + static_cast<int>(static_cast<int64_t>(y) * kScreenW / w);
+        const uint8_t *mask_row =
+            bypass_.empty() || sy < 0 || sy >= kScreenH ? nullptr : &bypass_[static_cast<size_t>(sy) * kScreenW];
+        for (int x = 0; x + 1 < w; x += 2) {
+            uint8_t *pair = row + static_cast<size_t>(x) * 2;
+            const bool b0 = mask_row && mask_row[screen_x[static_cast<size_t>(x)]];
+            const bool b1 = mask_row && mask_row[screen_x[static_cast<size_t>(x) + 1]];
+            const uint32_t p0 = lookup(pair[1], pair[0], pair[2], b0);
+            const uint32_t p1 = lookup(pair[3], pair[0], pair[2], b1);
+            pair[0] = static_cast<uint8_t>((((p0 >> 8) & 0xff) + ((p1 >> 8) & 0xff) + 1) / 2);
+            pair[1] = static_cast<uint8_t>(p0);
+            pair[2] = static_cast<uint8_t>(((p0 >> 16) + (p1 >> 16) + 1) / 2);
+            pair[3] = static_cast<uint8_t>(p1);
+        }
+    }
+}

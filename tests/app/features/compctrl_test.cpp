@@ -1,0 +1,399 @@
+// The component controller on a small catalogue of its own: the order of a
+// change (handler, configuration, listeners), what a handler's result does,
+// values kept within the catalogue, states, the first application of stored
+// values, and listeners that leave while they are told.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/config/config_ctrl.h"
+#include "app/features/compctrl.h"
+#include "app/features/fmap.h"
+#include "features_fixture.h"
+
+namespace
+{
+
+constexpr comp_range_t kLevelRange = {-7, 109};
+constexpr comp_range_t kDialRange = {0, 100};
+constexpr comp_select_option_t kModes[] = {{"a", "A", 0}, {"b", "B", 0}};
+constexpr comp_select_t kModeSelect = {0, kModes, 2};
+constexpr comp_location_option_t kCard[] = {{"sdcard", "On SD Card", "/media/sdcard", 1, nullptr}};
+constexpr comp_location_t kWhere = {kCard, 1, 1, nullptr};
+
+constexpr comp_prop_t p_global = {"global", COMP_PROP_RANGE, "Global", &kDialRange, "t.global", nullptr};
+constexpr comp_prop_t p_level = {"level", COMP_PROP_RANGE, "Level", &kLevelRange, "t.lamp.level", nullptr};
+constexpr comp_prop_t p_flag = {"flag", COMP_PROP_BOOL, "Flag", nullptr, "t.lamp.flag", nullptr};
+constexpr comp_prop_t p_mode = {"mode", COMP_PROP_SELECT, "Mode", &kModeSelect, "t.lamp.mode", nullptr};
+constexpr comp_prop_t p_where = {"where", COMP_PROP_LOCATION, "Where", &kWhere, "t.lamp.where", nullptr};
+constexpr comp_prop_t p_dial = {"dial", COMP_PROP_RANGE, "", &kDialRange, "t.dial", nullptr};
+
+comp_func_item_t prop_item(const comp_prop_t *p)
+{
+    comp_func_item_t item{};
+    item.kind = COMP_ITEM_PROP;
+    item.prop = p;
+    return item;
+}
+
+const comp_func_item_t kLampItems[] = {prop_item(&p_level), prop_item(&p_flag), prop_item(&p_mode),
+                                       prop_item(&p_where)};
+const comp_func_item_t kDialItems[] = {prop_item(&p_dial)};
+
+const comp_func_t f_lamp = {"lamp", "Lamp", nullptr, nullptr, 0, 0, 1, "t.lamp.on", kLampItems, 4, nullptr};
+const comp_func_t f_dial = {"dial", "Dial", nullptr, nullptr, 0, 0, 0, nullptr, kDialItems, 1, nullptr};
+const comp_func_t f_solo = {"solo", "Solo",      nullptr, nullptr, FMAP_CAT_ASSIST, FMAP_SOLO,
+                            1,      "t.solo.on", nullptr, 0,       nullptr};
+
+const comp_prop_t *const kGlobals[] = {&p_global};
+const comp_func_t *const kFuncs[] = {&f_lamp, &f_dial, &f_solo};
+const compctrl_def_t kDef = {kGlobals, 1, nullptr, 0, nullptr, 0, kFuncs, 3};
+
+const config_default_t kDefaults[] = {
+    {"t.global", "5"},      {"t.lamp.on", "0"},     {"t.lamp.level", "95"}, {"t.lamp.flag", "0"},
+    {"t.lamp.mode", "'a'"}, {"t.lamp.where", "''"}, {"t.dial", "50"},       {"t.solo.on", "0"},
+};
+
+// A listener that writes what it is told, and may remove listeners while it
+// is told.
+struct probe {
+    explicit probe(const char *n) : name(n) {}
+    std::string name;
+    std::vector<std::string> *trace = nullptr;
+    std::vector<compctrl_listener_t *> remove_on_call;
+    compctrl_listener_t listener{};
+};
+
+void probe_prop(const comp_prop_t *prop, const comp_prop_val_t *value, void *user)
+{
+    auto *p = static_cast<probe *>(user);
+    const std::string v = value->is_string ? value->string : std::to_string(value->integer);
+    const char *stored = config_ctrl_get_str(prop->config_key);
+    const std::string in_config =
+        value->is_string ? (stored ? stored : "(none)") : std::to_string(config_ctrl_get_int(prop->config_key));
+    p->trace->push_back(p->name + ": " + prop->name + " " + v + " (config " + in_config + ")");
+    for (auto *l : p->remove_on_call)
+        compctrl_remove_listener(l);
+}
+
+void probe_func(const comp_func_t *func, void *user)
+{
+    auto *p = static_cast<probe *>(user);
+    p->trace->push_back(p->name + ": " + func->name);
+    for (auto *l : p->remove_on_call)
+        compctrl_remove_listener(l);
+}
+
+class compctrl_test : public features_test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(config_ctrl_init("/media/flash/kt9.cnf"), 0);
+        ASSERT_EQ(config_ctrl_add_defaults(kDefaults, static_cast<int>(std::size(kDefaults))), 0);
+        ASSERT_EQ(config_ctrl_restore_defaults(0), 0);
+        ASSERT_EQ(compctrl_init(&kDef, rec_.table()), 0);
+    }
+    void add(probe &p)
+    {
+        p.trace = &trace_;
+        p.listener = {probe_prop, probe_func, &p};
+        compctrl_add_listener(&p.listener);
+    }
+    int set_int(const comp_prop_t *p, int v)
+    {
+        comp_prop_val_t val{};
+        val.integer = v;
+        return compctrl_set_prop_val(p, &val);
+    }
+    int set_str(const comp_prop_t *p, const char *s)
+    {
+        comp_prop_val_t val{};
+        val.is_string = 1;
+        val.string = s;
+        return compctrl_set_prop_val(p, &val);
+    }
+    int get_int(const comp_prop_t *p)
+    {
+        comp_prop_val_t v{};
+        EXPECT_EQ(compctrl_get_prop_val(p, &v), 0) << p->name;
+        return v.integer;
+    }
+    std::string get_str(const comp_prop_t *p)
+    {
+        comp_prop_val_t v{};
+        if (compctrl_get_prop_val(p, &v) != 0)
+            return "(none)";
+        return v.string;
+    }
+
+    handler_recorder rec_;
+    std::vector<std::string> trace_;
+};
+
+TEST_F(compctrl_test, AChangeGoesToTheHandlerThenTheConfigurationThenTheListeners)
+{
+    struct {
+        const char *what;
+        int handler_result;
+        int rc;
+        int stored;     // value afterwards, in the controller and the configuration
+        bool listeners; // told
+    } cases[] = {
+        {"applied", 0, 0, 40, true},
+        {"handler dealt with it", 1, 0, 95, false},
+        {"handler failed", -1, -1, 95, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(set_int(&p_level, 95), 0);
+        rec_.calls.clear();
+        trace_.clear();
+        probe listener{"listener"};
+        add(listener);
+        rec_.results["level"] = c.handler_result;
+        EXPECT_EQ(set_int(&p_level, 40), c.rc);
+        rec_.results.clear();
+        EXPECT_EQ(rec_.calls, std::vector<std::string>{"prop level 40"});
+        EXPECT_EQ(get_int(&p_level), c.stored);
+        EXPECT_EQ(config_ctrl_get_int("t.lamp.level"), c.stored);
+        // The listener runs after the configuration holds the new value.
+        EXPECT_EQ(trace_, c.listeners ? std::vector<std::string>{"listener: level 40 (config 40)"}
+                                      : std::vector<std::string>{});
+        compctrl_remove_listener(&listener.listener);
+    }
+}
+
+TEST_F(compctrl_test, ValuesStayWithinTheCatalogue)
+{
+    struct {
+        const comp_prop_t *prop;
+        int given;
+        int kept;
+    } cases[] = {
+        {&p_level, 200, 109}, {&p_level, -50, -7}, {&p_level, -7, -7},  {&p_level, -1, -1},
+        {&p_flag, 5, 1},      {&p_flag, -3, 1},    {&p_dial, 101, 100},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.prop->name) + " " + std::to_string(c.given));
+        // Set by a caller: the handler, the controller and the file see the
+        // same kept value.
+        rec_.calls.clear();
+        ASSERT_EQ(set_int(c.prop, c.given), 0);
+        EXPECT_EQ(rec_.calls.at(0), "prop " + std::string(c.prop->name) + " " + std::to_string(c.kept));
+        EXPECT_EQ(get_int(c.prop), c.kept);
+        EXPECT_EQ(config_ctrl_get_int(c.prop->config_key), c.kept);
+        // Loaded from a file (a profile): kept the same way.
+        ASSERT_EQ(config_ctrl_set_int(c.prop->config_key, c.given), 0);
+        compctrl_init_components();
+        EXPECT_EQ(get_int(c.prop), c.kept);
+    }
+}
+
+TEST_F(compctrl_test, LocationsStayInsideTheirStorage)
+{
+    struct {
+        const char *value;
+        bool accepted;
+    } cases[] = {
+        {"", true},
+        {"sdcard", true},
+        {"sdcard/captures", true},
+        {"sdcard/a/b.jpg", true},
+        {"sdcard/..", false},
+        {"sdcard/../etc", false},
+        {"sdcard/a/../../x", false},
+        {"sdcard/./a", false},
+        {"sdcard//a", false},
+        {"sdcard/a/", false},
+        {"sdcardx/a", false},
+        {"/media/sdcard/a", false},
+        {"/etc/passwd", false},
+        {"flash/a", false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(set_str(&p_where, "sdcard/before"), 0);
+        rec_.calls.clear();
+        EXPECT_EQ(set_str(&p_where, c.value), c.accepted ? 0 : -1);
+        EXPECT_EQ(rec_.calls.empty(), !c.accepted) << "a refused value never reaches the handler";
+        EXPECT_EQ(get_str(&p_where), c.accepted ? c.value : "sdcard/before");
+        EXPECT_EQ(config_ctrl_get_str("t.lamp.where"), get_str(&p_where));
+
+        // From a profile, a value outside the card becomes "none".
+        ASSERT_EQ(config_ctrl_set_str("t.lamp.where", c.value), 0);
+        compctrl_init_components();
+        EXPECT_EQ(get_str(&p_where), c.accepted ? c.value : "");
+    }
+}
+
+TEST_F(compctrl_test, TheStoredStringMayBeHandedBack)
+{
+    ASSERT_EQ(set_str(&p_mode, "b"), 0);
+    comp_prop_val_t v{};
+    ASSERT_EQ(compctrl_get_prop_val(&p_mode, &v), 0);
+    EXPECT_EQ(compctrl_set_prop_val(&p_mode, &v), 0);
+    EXPECT_EQ(get_str(&p_mode), "b");
+    EXPECT_STREQ(config_ctrl_get_str("t.lamp.mode"), "b");
+    // An unknown key is kept as it stands; the handler chooses its fallback.
+    ASSERT_EQ(set_str(&p_mode, "sepia"), 0);
+    EXPECT_EQ(get_str(&p_mode), "sepia");
+}
+
+TEST_F(compctrl_test, ARefusedSwitchIsUndoneAndStillTold)
+{
+    probe listener{"listener"};
+    add(listener);
+    rec_.results["lamp"] = -1;
+    EXPECT_EQ(compctrl_set_func_onoff(&f_lamp, 1), 0);
+    int on = -1;
+    ASSERT_EQ(compctrl_get_func_onoff_value(&f_lamp, &on), 0);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(config_ctrl_get_int("t.lamp.on"), 0);
+    comp_func_state s = COMP_FUNC_ON;
+    ASSERT_EQ(compctrl_get_func_onoff_state(&f_lamp, &s), 0);
+    EXPECT_EQ(s, COMP_FUNC_OFF);
+    EXPECT_EQ(trace_, std::vector<std::string>{"listener: lamp"});
+    EXPECT_TRUE(log_.has("comp: handler failed to set function on/off\n"));
+}
+
+TEST_F(compctrl_test, TheHandlerHearsOfAStateOnceAndGetsTheSettingsFirst)
+{
+    compctrl_init_components();
+    // Changed while off: stored and in the file at once, and sent again
+    // when the function comes on.
+    rec_.calls.clear();
+    ASSERT_EQ(set_int(&p_level, 30), 0);
+    ASSERT_EQ(set_str(&p_mode, "b"), 0);
+    EXPECT_EQ(config_ctrl_get_int("t.lamp.level"), 30);
+    rec_.calls.clear();
+    ASSERT_EQ(compctrl_set_func_onoff(&f_lamp, 1), 0);
+    EXPECT_EQ(config_ctrl_get_int("t.lamp.on"), 1);
+    const std::vector<std::string> on = {"prop level 30", "prop flag 0", "prop mode b", "prop where ", "func lamp 1"};
+    EXPECT_EQ(rec_.calls, on);
+    rec_.calls.clear();
+    EXPECT_EQ(compctrl_update_for_func_onoff_state(&f_lamp, 0), 0);
+    EXPECT_TRUE(rec_.calls.empty());
+    EXPECT_EQ(compctrl_update_for_func_onoff_state(&f_lamp, 1), 0);
+    EXPECT_EQ(rec_.calls, on);
+}
+
+TEST_F(compctrl_test, TheFirstApplicationOfStoredValues)
+{
+    ASSERT_EQ(config_ctrl_set_int("t.lamp.level", -7), 0);
+    probe listener{"listener"};
+    add(listener);
+    compctrl_init_components();
+    // The global and the single-range function's property are applied and
+    // told; the switchable function's properties are only told; the
+    // function outside the map is forced off through its handler; the
+    // mapped one that is off hears nothing.
+    EXPECT_EQ(rec_.calls, (std::vector<std::string>{"prop global 5", "func lamp 0", "prop dial 50"}));
+    EXPECT_EQ(get_int(&p_level), -7);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"listener: global 5 (config 5)", "listener: level -7 (config -7)",
+                                                "listener: flag 0 (config 0)", "listener: mode a (config a)",
+                                                "listener: where  (config )", "listener: lamp",
+                                                "listener: dial 50 (config 50)"}));
+}
+
+TEST_F(compctrl_test, MissingKeysAreSkippedAndLogged)
+{
+    ASSERT_EQ(config_ctrl_remove("t.lamp.level"), 0);
+    ASSERT_EQ(config_ctrl_remove("t.lamp.mode"), 0);
+    ASSERT_EQ(config_ctrl_remove("t.lamp.on"), 0);
+    compctrl_init_components();
+    EXPECT_TRUE(log_.has("comp: failed to get value for range property\n"));
+    EXPECT_TRUE(log_.has("comp: failed to get value for select property\n"));
+    EXPECT_TRUE(log_.has("comp: failed to get function 'lamp' on/off config durning initialization\n"));
+    comp_prop_val_t v{};
+    EXPECT_EQ(compctrl_get_prop_val(&p_mode, &v), -1) << "no value to hand out";
+    // Turned on, the property without a value goes out as none (the real
+    // handler table refuses it), and the switch still happens.
+    ASSERT_EQ(compctrl_set_func_onoff(&f_lamp, 1), 0);
+    EXPECT_NE(std::find(rec_.calls.begin(), rec_.calls.end(), "prop mode (null)"), rec_.calls.end());
+    EXPECT_EQ(rec_.calls.back(), "func lamp 1");
+}
+
+TEST_F(compctrl_test, ListenersMayLeaveWhileTheyAreTold)
+{
+    probe first{"first"}, second{"second"}, third{"third"};
+    add(first);
+    add(second);
+    add(third);
+    // The first removes itself and the second; the third is still told.
+    first.remove_on_call = {&first.listener, &second.listener};
+    ASSERT_EQ(set_int(&p_level, 10), 0);
+    EXPECT_EQ(trace_, (std::vector<std::string>{"first: level 10 (config 10)", "third: level 10 (config 10)"}));
+    trace_.clear();
+    third.remove_on_call = {&third.listener};
+    ASSERT_EQ(compctrl_set_func_onoff(&f_lamp, 1), 0);
+    EXPECT_EQ(trace_, std::vector<std::string>{"third: lamp"});
+    trace_.clear();
+    ASSERT_EQ(set_int(&p_level, 11), 0);
+    EXPECT_TRUE(trace_.empty());
+}
+
+TEST_F(compctrl_test, LifecycleAndCallsOutsideIt)
+{
+    EXPECT_EQ(compctrl_init(&kDef, rec_.table()), -1);
+    EXPECT_TRUE(log_.has("comp: already initialized\n"));
+    ASSERT_EQ(compctrl_set_func_onoff(&f_solo, 1), 0);
+    ASSERT_EQ(set_int(&p_level, 12), 0);
+    compctrl_uninit();
+    compctrl_uninit();
+    log_.clear();
+    EXPECT_EQ(compctrl_find_func("lamp"), nullptr);
+    EXPECT_EQ(set_int(&p_level, 1), -1);
+    EXPECT_EQ(compctrl_set_func_onoff(&f_lamp, 1), -1);
+    EXPECT_EQ(log_.count("comp: not initialized\n"), 3);
+    EXPECT_EQ(fmap_get_enabled(&f_solo), -1) << "the map went with the controller";
+    EXPECT_EQ(compctrl_debug_text(), "");
+
+    // A new controller starts from nothing: values 0 until loaded, the map
+    // unapplied.
+    ASSERT_EQ(compctrl_init(&kDef, rec_.table()), 0);
+    EXPECT_EQ(get_int(&p_level), 0);
+    EXPECT_EQ(fmap_get_enabled(&f_solo), 0);
+    compctrl_init_components();
+    EXPECT_EQ(get_int(&p_level), 12);
+    int on = 0;
+    ASSERT_EQ(compctrl_get_func_onoff_value(&f_solo, &on), 0);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(fmap_get_enabled(&f_solo), 1);
+}
+
+TEST_F(compctrl_test, WrongCallsAreRefused)
+{
+    EXPECT_EQ(compctrl_set_func_onoff(&f_dial, 1), -1);
+    EXPECT_TRUE(log_.has("comp: requesting to set on/off of non-toggleable function\n"));
+    int on = 0;
+    EXPECT_EQ(compctrl_get_func_onoff_value(&f_dial, &on), -1);
+    comp_prop_val_t v{};
+    v.is_string = 1;
+    v.string = "7";
+    EXPECT_EQ(compctrl_set_prop_val(&p_level, &v), -1) << "a string for a range";
+    const comp_prop_t stranger = {"stranger", COMP_PROP_RANGE, "", &kDialRange, "t.x", nullptr};
+    EXPECT_EQ(set_int(&stranger, 1), -1);
+    EXPECT_TRUE(log_.has("comp: no state for property\n"));
+    EXPECT_TRUE(rec_.calls.empty());
+}
+
+TEST_F(compctrl_test, TheDebugTextShowsValuesAndStates)
+{
+    compctrl_init_components();
+    ASSERT_EQ(compctrl_set_func_onoff(&f_solo, 1), 0);
+    ASSERT_EQ(set_int(&p_level, -7), 0);
+    EXPECT_EQ(compctrl_debug_text(), "property global 5\n"
+                                     "function lamp value 0 state off\n"
+                                     "property level -7\n"
+                                     "property flag 0\n"
+                                     "property mode 'a'\n"
+                                     "property where ''\n"
+                                     "function dial -\n"
+                                     "property dial 50\n"
+                                     "function solo value 1 state on\n");
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The one-time move of LUTs that older firmware stored on the flash into
+// the "internal_copied" store.
+#include "app/looks/lutcopied_store_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/looks/lookstore_ctrl.h"
+#include "flash_fixture.h"
+#include "look_files.h"
+
+namespace
+{
+
+const std::string kList = "/media/flash/luts/stored/stored-luts.cfg";
+const std::string kStored = "/media/flash/luts/stored/";
+const std::string kCopied = "/media/flash/looks/copied/";
+
+struct stored_lut {
+    std::string id, name, path;
+};
+
+class lutcopied_test : public flash_fixture
+{
+protected:
+    ~lutcopied_test() override { lookstore_ctrl_uninit(); }
+    // The list as older firmware wrote it, and the stored files it names
+    // (each file's content is its own name).
+    void store(const std::vector<stored_lut> &luts, const std::string &extra = "")
+    {
+        std::string text = extra;
+        for (auto &l : luts) {
+            text += "luts." + l.id + ".name: '" + l.name + "'\n";
+            text += "luts." + l.id + ".path: '" + l.path + "'\n";
+            write_unit_file(kStored + l.path, "stored " + l.path);
+        }
+        write_unit_file(kList, text);
+    }
+    std::vector<std::string> files(const std::string &unit_dir) const
+    {
+        std::vector<std::string> out;
+        for (auto &e : std::filesystem::directory_iterator(host(unit_dir)))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(lutcopied_test, TakenNamesGetTheFirstFreeNumber)
+{
+    write_unit_file(kCopied + "Warm.cube", "mine");
+    store({{"1", "Warm.cube", "a1.cube"}, {"2", "Warm.cube", "a2.cube"}, {"3", "Plain", "a3"}});
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+
+    EXPECT_EQ(read_unit_file(kCopied + "Warm.cube"), "mine");
+    EXPECT_EQ(read_unit_file(kCopied + "Warm_1.cube"), "stored a1.cube");
+    EXPECT_EQ(read_unit_file(kCopied + "Warm_2.cube"), "stored a2.cube");
+    EXPECT_EQ(read_unit_file(kCopied + "Plain"), "stored a3") << "a name without '.' is kept whole";
+    EXPECT_FALSE(exists(kList)) << "an empty list goes";
+    EXPECT_EQ(files(kStored), std::vector<std::string>{});
+    EXPECT_TRUE(log_.has("lutcopied-conv: converting to: internal_copied/Warm_2.cube\n"));
+    EXPECT_TRUE(log_.has("lutcopied-conv: converted 3 luts\n"));
+}
+
+TEST_F(lutcopied_test, FileSharedByTwoEntriesStaysUntilTheSecondIsConverted)
+{
+    store({{"a", "Day.cube", "shared.cube"}, {"b", "Night.cube", "shared.cube"}, {"c", "Dusk.cube", "own.cube"}});
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+    EXPECT_EQ(read_unit_file(kCopied + "Day.cube"), "stored shared.cube");
+    EXPECT_EQ(read_unit_file(kCopied + "Night.cube"), "stored shared.cube");
+    EXPECT_EQ(read_unit_file(kCopied + "Dusk.cube"), "stored own.cube");
+    EXPECT_FALSE(exists(kStored + "shared.cube"));
+    EXPECT_EQ(log_.count("lutcopied-conv: deleting lut file '/media/flash/luts/stored/shared.cube'\n"), 1);
+}
+
+TEST_F(lutcopied_test, ListWithoutLutsIsDeleted)
+{
+    write_unit_file(kList, "other.setting: 1\n");
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+    EXPECT_FALSE(exists(kList));
+    EXPECT_FALSE(log_.has("lookstore-ctrl: lut copied store convert failed\n"));
+}
+
+TEST_F(lutcopied_test, EntryThatFailsStaysForTheNextStart)
+{
+    store({{"1", "Gone.cube", "gone.cube"}, {"2", "Good.cube", "good.cube"}});
+    std::filesystem::remove(host(kStored + "gone.cube"));
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+
+    EXPECT_EQ(read_unit_file(kCopied + "Good.cube"), "stored good.cube");
+    EXPECT_EQ(read_unit_file(kList), "luts.1.name: 'Gone.cube'\nluts.1.path: 'gone.cube'\n");
+    EXPECT_TRUE(log_.has("lutcopied-conv: failed to convert: Gone.cube (gone.cube)\n"));
+    EXPECT_EQ(log_.count("lutcopied-conv: converting: Gone.cube (gone.cube)\n"), 2)
+        << "tried in the pass that converted the other entry and once after it";
+
+    // The next start tries again, once, and leaves the list as it is.
+    log_.clear();
+    EXPECT_EQ(lutcopied_store_convert(), 0);
+    EXPECT_EQ(log_.count("lutcopied-conv: converting: Gone.cube (gone.cube)\n"), 1);
+    EXPECT_TRUE(exists(kList));
+}
+
+TEST_F(lutcopied_test, NamesAndPathsThatReachOtherFoldersAreRefused)
+{
+    write_unit_file("/media/flash/kt9.cnf", "keep");
+    write_unit_file(kList, "luts.1.name: 'x.cube'\nluts.1.path: '../../kt9.cnf'\n"
+                           "luts.2.name: '../../x.cube'\nluts.2.path: 'ok.cube'\n"
+                           "luts.3.name: 'y.cube'\nluts.3.path: '..'\n");
+    write_unit_file(kStored + "ok.cube", "ok");
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+    EXPECT_EQ(read_unit_file("/media/flash/kt9.cnf"), "keep");
+    EXPECT_EQ(read_unit_file(kStored + "ok.cube"), "ok");
+    EXPECT_EQ(files(kCopied), std::vector<std::string>{});
+    EXPECT_TRUE(log_.has("lutcopied-conv: refused stored lut name or path: x.cube (../../kt9.cnf)\n"));
+    EXPECT_TRUE(log_.has("lutcopied-conv: refused stored lut name or path: ../../x.cube (ok.cube)\n"));
+    EXPECT_TRUE(log_.has("lutcopied-conv: refused stored lut name or path: y.cube (..)\n"));
+    EXPECT_TRUE(exists(kList));
+}
+
+TEST_F(lutcopied_test, ListThatCannotBeRewrittenEndsTheConversion)
+{
+    store({{"1", "Warm.cube", "a.cube"}, {"2", "Cold.cube", "b.cube"}});
+    // The temporary list cannot be made where a folder has its name.
+    std::filesystem::create_directories(host(kList + ".tmp"));
+    lookstore_ctrl_init();
+    EXPECT_TRUE(log_.has("lookstore-ctrl: lut copied store convert failed\n"));
+    EXPECT_EQ(log_.count("lutcopied-conv: converting to: internal_copied/Warm.cube\n"), 1)
+        << "the same entry is not copied again and again";
+    EXPECT_FALSE(exists(kCopied + "Warm_1.cube"));
+    EXPECT_FALSE(exists(kCopied + "Cold.cube"));
+    EXPECT_TRUE(exists(kStored + "a.cube")) << "the list still names it";
+    EXPECT_TRUE(log_.has("lutcopied-conv: failed to delete: Warm.cube (a.cube)\n"));
+}
+
+// A run cut short (the program killed, the power gone) at each step of
+// taking an entry out: the next start finishes the list and nothing stored
+// is lost.
+TEST_F(lutcopied_test, RunCutShortIsFinishedAtTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    struct {
+        const char *where;
+        const char *call;
+        std::string path;
+    } cuts[] = {
+        {"while the list is replaced", "rename", kList + ".tmp"},
+        {"before the stored file is deleted", "unlink", kStored + "a.cube"},
+    };
+    for (auto &cut : cuts) {
+        SCOPED_TRACE(cut.where);
+        std::filesystem::remove_all(host("/media/flash/looks"));
+        std::filesystem::remove_all(host("/media/flash/luts"));
+        lookstore_ctrl_uninit();
+        ASSERT_EQ(lookstore_ctrl_init(), 0);
+        store({{"1", "Warm.cube", "a.cube"}, {"2", "Cold.cube", "b.cube"}});
+        EXPECT_EXIT(
+            {
+                sim().exit_before(cut.call, cut.path, 9);
+                lutcopied_store_convert();
+                _exit(0);
+            },
+            testing::ExitedWithCode(9), "");
+        EXPECT_TRUE(exists(kList));
+        EXPECT_EQ(read_unit_file(kCopied + "Warm.cube"), "stored a.cube");
+
+        EXPECT_EQ(lutcopied_store_convert(), 0);
+        EXPECT_FALSE(exists(kList));
+        EXPECT_FALSE(exists(kList + ".tmp"));
+        EXPECT_EQ(read_unit_file(kCopied + "Cold.cube"), "stored b.cube");
+        EXPECT_FALSE(exists(kStored + "b.cube"));
+    }
+}
+
+} // namespace
