@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../libbrenmar/src/devices/msp430_internal.h"
 #include "app/base/tasks.h"
 #include "app/features/compctrl.h"
 #include "app/video/video_io.h"
@@ -30,6 +31,11 @@ protected:
     void SetUp() override
     {
         start_devices();
+        // The helpers' times are what the test moves the clock by. The
+        // MSP430's event thread would move it too, whenever its poll waits
+        // out its time-out in real time (a loaded machine): it is not needed
+        // here, so it does not run.
+        msp430_event_uninit();
         start_config(HW_MODEL_HB);
         ASSERT_EQ(tasks_init(), 0);
         ASSERT_EQ(video_io_init(), 0);
