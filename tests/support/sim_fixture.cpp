@@ -1,7 +1,9 @@
 #include "sim_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "brenmar/base/log.h"
@@ -125,6 +128,24 @@ sim_test::~sim_test()
 {
     plat_set_backend(previous_);
     log_reset();
+}
+
+void sim_test::with_clock_running(const std::function<void()> &fn)
+{
+    if (sim().clock().get_mode() != sim_clock::mode::manual) {
+        fn();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        while (!done) {
+            sim().clock().advance_ms(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    fn();
+    done = true;
+    ticker.join();
 }
 
 void sim_test::write_unit_file(const std::string &unit_path, const std::string &content)
