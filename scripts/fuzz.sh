@@ -33,9 +33,8 @@ if [ $# -gt 0 ]; then
 else
   targets=$(for f in tests/fuzz/*.cpp; do basename "$f" .cpp; done)
 fi
-for t in $targets; do
-  cmake --build "$build" --target "fuzz_$t" -j "${KT9_JOBS:-4}"
-done
+# shellcheck disable=SC2046
+cmake --build "$build" -j "${KT9_JOBS:-4}" --target $(for t in $targets; do echo "fuzz_$t"; done)
 
 failed=""
 for t in $targets; do

@@ -1,57 +1,72 @@
 #include "app/base/atomic_file.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 #include "brenmar/base/platform.h"
 
-atomic_file::~atomic_file() { discard(); }
-
-bool atomic_file::create(const char *path)
+bool atomic_file::create(const char *path, mode_t mode)
 {
     discard();
     path_ = path;
     temp_ = path_ + ".tmp";
     error_ = 0;
-    file_ = plat_fopen(temp_.c_str(), "wb");
-    return file_ != nullptr;
+    failed_ = STEP_NONE;
+    fd_.reset(plat_open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
+    if (!fd_) {
+        failed_ = STEP_CREATE;
+        return false;
+    }
+    return true;
+}
+
+void atomic_file::fail(step s, int err)
+{
+    if (error_)
+        return;
+    failed_ = s;
+    error_ = err ? err : EIO;
 }
 
 void atomic_file::write(const void *data, size_t len)
 {
-    if (!file_ || error_ || len == 0)
-        return;
-    errno = 0;
-    if (std::fwrite(data, 1, len, file_) != len)
-        error_ = errno ? errno : EIO;
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (fd_ && !error_ && len > 0) {
+        ssize_t n = plat_write(fd_.get(), p, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A write that moves nothing would be repeated for ever.
+            fail(STEP_WRITE, n < 0 ? errno : EIO);
+            return;
+        }
+        p += n;
+        len -= static_cast<size_t>(n);
+    }
 }
 
 int atomic_file::commit()
 {
-    if (!file_)
+    if (!fd_) {
+        failed_ = STEP_CREATE;
         return EBADF;
-    int err = error_;
-    errno = 0;
-    if (!err && std::fflush(file_) != 0)
-        err = errno ? errno : EIO;
-    if (!err && plat_fsync(fileno(file_)) != 0)
-        err = errno ? errno : EIO;
-    int closed = std::fclose(file_);
-    file_ = nullptr;
-    if (!err && closed != 0)
-        err = errno ? errno : EIO;
-    if (!err && plat_rename(temp_.c_str(), path_.c_str()) != 0)
-        err = errno ? errno : EIO;
-    if (err)
+    }
+    if (!error_ && plat_fsync(fd_.get()) != 0)
+        fail(STEP_SYNC, errno);
+    if (fd_.close() != 0)
+        fail(STEP_CLOSE, errno);
+    if (!error_ && plat_rename(temp_.c_str(), path_.c_str()) != 0)
+        fail(STEP_RENAME, errno);
+    if (error_)
         plat_unlink(temp_.c_str());
-    return err;
+    return error_;
 }
 
 void atomic_file::discard()
 {
-    if (!file_)
+    if (!fd_)
         return;
-    std::fclose(file_);
-    file_ = nullptr;
+    fd_.reset();
     plat_unlink(temp_.c_str());
 }
 

@@ -27,6 +27,61 @@ char *copy_single_line(const char *text)
     return copy;
 }
 
+// Keys beyond these bounds come only from damaged or hostile files; the
+// bounds keep every walk over a key short.
+constexpr size_t kMaxPathLength = 2047;
+constexpr size_t kMaxSegmentLength = 1023;
+constexpr int kMaxDepth = 64;
+
+// Why `path` cannot name an element, or nullptr when it can. Every segment
+// must hold a character: an empty one is found by no look-up and written as
+// another key.
+const char *key_problem(std::string_view path)
+{
+    if (path.size() > kMaxPathLength)
+        return "longer than 2047 characters";
+    int depth = 0;
+    for (;;) {
+        size_t dot = path.find('.');
+        std::string_view segment = path.substr(0, dot);
+        if (segment.empty())
+            return "empty segment";
+        if (segment.size() > kMaxSegmentLength)
+            return "segment longer than 1023 characters";
+        if (++depth > kMaxDepth)
+            return "more than 64 segments";
+        if (dot == std::string_view::npos)
+            return nullptr;
+        path.remove_prefix(dot + 1);
+    }
+}
+
+// The key for a message: whole when short, else its start.
+std::string key_for_log(std::string_view path)
+{
+    constexpr size_t kShown = 64;
+    return path.size() <= kShown ? std::string(path) : std::string(path.substr(0, kShown)) + "...";
+}
+
+// A string item of an array as the writer can write it: the items are
+// joined by ", " and the reader splits at every ", ", so an item never holds
+// one. Line ends become blanks first, as in every value, and the blanks
+// right after a comma go.
+char *copy_array_item(const char *text)
+{
+    char *copy = copy_single_line(text);
+    if (!copy)
+        return nullptr;
+    char *out = copy;
+    for (const char *in = copy; *in; ++in) {
+        if (*in == ' ' && out > copy && out[-1] == ',')
+            continue;
+        *out++ = *in;
+    }
+    *out = '\0';
+    return copy;
+}
+
 config_element_t *element_new(config_type type)
 {
     auto *e = new (std::nothrow) config_element_t{};
@@ -118,32 +173,51 @@ config_element_t *typed_element(config_t *config, const char *path, config_type 
 
 bool is_root(const char *parent) { return !parent || strcmp(parent, ".") == 0; }
 
+// Walks the parent path once, creating the missing maps on the way, so the
+// work grows with the key's length and nothing recurses.
 void add_element(config_t *config, const char *parent, const char *name, config_type type)
 {
+    if (!name)
+        return;
+    std::string full = is_root(parent) ? std::string(name) : std::string(parent) + "." + name;
+    if (const char *why = strchr(name, '.') ? "dot in a name" : key_problem(full)) {
+        LOGMSG(LOG_err, "config: invalid key '%s': %s\n", key_for_log(full).c_str(), why);
+        return;
+    }
     linked_list_t *map = config->root;
     if (!is_root(parent)) {
-        config_element_t *p = element_for_path(config, parent);
-        if (!p) {
-            std::string_view pv = parent;
-            size_t dot = pv.rfind('.');
-            if (dot == std::string_view::npos) {
-                add_element(config, nullptr, parent, CONFIG_TYPE_MAP);
-            } else {
-                std::string grand(pv.substr(0, dot));
-                std::string own(pv.substr(dot + 1));
-                add_element(config, grand.c_str(), own.c_str(), CONFIG_TYPE_MAP);
+        std::string_view rest = parent;
+        size_t walked = 0; // length of the parent path up to this segment
+        for (;;) {
+            size_t dot = rest.find('.');
+            std::string_view segment = rest.substr(0, dot);
+            walked += segment.size();
+            config_entry_t *entry = find_entry(map, segment, false);
+            if (entry && entry->element->type != CONFIG_TYPE_MAP) {
+                std::string at(parent, walked);
+                LOGMSG(LOG_err, "config: attempted to add element to non-map at path '%s'\n", at.c_str());
+                return;
             }
-            p = element_for_path(config, parent);
-            if (!p)
-                return; // the failure was logged on the way
+            if (!entry) {
+                entry = new (std::nothrow) config_entry_t{};
+                if (entry) {
+                    entry->name = strndup(segment.data(), segment.size());
+                    entry->element = element_new(CONFIG_TYPE_MAP);
+                }
+                if (!entry || !entry->name || !entry->element || !linked_list_append(map, entry)) {
+                    std::string at(parent, walked);
+                    LOGMSG(LOG_err, "config: failed to create mapping for element with path '%s'\n", at.c_str());
+                    entry_free(entry);
+                    return;
+                }
+            }
+            map = entry->element->value.list;
+            if (dot == std::string_view::npos)
+                break;
+            rest.remove_prefix(dot + 1);
+            walked++;
         }
-        if (p->type != CONFIG_TYPE_MAP) {
-            LOGMSG(LOG_err, "config: attempted to add element to non-map at path '%s'\n", parent);
-            return;
-        }
-        map = p->value.list;
     }
-    std::string full = is_root(parent) ? std::string(name) : std::string(parent) + "." + name;
     if (find_entry(map, name, false)) {
         LOGMSG(LOG_dbg, "config: element with name '%s' at path '%s' already exists\n", name, full.c_str());
         return;
@@ -226,6 +300,10 @@ void apply_line(config_t *config, std::string_view line)
     std::string path(line.substr(0, sep));
     std::string_view value = line.substr(sep + 2);
     std::string value_text(value);
+    if (const char *why = key_problem(path)) {
+        LOGMSG(LOG_warn, "config: invalid key '%s': %s\n", key_for_log(path).c_str(), why);
+        return;
+    }
     LOGMSG(LOG_dbg, "config: %s: %s\n", path.c_str(), value_text.c_str());
 
     if (quoted(value, '\'', '\'')) {
@@ -249,10 +327,13 @@ void apply_line(config_t *config, std::string_view line)
     config_set_int(config, path.c_str(), v);
 }
 
-void apply_text(config_t *config, std::string_view text)
+// Calls `fn` with each line that carries a setting (trimmed; blank and
+// comment lines passed over) and its number, counting from 1; stops when
+// `fn` gives false.
+template <typename Fn> void for_each_line(std::string_view text, Fn fn)
 {
+    int number = 0;
     while (!text.empty()) {
-        std::string_view line;
         size_t end = text.find('\n');
         size_t next;
         if (end != std::string_view::npos) {
@@ -270,12 +351,22 @@ void apply_text(config_t *config, std::string_view text)
                 end = next = text.size();
             }
         }
-        line = config_trim(text.substr(0, end));
+        std::string_view line = config_trim(text.substr(0, end));
         text.remove_prefix(next);
+        ++number;
         if (line.empty() || line.front() == '#')
             continue;
-        apply_line(config, line);
+        if (!fn(line, number))
+            return;
     }
+}
+
+void apply_text(config_t *config, std::string_view text)
+{
+    for_each_line(text, [config](std::string_view line, int) {
+        apply_line(config, line);
+        return true;
+    });
 }
 
 void append_item(std::string &out, const config_element_t *item)
@@ -463,7 +554,7 @@ void config_array_append_str(config_t *config, const char *path, const char *val
         return;
     config_element_t *item = element_new(CONFIG_TYPE_STR);
     if (item)
-        item->value.s = copy_single_line(value);
+        item->value.s = copy_array_item(value);
     if (!item || !item->value.s || !linked_list_append(items, item)) {
         LOGMSG(LOG_err, "config: out of memory appending to '%s'\n", path);
         config_element_free(item);
@@ -529,6 +620,27 @@ void config_apply_str(config_t *config, const char *text)
     LOGMSG(LOG_dbg, "config: applying...\n");
     if (text)
         apply_text(config, text);
+}
+
+int config_check_str(const char *text, int first_line)
+{
+    if (!text)
+        return 0;
+    int result = 0;
+    for_each_line(text, [&](std::string_view line, int number) {
+        size_t sep = line.find(": ");
+        if (sep == std::string_view::npos)
+            return true; // passed over when applied, as every invalid line
+        std::string_view path = line.substr(0, sep);
+        if (const char *why = key_problem(path)) {
+            LOGMSG(LOG_err, "config: line %d: invalid key '%s': %s\n", first_line + number - 1,
+                   key_for_log(path).c_str(), why);
+            result = -1;
+            return false;
+        }
+        return true;
+    });
+    return result;
 }
 
 char *config_to_str(config_t *config)

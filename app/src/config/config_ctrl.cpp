@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/atomic_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -25,6 +26,7 @@ constexpr char kUserTagKey[] = "user_tag";
 constexpr char kFormatVersion[] = "v2";
 // Profiles come from SD cards; a configuration is a few kilobytes.
 constexpr off_t kMaxFileSize = 1024 * 1024;
+constexpr size_t kMaxUserTag = 1024;
 constexpr uint32_t kStoreIntervalMs = 2000;
 
 std::atomic<bool> initialized{false};
@@ -85,12 +87,13 @@ int deserialize(const std::string &text)
             std::string_view rest = raw.substr(raw.find(kHeaderPrefix) + sizeof(kHeaderPrefix) - 1);
             size_t sep = rest.find(": ");
             std::string key(rest.substr(0, sep));
-            std::string value(config_trim(rest.substr(sep + 2)));
+            // Values count as written: "v2 " is not the format "v2".
+            std::string value(rest.substr(sep + 2));
             LOGMSG(LOG_dbg, "config-ctrl: header: %s: %s\n", key.c_str(), value.c_str());
             if (key == kFormatVersionKey)
                 v2 = value == kFormatVersion;
             else if (key == kUserTagKey)
-                loaded_tag = value;
+                loaded_tag = value.substr(0, kMaxUserTag);
         } else {
             break;
         }
@@ -107,6 +110,12 @@ int deserialize(const std::string &text)
     }
 
     if (v2) {
+        // A file that names a key no file could name (a damaged or hostile
+        // profile) is refused whole, before anything of it applies.
+        int first_line =
+            1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(body), '\n'));
+        if (config_check_str(text.c_str() + body, first_line) != 0)
+            return -1;
         std::string current;
         {
             std::lock_guard<std::mutex> g(lock);
@@ -200,59 +209,40 @@ int serialize(std::string *out)
     return 0;
 }
 
-int write_all(int fd, const std::string &text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = plat_write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0) {
-            errno = EIO;
-            return -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-// Leaves the target untouched and no half-written temporary file behind.
-int abandon_save(int fd, const std::string &tmp, const char *step)
-{
-    int err = errno;
-    LOGMSG(LOG_err, "config-ctrl: failed to %s '%s': [%d] %s\n", step, tmp.c_str(), err, strerror(err));
-    if (fd >= 0)
-        plat_close(fd);
-    plat_unlink(tmp.c_str());
-    return -1;
-}
-
 int save(const char *path)
 {
     LOGMSG(LOG_dbg, "config-ctrl: saving to '%s'\n", path);
     std::lock_guard<std::mutex> one_at_a_time(save_lock);
-    std::string tmp = std::string(path) + ".tmp";
-    int fd = plat_open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
+    atomic_file file;
+    if (!file.create(path, 0644)) {
         int err = errno;
-        LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for writing: [%d] %s\n", tmp.c_str(), err, strerror(err));
+        LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for writing: [%d] %s\n", file.temp_path().c_str(), err,
+               strerror(err));
         return -1;
     }
     std::string text;
+    int err = 0;
+    const char *step = "serialize for";
     if (serialize(&text) != 0) {
-        errno = ENOMEM;
-        return abandon_save(fd, tmp, "serialize for");
+        err = ENOMEM;
+        file.discard();
+    } else {
+        file.write(text.data(), text.size());
+        err = file.commit();
+        switch (file.failed_step()) {
+        case atomic_file::STEP_SYNC: step = "sync"; break;
+        case atomic_file::STEP_CLOSE: step = "close"; break;
+        case atomic_file::STEP_RENAME: step = "move into place"; break;
+        default: step = "write to"; break;
+        }
     }
-    if (write_all(fd, text) != 0)
-        return abandon_save(fd, tmp, "write to");
-    if (plat_fsync(fd) != 0)
-        return abandon_save(fd, tmp, "sync");
-    if (plat_close(fd) != 0)
-        return abandon_save(-1, tmp, "close");
-    if (plat_rename(tmp.c_str(), path) != 0)
-        return abandon_save(-1, tmp, "move into place");
+    if (err) {
+        // The target is untouched and no half-written temporary file is
+        // left behind.
+        LOGMSG(LOG_err, "config-ctrl: failed to %s '%s': [%d] %s\n", step, file.temp_path().c_str(), err,
+               strerror(err));
+        return -1;
+    }
     LOGMSG(LOG_dbg, "config-ctrl: saved\n");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "app/config/config_ctrl.h"
@@ -337,11 +338,25 @@ const old_item kOldItems[] = {
     {{"loadlut_lut", 0, "", CONFIG_V1_STR}, nullptr},
 };
 
-// The colour texts the guide colour properties accept; older firmware
-// stored colour names, which keep the current default instead.
-const char *const kGuideColours[] = {
-    "0xff0000", "0xff8000", "0xffff00", "0x00b200", "0x0000d9", "0xff00ff", "0x808080", "0x000000",
+// The guide colours: the texts the colour properties store, with the names
+// the menus show. Older firmware stored colour names; a name of one of them
+// becomes its text, any other keeps the current default.
+const struct {
+    const char *value;
+    const char *label;
+} kGuideColours[] = {
+    {"0xff0000", "Red"},  {"0xff8000", "Orange"},  {"0xffff00", "Yellow"}, {"0x00b200", "Green"},
+    {"0x0000d9", "Blue"}, {"0xff00ff", "Magenta"}, {"0x808080", "Gray"},   {"0x000000", "Black"},
 };
+
+// The stored text for an old guide colour, or nullptr when it names none.
+const char *guide_colour_value(const char *old)
+{
+    for (const auto &c : kGuideColours)
+        if (strcmp(old, c.value) == 0 || strcasecmp(old, c.label) == 0)
+            return c.value;
+    return nullptr;
+}
 
 const char *const kGuideColourKeys[] = {
     "opt.guide.aspect.color",    "opt.guide.custom.color",     "opt.guide.safe.color",
@@ -469,11 +484,14 @@ void config_v1_apply(void)
         const char *value = config_v1_get_str(index);
         if (!value)
             continue;
-        if (contains(kGuideColourKeys, std::size(kGuideColourKeys), o.key) &&
-            !contains(kGuideColours, std::size(kGuideColours), value)) {
-            LOGMSG(LOG_dbg, "config-v1-v2: %s: '%s' is no guide colour, %s keeps its default\n", o.item.name, value,
-                   o.key);
-            continue;
+        if (contains(kGuideColourKeys, std::size(kGuideColourKeys), o.key)) {
+            const char *colour = guide_colour_value(value);
+            if (!colour) {
+                LOGMSG(LOG_dbg, "config-v1-v2: %s: '%s' is no guide colour, %s keeps its default\n", o.item.name, value,
+                       o.key);
+                continue;
+            }
+            value = colour;
         }
         LOGMSG(LOG_dbg, "config-v1-v2: %s --> %s: '%s'\n", o.item.name, o.key, value);
         config_ctrl_set_str(o.key, value);

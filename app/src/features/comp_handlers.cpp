@@ -13,7 +13,9 @@
 #include "app/base/sound.h"
 #include "app/base/tasks.h"
 #include "app/color/fpga_clut_ctrl.h"
+#include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
+#include "app/controls/lookstat_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/display_text.h"
@@ -660,14 +662,15 @@ int comph_fan_onoff(int on)
 
 int comph_looks_link_onoff(int on)
 {
-    pending("look_ctrl_set_looks_linked(%d)", on);
+    look_ctrl_set_looks_linked(on);
     return 0;
 }
 
 int comph_look_info_display_onoff(int on)
 {
     _h.look_info_display = on;
-    pending("look status badge: screen and output look display %d", on);
+    lookstat_ctrl_set_screen_display(on);
+    lookstat_ctrl_set_output_display(on);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -266,24 +267,49 @@ int read_error(const char *what = nullptr)
     return LOOK_ERR_FILE;
 }
 
-// Walks the node sizes from offset 8 to the CRC, which must end the file.
+// A byte the node loop passes over, counting it as a node, where a letter
+// could stand.
+bool is_padding(uint8_t letter) { return letter == 10 || letter == 13 || letter == 32 || letter == 255; }
+
+// The file's length; -1 when it cannot be told.
+off_t file_length(std::FILE *f)
+{
+    if (fseeko(f, 0, SEEK_END) != 0)
+        return -1;
+    return ftello(f);
+}
+
+// Walks the node sizes from offset 8 to the CRC, which must end the file,
+// taking the bytes exactly as the parse will: a padding byte is one node of
+// one byte. So every node the parse reads lies inside the file. Offsets are
+// 64-bit: a size near 4 GB must not wrap on the unit.
 int check_structure(std::FILE *f)
 {
-    uint16_t len, count;
-    if (std::fseek(f, 8, SEEK_SET) != 0 || !read_u16(f, &len) || std::fseek(f, len, SEEK_CUR) != 0 ||
-        !read_u16(f, &count))
+    off_t length = file_length(f);
+    if (length < 0)
         return read_error();
+    uint64_t end = static_cast<uint64_t>(length);
+    uint64_t pos = 8;
+    auto seek = [&](uint64_t to) { return to <= end && fseeko(f, static_cast<off_t>(to), SEEK_SET) == 0; };
+    uint16_t len, count;
+    if (!seek(pos) || !read_u16(f, &len) || !seek(pos + 2 + len) || !read_u16(f, &count))
+        return read_error();
+    pos += 2 + uint64_t{len} + 2;
     for (unsigned i = 0; i < count; i++) {
         uint8_t letter;
-        uint32_t size;
-        if (!read_u8(f, &letter) || !read_u32(f, &size) || std::fseek(f, size, SEEK_CUR) != 0)
+        if (!seek(pos) || !read_u8(f, &letter))
             return read_error();
+        pos += 1;
+        if (is_padding(letter))
+            continue;
+        uint32_t size;
+        if (!read_u32(f, &size))
+            return read_error();
+        pos += 4 + uint64_t{size};
     }
-    uint32_t crc;
-    if (!read_u32(f, &crc))
+    if (pos + 4 > end)
         return read_error();
-    uint8_t extra;
-    if (read_u8(f, &extra)) {
+    if (pos + 4 < end) {
         LOGMSG(LOG_info, "look: data in file after CRC.\n");
         return LOOK_ERR_INVALID;
     }
@@ -384,38 +410,65 @@ int read_gradenode(std::FILE *f, look_node_t **out)
     return *out ? LOOK_SUCCESS : LOOK_ERR_UNKNOWN;
 }
 
+// Reads `count` values of `width` bytes through a small buffer: the cube
+// itself is the only large allocation.
+bool read_values(std::FILE *f, int *out, size_t count, int width, int (*decode)(const uint8_t *))
+{
+    uint8_t buf[4096];
+    size_t per_chunk = sizeof(buf) / static_cast<size_t>(width);
+    while (count > 0) {
+        size_t n = count < per_chunk ? count : per_chunk;
+        if (!read_bytes(f, buf, n * static_cast<size_t>(width)))
+            return false;
+        for (size_t i = 0; i < n; i++)
+            *out++ = decode(buf + i * static_cast<size_t>(width));
+        count -= n;
+    }
+    return true;
+}
+
+uint32_t le32(const uint8_t *b) { return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24); }
+int position16(const uint8_t *b) { return (b[0] | (b[1] << 8)) * 16384; }
+int position32(const uint8_t *b) { return static_cast<int>(le32(b) / 4); }
+int sample16(const uint8_t *b) { return static_cast<int>(static_cast<uint32_t>(b[0] | (b[1] << 8)) << 16); }
+int sample32(const uint8_t *b) { return static_cast<int>(le32(b)); }
+
 int read_lut_values(std::FILE *f, lut_t *lut, int n, int width, bool positions)
 {
-    if (positions) {
-        std::vector<uint8_t> raw(static_cast<size_t>(n) * width);
-        if (!read_bytes(f, raw.data(), raw.size())) {
-            LOGMSG(LOG_err, "look: error reading axis position.\n");
-            LOGMSG(LOG_err, "look: error reading axis positions.\n");
-            return LOOK_ERR_FILE;
-        }
-        for (int i = 0; i < n; i++) {
-            const uint8_t *b = &raw[static_cast<size_t>(i) * width];
-            if (width == 2)
-                lut->axis_positions[i] = (b[0] | (b[1] << 8)) * 16384;
-            else
-                lut->axis_positions[i] =
-                    static_cast<int>((b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24)) / 4);
-        }
+    if (positions &&
+        !read_values(f, lut->axis_positions, static_cast<size_t>(n), width, width == 2 ? position16 : position32)) {
+        LOGMSG(LOG_err, "look: error reading axis position.\n");
+        LOGMSG(LOG_err, "look: error reading axis positions.\n");
+        return LOOK_ERR_FILE;
     }
     size_t count = static_cast<size_t>(n) * n * n * 3;
-    std::vector<uint8_t> raw(count * width);
-    if (!read_bytes(f, raw.data(), raw.size())) {
+    if (!read_values(f, lut->samples, count, width, width == 2 ? sample16 : sample32)) {
         LOGMSG(LOG_err, "look: error reading LUT data.\n");
         return LOOK_ERR_FILE;
     }
-    for (size_t i = 0; i < count; i++) {
-        const uint8_t *b = &raw[i * width];
-        if (width == 2)
-            lut->samples[i] = static_cast<int>(static_cast<uint32_t>(b[0] | (b[1] << 8)) << 16);
-        else
-            lut->samples[i] = static_cast<int>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
-    }
     return LOOK_SUCCESS;
+}
+
+// The table of a LUT node: the cube first, then the axis positions, each
+// failure with its own message; NULL when out of memory.
+lut_t *new_node_lut(int n, int bits, bool positions)
+{
+    lut_t *lut = lut_new();
+    if (!lut || lut_alloc(lut, n, n * n * n, 0) < 0) {
+        LOGMSG(LOG_err, "look: couldn't allocate LUT cube.\n");
+        lut_unref(lut);
+        return nullptr;
+    }
+    if (positions) {
+        lut->axis_positions = new (std::nothrow) int[static_cast<size_t>(n) + 1]();
+        if (!lut->axis_positions) {
+            LOGMSG(LOG_err, "look: error allocating space for axis positions.\n");
+            lut_unref(lut);
+            return nullptr;
+        }
+    }
+    lut->bits = bits;
+    return lut;
 }
 
 int read_looknode(std::FILE *f, look_node_t **out)
@@ -425,6 +478,8 @@ int read_looknode(std::FILE *f, look_node_t **out)
     std::string name, path;
     if (!read_u32(f, &size))
         return read_error("look: error reading block size.\n");
+    // Where the body ends: the structure pass has seen it inside the file.
+    off_t body_start = ftello(f);
     if (!read_u8(f, &enabled))
         return read_error("look: error reading ENABLED flag.\n");
     if (read_string(f, &name) < 0)
@@ -441,12 +496,25 @@ int read_looknode(std::FILE *f, look_node_t **out)
         LOGMSG(LOG_err, "look: too many bits per channel.\n");
         return LOOK_ERR_INVALID;
     }
+    // A one-point cube cannot be looked up; it is never written either.
+    if (n == 1) {
+        LOGMSG(LOG_err, "look: unsupported LUT size %d\n", n);
+        return LOOK_ERR_INVALID;
+    }
     int width = value_width(bits);
     uint64_t expected = 8 + name.size() + path.size() + (flag ? uint64_t(n) * width : 0) + 3ull * n * n * n * width;
     if (expected != size) {
         LOGMSG(LOG_err, "look: error in block size--expected %d; reported %d.\n", static_cast<int>(expected),
                static_cast<int>(size));
         return LOOK_ERR_INVALID;
+    }
+    // Nothing is allocated for bytes the file does not hold.
+    off_t here = ftello(f);
+    off_t length = file_length(f);
+    if (body_start < 0 || here < 0 || length < 0 || fseeko(f, here, SEEK_SET) != 0 ||
+        static_cast<uint64_t>(body_start) + size > static_cast<uint64_t>(length)) {
+        LOGMSG(LOG_err, "look: error reading LUT data.\n");
+        return LOOK_ERR_FILE;
     }
 
     look_looknode_t *payload = look_looknode_new();
@@ -457,15 +525,11 @@ int read_looknode(std::FILE *f, look_node_t **out)
     payload->path = strdup(path.c_str());
     int result = LOOK_SUCCESS;
     if (n > 0) {
-        lut_t *lut = lut_new();
-        if (!lut || lut_alloc(lut, n, n * n * n, flag) < 0) {
-            LOGMSG(LOG_err,
-                   flag ? "look: error allocating space for axis positions.\n" : "look: couldn't allocate LUT cube.\n");
+        lut_t *lut = new_node_lut(n, bits, flag != 0);
+        if (!lut) {
             LOGMSG(LOG_err, "look: error--could not allocate storage for Node data.\n");
-            lut_unref(lut);
             result = LOOK_ERR_UNKNOWN;
         } else {
-            lut->bits = bits;
             payload->lut = lut;
             result = read_lut_values(f, lut, n, width, flag != 0);
         }
@@ -486,7 +550,7 @@ int skip_node(std::FILE *f, uint8_t letter)
     if (!read_u32(f, &size))
         return read_error("look: error reading block size.\n");
     LOGMSG(LOG_dbg, "look: skipping %d bytes.\n", static_cast<int>(size));
-    if (std::fseek(f, size, SEEK_CUR) != 0) {
+    if (fseeko(f, static_cast<off_t>(size), SEEK_CUR) != 0) {
         LOGMSG(LOG_err, "look: skip_node failed\n\n");
         return LOOK_ERR_FILE;
     }
@@ -521,7 +585,7 @@ int parse_look(std::FILE *f, look_t *look)
             break;
         look_node_t *node = nullptr;
         int r;
-        if (letter == 10 || letter == 13 || letter == 32 || letter == 255)
+        if (is_padding(letter))
             continue;
         if (letter == 'G')
             r = read_gradenode(f, &node);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
 
@@ -145,15 +146,23 @@ uint64_t div_pow10(uint64_t v, int places)
     }
 }
 
+// A file value in the samples' fixed point (2^30 is 1.0). Values of integer
+// files scale so that their top code, 2^bits - 1, is 1.0: that is what the
+// files of other grading tools and our own exports mean by it.
 int32_t to_fixed(const number &n, int bits)
 {
-    int shift = 30 - bits;
+    uint64_t whole = div_pow10(n.mantissa, n.places);
+    uint64_t part = n.mantissa - whole * kPow10[n.places];
     uint64_t q;
-    if (n.mantissa < (uint64_t{1} << (63 - shift))) {
-        q = div_pow10(n.mantissa << shift, n.places);
-    } else {
-        // At least 2^63 / 10^8: far outside the 32-bit range either way.
+    if (whole >= uint64_t{1} << 33) {
+        // Far above 2^31 times the top of any range: saturated below.
         q = static_cast<uint64_t>(INT64_MAX);
+    } else {
+        q = (whole << 30) + div_pow10(part << 30, n.places);
+        if (bits > 0) {
+            uint64_t top = (uint64_t{1} << bits) - 1;
+            q = (q + top / 2) / top;
+        }
     }
     if (n.negative)
         return q > uint64_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(q));
@@ -186,8 +195,13 @@ public:
     int *samples = nullptr;
     long sample_entries = 0;
     int *positions = nullptr;
+    // What the second pass found: the axis line is the even grid.
+    bool positions_even = false;
 
     bool failed() const { return failed_; }
+    // Why the file was refused and on which line (1 for the first).
+    const char *reason() const { return reason_; }
+    long fail_line() const { return fail_line_; }
 
     void feed(const uint8_t *p, size_t len)
     {
@@ -254,6 +268,9 @@ private:
 
     bool store_;
     bool failed_ = false;
+    const char *reason_ = nullptr;
+    long fail_line_ = 0;
+    long lf_ = 0, cr_ = 0;
 
     // Line state.
     bool comment_ = false;
@@ -276,7 +293,20 @@ private:
     uint64_t exp_ = 0;
     bool exp_negative_ = false;
 
-    void fail() { failed_ = true; }
+    // Keeps the first reason the file is refused for, with its line.
+    void fail(const char *why)
+    {
+        if (failed_)
+            return;
+        failed_ = true;
+        reason_ = why;
+        fail_line_ = line();
+    }
+
+    // Physical lines for the messages, whether the file ends its lines with
+    // LF, CR LF or CR alone: the larger of the two counts.
+    void count_line_end(uint8_t b) { (b == '\n' ? lf_ : cr_)++; }
+    long line() const { return 1 + (lf_ > cr_ ? lf_ : cr_); }
 
     void match_keyword(char ch)
     {
@@ -298,7 +328,7 @@ private:
                     kw_matched_ = kw_;
                     text_ = true;
                     if (kw_ == KW_LUT_1D_SIZE)
-                        fail();
+                        fail("a 1D table");
                     if (kw_ == KW_LUT_3D_SIZE)
                         red_fastest = true;
                 }
@@ -331,7 +361,7 @@ private:
                 declared_size = v > 6 ? -2 : (1 << v) + 1;
             else if (index == 1) {
                 if (v > 30)
-                    fail();
+                    fail("a mesh of more than 30 bits");
                 else
                     declared_bits = static_cast<int>(v);
             }
@@ -340,7 +370,7 @@ private:
             if (index == 0) {
                 declared_bits = v < 2 ? 0 : bit_length(v);
                 if (declared_bits > 30)
-                    fail();
+                    fail("a maximum value of more than 30 bits");
             }
             break;
         default: break;
@@ -360,12 +390,12 @@ private:
         if (s == N_EXP || s == N_EXP_SIGN || s == N_EXP_DIGITS) {
             if (!exp_negative_) {
                 if (exp_ > 9) {
-                    fail();
+                    fail("an exponent above 9");
                     return;
                 }
                 uint64_t m = kPow10[exp_];
                 if (n.mantissa > UINT64_MAX / m) {
-                    fail();
+                    fail("a number beyond 64 bits");
                     return;
                 }
                 n.mantissa *= m;
@@ -409,7 +439,7 @@ private:
             return;
         if (!text_ && numbers_ > 0) {
             if (numbers_ < 3) {
-                fail();
+                fail("a line of one or two numbers");
             } else if (numbers_ == 3) {
                 data_line();
             } else {
@@ -439,7 +469,7 @@ private:
             return;
         }
         if (index >= sample_entries) {
-            fail();
+            fail("more data lines than at the first reading");
             return;
         }
         long entry = index;
@@ -465,7 +495,7 @@ private:
     void positions_line()
     {
         if (++position_lines > 1) {
-            fail();
+            fail("a second axis line");
             return;
         }
         if (!store_) {
@@ -475,13 +505,24 @@ private:
             return;
         }
         if (!positions || numbers_ != size) {
-            fail();
+            fail("an axis line of another length than at the first reading");
             return;
+        }
+        // Integer positions all within 2 codes of the even grid are that
+        // grid, written in whole codes ("0 64 ... 960 1023").
+        positions_even = position_bits > 0;
+        const int64_t top = (int64_t{1} << position_bits) - 1;
+        for (int i = 0; i < size && positions_even; i++) {
+            const number &p = line_nums_[i];
+            int64_t code = static_cast<int64_t>(p.mantissa) * (p.negative ? -1 : 1);
+            int64_t off = code * (size - 1) - int64_t{i} * top;
+            positions_even = p.places == 0 && p.mantissa <= static_cast<uint64_t>(top) && off >= -2 * (size - 1) &&
+                             off <= 2 * (size - 1);
         }
         for (int i = 0; i < size; i++) {
             positions[i] = to_fixed(line_nums_[i], position_bits);
             if (i > 0 && positions[i] <= positions[i - 1]) {
-                fail();
+                fail("axis positions that do not rise");
                 return;
             }
         }
@@ -549,6 +590,7 @@ private:
         for (int k = 0; k < 3; k++)
             count_number(line_nums_[k]);
         end_line();
+        count_line_end(p[i]);
         return i + 1;
     }
 
@@ -580,7 +622,7 @@ private:
             if (ns_ == N_INT || ns_ == N_SIGN) {
                 uint64_t d = b - '0';
                 if (cur_.mantissa > (UINT64_MAX - d) / 10) {
-                    fail();
+                    fail("a number beyond 64 bits");
                     return true;
                 }
                 cur_.mantissa = cur_.mantissa * 10 + d;
@@ -592,7 +634,7 @@ private:
                     // integer part, which may already be long.
                     uint64_t d = b - '0';
                     if (cur_.mantissa > (UINT64_MAX - d) / 10) {
-                        fail();
+                        fail("a number beyond 64 bits");
                         return true;
                     }
                     cur_.mantissa = cur_.mantissa * 10 + d;
@@ -601,7 +643,7 @@ private:
                 digits_++;
             } else {
                 if (exp_ > 100000000) {
-                    fail();
+                    fail("an exponent beyond 64 bits");
                     return true;
                 }
                 exp_ = exp_ * 10 + (b - '0');
@@ -637,11 +679,12 @@ private:
     {
         uint8_t cls = kClass.c[b];
         if (cls == C_HIGH) {
-            fail();
+            fail("a byte above 0x7f");
             return;
         }
         if (cls == C_EOL) {
             end_line();
+            count_line_end(b);
             return;
         }
         if (comment_)
@@ -675,14 +718,18 @@ private:
 };
 
 // Runs one pass over the file; false when the file cannot be opened or the
-// parser gave up.
+// parser gave up, with the reason logged for whoever wonders why a LUT will
+// not load.
 bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
 {
-    unique_fd fd(plat_open(path, O_RDONLY));
-    if (!fd)
+    int fd = plat_open(path, O_RDONLY);
+    if (fd < 0) {
+        int err = errno;
+        LOGMSG(LOG_dbg, "lut: '%s' refused: cannot be opened: [%d] %s\n", path, err, strerror(err));
         return false;
+    }
     for (;;) {
-        ssize_t n = plat_read(fd.get(), buf, kReadChunk);
+        ssize_t n = plat_read(fd, buf, kReadChunk);
         if (n < 0 && errno == EINTR)
             continue;
         // A read error ends the file like its end does.
@@ -692,9 +739,13 @@ bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
         if (parser.failed())
             break;
     }
-    fd.reset();
+    plat_close(fd);
     parser.finish();
-    return !parser.failed();
+    if (parser.failed()) {
+        LOGMSG(LOG_dbg, "lut: '%s' refused: line %ld: %s\n", path, parser.fail_line(), parser.reason());
+        return false;
+    }
+    return true;
 }
 
 int cube_root(long count)
@@ -731,12 +782,22 @@ int lut_load_file(const char *path, lut_t *lut)
     if (!run_pass(path, scan, buf.get()))
         return 0;
     int n = cube_root(scan.data_lines);
-    if (n < 0)
+    if (n < 0) {
+        LOGMSG(LOG_dbg, "lut: '%s' refused: %ld data lines, not the cube of a size from 9 to 64\n", path,
+               scan.data_lines);
         return 0;
-    if (scan.declared_size != -1 && scan.declared_size != n)
+    }
+    if (scan.declared_size != -1 && scan.declared_size != n) {
+        if (scan.declared_size < 0)
+            LOGMSG(LOG_dbg, "lut: '%s' refused: declared size above 64\n", path);
+        else
+            LOGMSG(LOG_dbg, "lut: '%s' refused: declared size %d, data lines for %d\n", path, scan.declared_size, n);
         return 0;
-    if (scan.position_lines && scan.position_count != n)
+    }
+    if (scan.position_lines && scan.position_count != n) {
+        LOGMSG(LOG_dbg, "lut: '%s' refused: axis line of %d positions for size %d\n", path, scan.position_count, n);
         return 0;
+    }
 
     int bits;
     if (scan.declared_bits >= 0)
@@ -746,11 +807,15 @@ int lut_load_file(const char *path, lut_t *lut)
     else
         bits = depth_for_max(scan.data_max);
     int position_bits = scan.position_fractional ? 0 : depth_for_max(scan.position_max);
-    if (bits > 30 || position_bits > 30)
+    if (bits > 30 || position_bits > 30) {
+        LOGMSG(LOG_dbg, "lut: '%s' refused: values of more than 30 bits\n", path);
         return 0;
+    }
 
-    if (lut_alloc(lut, n, static_cast<int>(scan.data_lines), scan.position_lines) < 0)
+    if (lut_alloc(lut, n, static_cast<int>(scan.data_lines), scan.position_lines) < 0) {
+        LOGMSG(LOG_dbg, "lut: '%s' refused: no memory for %d points\n", path, n);
         return 0;
+    }
     lut->bits = bits;
 
     lut_parser fill(true);
@@ -763,10 +828,18 @@ int lut_load_file(const char *path, lut_t *lut)
     fill.positions = lut->axis_positions;
     // The file may have changed since the first pass (a card pulled and put
     // back): only the same shape is accepted.
-    if (!run_pass(path, fill, buf.get()) || fill.data_lines != scan.data_lines ||
-        fill.position_lines != scan.position_lines) {
+    if (!run_pass(path, fill, buf.get())) {
         clear_lut(lut);
         return 0;
+    }
+    if (fill.data_lines != scan.data_lines || fill.position_lines != scan.position_lines) {
+        LOGMSG(LOG_dbg, "lut: '%s' refused: changed while it was read\n", path);
+        clear_lut(lut);
+        return 0;
+    }
+    if (fill.positions_even) {
+        delete[] lut->axis_positions;
+        lut->axis_positions = nullptr;
     }
     return 1;
 }

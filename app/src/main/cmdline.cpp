@@ -11,6 +11,7 @@
 #include "app/main/startup.h"
 #include "app/video/video.h"
 #include "brenmar/base/log.h"
+#include "brenmar/gui/widgets.h"
 
 namespace
 {
@@ -93,7 +94,10 @@ int startup_parse_args(int argc, char **argv)
         case 'f': startup.no_fade = 1; break;
         case 'd': log_level_enable(LOG_dbg); break;
         case 'e': startup.dev_mode = 1; break;
-        case 'u': log_level_enable(LOG_dbg); break;
+        case 'u':
+            widgets_log_times_enable(1);
+            log_level_enable(LOG_dbg);
+            break;
         case 'r':
             startup.framerate_count_off = 0;
             video_framerate_log_enable(1);

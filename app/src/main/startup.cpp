@@ -16,6 +16,7 @@
 #include "app/base/system.h"
 #include "app/base/tasks.h"
 #include "app/base/uevent.h"
+#include "app/color/lut_bypass.h"
 #include "app/main/cmdline.h"
 #include "app/main/main_loop.h"
 #include "app/main/ui_resources.h"
@@ -225,6 +226,7 @@ int hw_init()
         LOGMSG(LOG_err, "FPGA init failed\n");
         return -1;
     }
+    lut_bypass_init();
     logo_display();
     return 0;
 }
@@ -336,6 +338,7 @@ int app_main(int argc, char **argv)
     system_main_uninit();
     sdcard_uninit();
     uevent_uninit();
+    lut_bypass_uninit();
     fpga_uninit();
     msp430_uninit();
     ui_core_uninit();

@@ -6,8 +6,10 @@
 
 #include "app/base/sound.h"
 #include "app/color/fpga_clut_ctrl.h"
+#include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/config/config_def.h"
+#include "app/controls/lookstat_ctrl.h"
 #include "app/devices/fpga_fixer.h"
 #include "app/devices/wireless.h"
 #include "app/features/comp_catalog.h"
@@ -15,6 +17,7 @@
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
+#include "app/menu/menu.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
 #include "app/video/video.h"
@@ -28,6 +31,9 @@ namespace
 const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 confirm_ctrl_resources confirm_res;
+lookstat_ctrl_resources lookstat_res;
+menu_skin_t menu_skin;
+const menu_config_t kNoMenus = {};
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
@@ -78,7 +84,7 @@ const step kSteps[] = {
     {"subsystem init: videoin-sync-helper...\n", videoin_sync_helper_init, "videoin-sync-helper init failed\n",
      LOG_info},
     {"subsystem init: looks...\n", lookstore_ctrl_init, "look-store init failed\n", LOG_info},
-    // 15 looks, continued: look_ctrl_init
+    {nullptr, look_ctrl_init, "look-ctrl init failed\n", LOG_info},
     {"subsystem init: UI...\n",
      [] {
          letterbox_bars_show();
@@ -93,7 +99,14 @@ const step kSteps[] = {
     // 22 battery_ctrl_init with the battery images
     // 23 aspect_ratio_ctrl_init
     // 24 audio_meter_ctrl_init
-    // 25 lookstat_ctrl_init with the look status images
+    {nullptr,
+     [] {
+         lookstat_res = {ui_resources_font(20), ui_resources_image("../graphics/lutstat_primary_on.tga"),
+                         ui_resources_image("../graphics/lutstat_output_on.tga"),
+                         ui_resources_image("../graphics/lutstat_linked.tga")};
+         return lookstat_ctrl_init(&lookstat_res);
+     },
+     "lookstat-ctrl init failed\n", LOG_err},
     {nullptr,
      [] {
          confirm_res = {ui_resources_font(24), ui_resources_font(20), ui_resources_font(20), kUiAccentColor};
@@ -108,13 +121,30 @@ const step kSteps[] = {
          return 0;
      },
      nullptr, 0},
-    // 30 menus: menus_init with the development-mode flag
-    // 31 menu_set_no_fade, imageoverlay_ctrl_enable_notices
+    // 30 menus: the framework, so far without a menu of its own; menus_init
+    // (with the development-mode flag) takes this row over and starts the
+    // framework with the menus' configuration and skin.
+    {"subsystem init: menus...\n",
+     [] {
+         menu_skin = {ui_resources_font(20), ui_resources_font(24)};
+         return menu_init(&kNoMenus, &menu_skin);
+     },
+     "menus init failed\n", LOG_err},
+    // 31 (imageoverlay_ctrl_enable_notices to come)
+    {nullptr,
+     [] {
+         menu_set_no_fade(startup.no_fade);
+         return 0;
+     },
+     nullptr, 0},
 };
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit, lookstat_ctrl_uninit, look_ctrl_uninit
+    // menus_uninit (which ends with menu_uninit)
+    menu_uninit,
+    lookstat_ctrl_uninit,
+    look_ctrl_uninit,
     // The stores serve until look control is down; freeing them keeps the
     // shutdown free of leaks.
     lookstore_ctrl_uninit,

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
+#include "app/base/atomic_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/codec/buffer_memory.h"
@@ -16,44 +16,31 @@ constexpr int kQuality = 90;
 
 image_encoder *encoder;
 
-// Writes the whole JPEG, flushes it to the medium and closes it; -1 with
-// the file removed on any failure (a half-written capture would sit among
-// the good ones).
+// Writes the whole JPEG under a temporary name, syncs it and only then
+// gives it its name, so that neither a failure nor a power cut leaves a
+// truncated picture among the good ones.
 int write_file(const char *path, const void *jpeg, size_t len)
 {
-    int fd = plat_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
+    atomic_file file;
+    if (!file.create(path)) {
         int err = errno;
         LOGMSG(LOG_err, "Unable to open '%s': [%d] %s\n", path, err, strerror(err));
         return -err;
     }
-    size_t done = 0;
-    while (done < len) {
-        ssize_t n = plat_write(fd, static_cast<const uint8_t *>(jpeg) + done, len - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    if (done != len) {
-        LOGMSG(LOG_dbg, "image-save: write failed to '%s'\n", path);
-        plat_close(fd);
-        plat_unlink(path);
-        return -1;
-    }
-    if (plat_fsync(fd) != 0) {
-        int err = errno;
+    file.write(jpeg, len);
+    const int err = file.commit();
+    switch (file.failed_step()) {
+    case atomic_file::STEP_NONE: return 0;
+    case atomic_file::STEP_WRITE: LOGMSG(LOG_dbg, "image-save: write failed to '%s'\n", path); break;
+    case atomic_file::STEP_SYNC:
         LOGMSG(LOG_err, "image-save: sync failed for '%s': [%d] %s\n", path, err, strerror(err));
-        plat_close(fd);
-        plat_unlink(path);
-        return -1;
-    }
-    if (plat_close(fd) != 0) {
-        int err = errno;
+        break;
+    case atomic_file::STEP_CLOSE:
         LOGMSG(LOG_err, "image-save: close failed for '%s': [%d] %s\n", path, err, strerror(err));
-        plat_unlink(path);
-        return -1;
+        break;
+    default: LOGMSG(LOG_err, "image-save: rename failed for '%s': [%d] %s\n", path, err, strerror(err)); break;
     }
-    return 0;
+    return -1;
 }
 
 } // namespace

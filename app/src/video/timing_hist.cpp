@@ -79,7 +79,7 @@ void timing_hist_free(timing_hist *h)
     free(h);
 }
 
-long timeval_diff_us(const struct timeval *a, const struct timeval *b)
+int64_t timeval_diff_us(const struct timeval *a, const struct timeval *b)
 {
-    return (b->tv_sec - a->tv_sec) * 1000000L + (b->tv_usec - a->tv_usec);
+    return (static_cast<int64_t>(b->tv_sec) - a->tv_sec) * 1000000 + (static_cast<int64_t>(b->tv_usec) - a->tv_usec);
 }

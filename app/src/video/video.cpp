@@ -161,7 +161,7 @@ int vidxfer_loop()
 
         int show;
         bool live = false;
-        long camera_us = 0;
+        int64_t camera_us = 0;
         if (video.bars_on) {
             if (video.bars_redraw) {
                 imgconv_uyvy_flip(video.frames[next_spare()], video.bars.data(), video.width / 2, video.height,
@@ -209,16 +209,18 @@ int vidxfer_loop()
 
         if (videoin_frame_debug_get()) {
             // Wall-clock microseconds need 64 bits: `long` has 32 on the unit.
-            int64_t hold = got ? static_cast<int64_t>(now_us(CLOCK_REALTIME)) -
-                                     (static_cast<int64_t>(stamp.tv_sec) * 1000000 + stamp.tv_usec)
-                               : 0;
-            if (hold > 1000)
-                printf("frame hold time %d us\n", static_cast<int>(hold));
+            if (got) {
+                int64_t hold = static_cast<int64_t>(now_us(CLOCK_REALTIME)) -
+                               (static_cast<int64_t>(stamp.tv_sec) * 1000000 + stamp.tv_usec);
+                if (hold > 1000)
+                    printf("frame hold time %d us\n", static_cast<int>(hold));
+                // A pass without a frame holds nothing: it adds no zero.
+                timing_hist_add(hists.hold, static_cast<int>(hold));
+            }
             if (camera_us > 0)
                 timing_hist_add(hists.camera, static_cast<int>(camera_us));
             timing_hist_add(hists.pan, static_cast<int>(t1 - t0));
             timing_hist_add(hists.overlay, static_cast<int>(t2 - t1));
-            timing_hist_add(hists.hold, static_cast<int>(hold));
             if ((passes & 0x1FFF) == 0)
                 hists.print();
         }

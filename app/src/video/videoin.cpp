@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "app/video/timing_hist.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -25,8 +27,8 @@ const char kDevice[] = "/dev/video0";
 const char kLockLost[] = "/sys/module/davinci_display/parameters/lock_lost";
 constexpr int kWaitMs = 200;
 constexpr int kNosyncWaitMs = 1;
-constexpr long kFrameGapMinUs = 15000;
-constexpr long kFrameGapMaxUs = 18000;
+constexpr int64_t kFrameGapMinUs = 15000;
+constexpr int64_t kFrameGapMaxUs = 18000;
 
 const v4l2_std_id kStandards[] = {
     0, 0x0004000000000000ull, 0x0800000000000000ull, 0x0010000000000000ull, 0x0040000000000000ull,
@@ -225,13 +227,13 @@ int wait_readable(int fd, int timeout_ms)
     }
 }
 
-void report_frame_issue(const v4l2_buffer &b, const uint8_t *data, long diff_us)
+void report_frame_issue(const v4l2_buffer &b, const uint8_t *data, int64_t diff_us)
 {
     printf("\ncamera frame issue detected\n");
     printf("   frame id 0 = %u, expecting %u\n", data[0], expected_id0);
     printf("   frame id 1 = %u, expecting %u\n", data[2], expected_id1);
     printf("   buffer index = %u, expecting %u\n", b.index, expected_index);
-    printf("   camera timestamp diff %d (us)\n", static_cast<int>(diff_us));
+    printf("   camera timestamp diff %" PRId64 " (us)\n", diff_us);
     char lost[100] = "";
     unique_fd fd(plat_open(kLockLost, O_RDONLY));
     ssize_t n = fd ? plat_read(fd.get(), lost, sizeof(lost) - 1) : -1;
@@ -325,8 +327,7 @@ int videoin_get_frame(int fd, unsigned *index, int *length, struct timeval *stam
 
     const auto *data = reinterpret_cast<const uint8_t *>(buffers[b.index].m.userptr);
     if (frame_debug) {
-        long diff =
-            (b.timestamp.tv_sec - previous_stamp.tv_sec) * 1000000L + (b.timestamp.tv_usec - previous_stamp.tv_usec);
+        int64_t diff = timeval_diff_us(&previous_stamp, &b.timestamp);
         if (b.index != expected_index || diff < kFrameGapMinUs || diff > kFrameGapMaxUs)
             report_frame_issue(b, data, diff);
     }

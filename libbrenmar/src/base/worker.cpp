@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <pthread.h>
 #include <string>
 #include <system_error>
@@ -23,8 +24,15 @@ int worker_thread::start(const char *name, std::function<void()> body, worker_po
         return -1;
     stop_ = false;
     sched_error_ = 0;
+    // The body waits until this worker knows its thread: a body that stops
+    // or joins its own worker at once must find it started.
+    std::promise<void> started;
+    std::future<void> go = started.get_future();
     try {
-        thread_ = std::thread(std::move(body));
+        thread_ = std::thread([body = std::move(body), go = std::move(go)]() mutable {
+            go.wait();
+            body();
+        });
     } catch (const std::system_error &) {
         return -1;
     }
@@ -35,6 +43,7 @@ int worker_thread::start(const char *name, std::function<void()> body, worker_po
     }
     if (policy.policy != SCHED_OTHER || policy.priority != 0)
         sched_error_ = plat_thread_set_scheduling(thread_.native_handle(), policy.policy, policy.priority);
+    started.set_value();
     return 0;
 }
 

@@ -170,16 +170,19 @@ msp430_reg msp430_regs_table[] = {
 #undef FIELDS
 #undef WHOLE
 
-// Enable unit n is bit n mod 8 of ENABLE0 + n / 8.
-constexpr msp430_enable_unit unit(int n)
+// Each enable unit is one bit of the enable registers, as the registers'
+// own fields place it: ENABLE2 holds four units (its upper bits are the FPGA
+// reset, the OLED panel and the lockout), so the reset units start ENABLE3.
+constexpr msp430_enable_unit unit(int n, uint8_t reg, uint8_t bit)
 {
-    return {static_cast<msp430_enable_type>(n), static_cast<uint8_t>(ENABLE0 + n / 8), static_cast<uint8_t>(n % 8), 1,
-            1};
+    return {static_cast<msp430_enable_type>(n), reg, bit, 1, 1};
 }
 const msp430_enable_unit msp430_enable_units[] = {
-    unit(0),  unit(1),  unit(2),  unit(3),  unit(4),  unit(5),  unit(6),  unit(7),
-    unit(8),  unit(9),  unit(10), unit(11), unit(12), unit(13), unit(14), unit(15),
-    unit(16), unit(17), unit(18), unit(19), unit(20), unit(21), unit(22), unit(23),
+    unit(0, ENABLE0, 0),  unit(1, ENABLE0, 1),  unit(2, ENABLE0, 2),  unit(3, ENABLE0, 3),  unit(4, ENABLE0, 4),
+    unit(5, ENABLE0, 5),  unit(6, ENABLE0, 6),  unit(7, ENABLE0, 7),  unit(8, ENABLE1, 0),  unit(9, ENABLE1, 1),
+    unit(10, ENABLE1, 2), unit(11, ENABLE1, 3), unit(12, ENABLE1, 4), unit(13, ENABLE1, 5), unit(14, ENABLE1, 6),
+    unit(15, ENABLE1, 7), unit(16, ENABLE2, 0), unit(17, ENABLE2, 1), unit(18, ENABLE2, 2), unit(19, ENABLE2, 3),
+    unit(20, ENABLE3, 0), unit(21, ENABLE3, 1), unit(22, ENABLE3, 2), unit(23, ENABLE3, 3),
 };
 
 struct i2c_handle *msp430 = nullptr;

@@ -149,6 +149,14 @@ TEST_F(config_ctrl_test, LoadCases)
          "config: element at path 'opt.backlight' is not a string\n"},
         {"file over 1 MiB", std::string(kHeader) + "opt.backlight: 7\n" + std::string(1024 * 1024, '#'), -1, 100,
          "arri", nullptr},
+        {"format version with a trailing blank", "!config.format_version: v2 \nopt.backlight: 5\n", 0, 100, "arri",
+         nullptr},
+        {"empty key segment refuses the whole file",
+         std::string(kHeader) + "opt.backlight: 60\n.opt.false_color.style: 'x'\n", -1, 100, "arri",
+         "config: line 4: invalid key '.opt.false_color.style': empty segment\n"},
+        {"a 32 KB key refuses the whole file",
+         std::string(kHeader) + "opt.backlight: 60\n" + std::string(32768, '.') + "x: 1\n", -1, 100, "arri",
+         "config-ctrl: deserialize failed\n"},
     };
     for (const load_case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -426,6 +426,9 @@ TEST_F(config_def_test, OldFormatFileWithModelKeysLinksAndColours)
         {"opt.scope.waveform.resolution", "'low'"},
         {"opt.peaking.scaling_factor", "1"},
         {"opt.guide.safe.color", "'0xff0000'"},
+        {"opt.guide.custom.color", "'0x00b200'"},
+        {"opt.guide.crosshair.color", "'0x808080'"},
+        {"opt.guide.crosshatch.color", "'0x000000'"},
         {"opt.fan.level", "'high'"},
         {"opt.colorspace.selection", "'rec_709'"},
         {"sk.1.id", "'menu_main'"},
@@ -439,6 +442,9 @@ TEST_F(config_def_test, OldFormatFileWithModelKeysLinksAndColours)
                                    "scope_waveform_size: \"full_width\"\n"
                                    "guide_safe_color: \"0xff0000\"\n"
                                    "guide_custom_color: \"green\"\n"
+                                   "guide_crosshair_color: \"GRAY\"\n"
+                                   "guide_crosshatch_color: \"Black\"\n"
+                                   "guide_aspect_color: \"white\"\n"
                                    "fan_level: \"high\"\n"
                                    "smartkey_p1_1_link: \"menu_main\"\n"
                                    "smartkey_p2_1_link: \"func_zebra1\"\n"

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include "app/config/config.h"
@@ -70,6 +71,12 @@ const reader_case kReaderCases[] = {
     {"int over a map keeps the map", "a.b: 1\na: 2", "a.b: 1\n", "config: element at path 'a' is not an int\n"},
     {"child of an int", "a: 1\na.b: 2", "a: 1\n", "config: attempted to add element to non-map at path 'a'\n"},
     {"later value wins", "a: 1\nb: 2\na: 3", "a: 3\nb: 2\n", nullptr},
+    {"empty first segment", "backlight: 80\n.backlight: 50", "backlight: 80\n",
+     "config: invalid key '.backlight': empty segment\n"},
+    {"empty inner segment beside the same key", "a.b: 1\na..b: 2", "a.b: 1\n",
+     "config: invalid key 'a..b': empty segment\n"},
+    {"empty last segment", "a.: 1", "", "config: invalid key 'a.': empty segment\n"},
+    {"empty key", ": 1", "", "config: invalid key '': empty segment\n"},
 };
 
 TEST_F(config_test, ReaderCases)
@@ -146,6 +153,164 @@ TEST_F(config_test, LineEndsInAStringCannotMakeASecondLine)
     config_add_array(c_, nullptr, "list");
     config_array_append_str(c_, "list", "x\ny");
     EXPECT_EQ(text(), "look.screen.path: 'a opt.backlight: 0  b'\nlist: ['x y']\n");
+}
+
+TEST_F(config_test, ArrayItemsHoldingTheSeparatorReadBackAsOneItem)
+{
+    config_add_array(c_, nullptr, "list");
+    config_array_append_str(c_, "list", "a,\rb");
+    config_array_append_str(c_, "list", "c,  d, e");
+    config_array_append_str(c_, "list", "', '");
+    EXPECT_EQ(text(), "list: ['a,b', 'c,d,e', '','']\n");
+
+    config_t *copy = config_create();
+    config_apply_str(copy, text().c_str());
+    linked_list_t *items = config_get_array(copy, "list");
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(linked_list_size(items), 3);
+    EXPECT_STREQ(static_cast<config_element_t *>(items->head->data)->value.s, "a,b");
+    EXPECT_STREQ(static_cast<config_element_t *>(items->tail->data)->value.s, "','");
+    config_destroy(copy);
+}
+
+// Keys at and beyond the bounds: 64 segments, 1023 characters a segment,
+// 2047 a key. A single line far beyond them must neither exhaust the stack
+// nor take long.
+TEST_F(config_test, KeysAreBoundedInDepthAndLength)
+{
+    auto dotted = [](int segments) {
+        std::string key = "a";
+        for (int i = 1; i < segments; ++i)
+            key += ".a";
+        return key;
+    };
+    const struct {
+        std::string key;
+        const char *refused; // nullptr: taken
+    } cases[] = {
+        {dotted(64), nullptr},
+        {dotted(65), "more than 64 segments"},
+        {std::string(1023, 's'), nullptr},
+        {std::string(1024, 's'), "segment longer than 1023 characters"},
+        {std::string(1000, 'p') + "." + std::string(1000, 'q') + "." + std::string(45, 'r'), nullptr},
+        {std::string(1000, 'p') + "." + std::string(1000, 'q') + "." + std::string(46, 'r'),
+         "longer than 2047 characters"},
+        {dotted(16384), "longer than 2047 characters"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.substr(0, 80));
+        config_destroy(c_);
+        c_ = config_create();
+        log_.clear();
+        config_apply_str(c_, (c.key + ": 7").c_str());
+        if (c.refused) {
+            EXPECT_EQ(text(), "");
+            EXPECT_TRUE(log_.has("config: invalid key '" + c.key.substr(0, 64) + (c.key.size() > 64 ? "..." : "") +
+                                 "': " + c.refused + "\n"));
+        } else {
+            EXPECT_EQ(config_get_int(c_, c.key.c_str()), 7);
+            EXPECT_EQ(text(), c.key + ": 7\n");
+        }
+    }
+}
+
+TEST_F(config_test, AddCallsRefuseKeysNoFileCouldName)
+{
+    config_add_int(c_, ".x", "y");
+    config_add_int(c_, "x..y", "z");
+    config_add_int(c_, nullptr, "a.b");
+    config_add_int(c_, "x", "");
+    EXPECT_EQ(text(), "");
+    EXPECT_TRUE(log_.has("config: invalid key '.x.y': empty segment\n"));
+    EXPECT_TRUE(log_.has("config: invalid key 'a.b': dot in a name\n"));
+    EXPECT_TRUE(log_.has("config: invalid key 'x.': empty segment\n"));
+    config_add_int(c_, "x.y", "z");
+    int value = -1;
+    EXPECT_EQ(config_find_int(c_, "x.y.z", &value), 0);
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(config_test, CheckFindsTheFirstInvalidKeyWithItsLine)
+{
+    EXPECT_EQ(config_check_str("a: 1\n# .x: 2\nno separator\n\nb.c: 'x'\n", 3), 0);
+    EXPECT_EQ(config_check_str("a: 1\r\n\r\nb..c: 2\n.d: 3\n", 3), -1);
+    EXPECT_TRUE(log_.has("config: line 5: invalid key 'b..c': empty segment\n"));
+    EXPECT_FALSE(log_.has("config: line 6: invalid key '.d': empty segment\n")) << "the first one is enough";
+}
+
+// Random trees of every value the setters take, line ends, quotes, commas
+// and brackets included: what the writer writes reads back as the same
+// tree. Names are drawn from what a file can name.
+TEST_F(config_test, RandomTreesReadBackTheSame)
+{
+    std::mt19937 rng(20240613);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const std::string name_chars = "abz09_- ";
+    const std::string value_chars = "ab ,,'[]#:\r\n\t.-1";
+    auto random_text = [&](const std::string &chars, int max_len, bool name) {
+        std::string t;
+        int len = (name ? 1 : 0) + pick(max_len);
+        for (int i = 0; i < len; ++i)
+            t += chars[static_cast<size_t>(pick(static_cast<int>(chars.size())))];
+        if (name && t[0] == ' ')
+            t[0] = 'n'; // a line's leading blanks are trimmed
+        return t;
+    };
+    const int ints[] = {0, -1, 1, INT_MAX, INT_MIN, 42};
+
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        config_t *tree = config_create();
+        for (int e = 0; e < 12; ++e) {
+            std::string parent;
+            for (int d = pick(4); d > 0; --d)
+                parent += (parent.empty() ? "" : ".") + random_text(name_chars, 4, true);
+            std::string name = random_text(name_chars, 4, true);
+            std::string path = parent.empty() ? name : parent + "." + name;
+            const char *p = parent.empty() ? nullptr : parent.c_str();
+            switch (pick(3)) {
+            case 0:
+                config_add_int(tree, p, name.c_str());
+                config_set_int(tree, path.c_str(), ints[pick(6)]);
+                break;
+            case 1:
+                config_add_str(tree, p, name.c_str());
+                config_set_str(tree, path.c_str(), random_text(value_chars, 8, false).c_str());
+                break;
+            default:
+                config_add_array(tree, p, name.c_str());
+                for (int i = pick(4); i > 0; --i) {
+                    if (pick(2))
+                        config_array_append_int(tree, path.c_str(), ints[pick(6)]);
+                    else
+                        config_array_append_str(tree, path.c_str(), random_text(value_chars, 8, false).c_str());
+                }
+                break;
+            }
+        }
+        char *written = config_to_str(tree);
+        config_t *back = config_create();
+        config_apply_str(back, written);
+        char *again = config_to_str(back);
+        EXPECT_STREQ(again, written);
+        // The same values, not only the same text: the root's strings and
+        // the item counts of its arrays.
+        for (linked_node_t *n = tree->root->head; n; n = n->next) {
+            auto *entry = static_cast<config_entry_t *>(n->data);
+            if (entry->element->type == CONFIG_TYPE_STR) {
+                const char *v = entry->element->value.s;
+                EXPECT_STREQ(config_get_str(back, entry->name), v ? v : "");
+            } else if (entry->element->type == CONFIG_TYPE_ARRAY) {
+                linked_list_t *items = config_get_array(back, entry->name);
+                ASSERT_NE(items, nullptr);
+                EXPECT_EQ(linked_list_size(items), linked_list_size(entry->element->value.list));
+            }
+        }
+        free(again);
+        free(written);
+        config_destroy(back);
+        config_destroy(tree);
+    }
 }
 
 TEST_F(config_test, MissingKeyIsToldFromAStoredMinusOne)

@@ -37,7 +37,6 @@ struct field {
 class comp_handlers_test : public features_test
 {
 protected:
-    explicit comp_handlers_test(sim_clock::mode mode = sim_clock::mode::auto_advance) : features_test(mode) {}
     void SetUp() override { start(HW_MODEL_HB); }
     void TearDown() override
     {
@@ -441,10 +440,17 @@ TEST_F(comp_handlers_test, AProfileWithBadValuesLoadsSafely)
     unmount_sdcard();
 }
 
+// The clock stands still between the steps of a test: set up on the
+// auto-advancing clock (the drivers wait on it while they start), then the
+// test moves it by hand.
 class comp_actions_test : public comp_handlers_test
 {
 protected:
-    comp_actions_test() : comp_handlers_test(sim_clock::mode::manual) {}
+    void SetUp() override
+    {
+        comp_handlers_test::SetUp();
+        sim().clock().set_mode(sim_clock::mode::manual);
+    }
     int run(const char *name) { return compctrl_exec_action(compctrl_find_action(name)); }
     // Moves the clock and runs what is due.
     void pass(int ms)
@@ -454,6 +460,7 @@ protected:
     }
     void TearDown() override
     {
+        sim().clock().set_mode(sim_clock::mode::auto_advance);
         sysmsg_clear();
         comp_handlers_test::TearDown();
     }

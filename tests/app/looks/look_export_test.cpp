@@ -153,17 +153,24 @@ TEST_F(look_export_test, every_layout_reads_back_as_the_sampled_look)
         ASSERT_EQ(l.n, read->size);
         int bits = l.max ? (l.max == 4095 ? 12 : 10) : 0;
         EXPECT_EQ(bits, read->bits);
+        // The integer axis line of layout 4 ("0 64 ... 960 1023") is the
+        // even grid.
+        if (l.max) {
+            EXPECT_EQ(nullptr, read->axis_positions);
+        }
         size_t count = size_t(l.n) * l.n * l.n * 3;
         double worst = 0;
         for (size_t i = 0; i < count; i++) {
             double want = std::clamp(sampled->samples[i] / 1073741823.0, 0.0, 1.0);
-            double got = read->samples[i] / double(1 << (30 - bits));
-            // In the file's own units: one integer step, or one
-            // millionth for the floats.
-            double err = l.max ? std::fabs(got - want * l.max) : std::fabs(got - want) * 1e6;
+            // In the file's own units. An integer layout writes the code
+            // (unsigned)(f x max), whose top, max, means 1.0: the reader
+            // must give that code back within half a code. Floats: one
+            // millionth.
+            double err = l.max ? std::fabs(read->samples[i] * double(l.max) / (1 << 30) - std::floor(want * l.max))
+                               : std::fabs(read->samples[i] / double(1 << 30) - want) * 1e6;
             worst = std::max(worst, err);
         }
-        EXPECT_LE(worst, 1.0);
+        EXPECT_LE(worst, l.max ? 0.5 : 1.0);
         lut_unref(sampled);
         lut_unref(read);
     }

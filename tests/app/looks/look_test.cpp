@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -86,6 +90,15 @@ look_node_t *node_at(const look_t *look, unsigned i)
 {
     linked_node_t *n = linked_list_node_at_index(look->nodes, i);
     return n ? static_cast<look_node_t *>(n->data) : nullptr;
+}
+
+const lut_t *node_lut(const look_t *look, unsigned i)
+{
+    static const lut_t none{};
+    const look_node_t *node = node_at(look, i);
+    const auto *l =
+        node && node->type == LOOK_NODE_LOOK ? static_cast<const look_looknode_t *>(node->payload) : nullptr;
+    return l && l->lut ? l->lut : &none;
 }
 
 class look_file_test : public sim_test
@@ -279,6 +292,10 @@ TEST_F(look_file_test, reader_cases)
     short_grade.u8(0);
     golden bad_size = header("A", 1);
     bad_size.u8('L').u32(11).u8(1).str("").str("").u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    golden padded = header("A", 4);
+    padded.raw(grade.b).u8('\n').u8(0xFF).raw(grade.b);
+    golden one_point = header("A", 1);
+    one_point.u8('L').u32(14).u8(1).str("").str("").u8(1).u8(8).u8(0).u16(0).u16(0).u16(0);
     golden many_bits = header("A", 1);
     many_bits.u8('L').u32(8).u8(1).str("").str("").u8(0).u8(33).u8(0);
     std::string bad_magic = one_grade;
@@ -302,6 +319,8 @@ TEST_F(look_file_test, reader_cases)
         {"grade block size", short_grade.with_crc(), -5, 0},
         {"LUT block size", bad_size.with_crc(), -5, 0},
         {"too many bits", many_bits.with_crc(), -5, 0},
+        {"padding bytes count as nodes in both passes", padded.with_crc(), 0, 2},
+        {"one-point LUT", one_point.with_crc(), -5, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,6 +349,85 @@ TEST_F(look_file_test, reader_cases)
     EXPECT_EQ(-5, result);
     write_unit_file(path_, header("", 0, 7).with_crc());
     EXPECT_EQ(7u, look_read_version(path_.c_str(), &result));
+}
+
+// The structure pass and the parse must see the same nodes. Here the
+// structure pass, reading the padding byte as a letter with a size, used to
+// skip over bytes in which the parse then found a LUT node of 255 points and
+// 32 bits, and allocated some 400 MB for a 96-byte file.
+TEST_F(look_file_test, a_node_hidden_from_the_structure_pass_is_never_allocated)
+{
+    golden hidden;
+    hidden.u8(0).u8('L').u32(8 + 3u * 255 * 255 * 255 * 4).u8(1).str("").str("").u8(255).u8(32).u8(0);
+    while (hidden.b.size() < 65)
+        hidden.u8(0);
+    golden g = header("", 3);
+    g.u8(' ').u8('A').u8(0).u8(0).u8(0).raw(hidden.b).u8('X').u32(0).u8('X').u32(0);
+    const std::string bytes = g.with_crc();
+    ASSERT_EQ(96u, bytes.size());
+
+    int result = 0;
+    EXPECT_EQ(nullptr, read(bytes, &result));
+    EXPECT_EQ(-3, result);
+    EXPECT_TRUE(log_.has("look: read error\n"));
+    EXPECT_FALSE(log_.has("look: error reading LUT data.\n")) << "the parse reached the hidden node";
+}
+
+// With memory short, the reader needs no more than the cube itself: a
+// 255-point 32-bit cube (199 MB) loads within 320 MB of address space, and
+// within 96 MB fails with its message and -1. An allocation failure never
+// ends the process. The file is sparse (nothing of the cube on disk); the
+// limit is set in a child process.
+TEST_F(look_file_test, a_cube_loads_with_memory_for_itself_and_fails_cleanly_without)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not honour an address-space limit";
+#else
+    golden g = header("big", 1);
+    const uint32_t body = 8 + 3u * 255 * 255 * 255 * 4;
+    g.u8('L').u32(body).u8(1).str("").str("").u8(255).u8(32).u8(0);
+    write_unit_file(path_, g.b);
+    std::filesystem::resize_file(host(path_), g.b.size() + body - 8 + 4);
+
+    const struct {
+        size_t limit_mb;
+        bool loads;
+    } cases[] = {{320, true}, {96, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.limit_mb);
+        fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            struct rlimit limit = {c.limit_mb << 20, c.limit_mb << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            // An emulator may not pass the limit on: then there is nothing
+            // to show here.
+            if (void *probe = malloc((c.limit_mb + 32) << 20)) {
+                free(probe);
+                _exit(2);
+            }
+            // An exception out of the reader is the fault itself; it must
+            // not reach the test framework in the child.
+            try {
+                int result = 7;
+                look_t *look = look_read(path_.c_str(), &result);
+                bool ok = c.loads ? look && result == 0 && node_lut(look, 0)->size == 255
+                                  : !look && result == -1 && log_.has("look: couldn't allocate LUT cube.\n") &&
+                                        log_.has("look: error--could not allocate storage for Node data.\n");
+                _exit(ok ? 0 : 1);
+            } catch (...) {
+                _exit(3);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "the reader ended the process";
+        if (WEXITSTATUS(status) == 2)
+            GTEST_SKIP() << "the address-space limit has no effect here";
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "1: wrong result, 3: an exception left the reader";
+    }
+#endif
 }
 
 TEST_F(look_file_test, failed_writes_leave_the_old_file)

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "brenmar/base/log.h"
 #include "sim_fixture.h"
 
 namespace
@@ -45,6 +50,10 @@ std::string int_value(int comp, int i, int j, int k, int n, int max)
     int v = idx * max / (n - 1) / (3 - comp);
     return std::to_string(v);
 }
+
+// A value of an integer file in the samples' fixed point: the file's top
+// code, 2^bits - 1, is 1.0 (2^30).
+int64_t code(double value, int bits) { return std::llround(value * (1 << 30) / ((1 << bits) - 1)); }
 
 int entry(const lut_t *lut, int i, int j, int k, int comp)
 {
@@ -119,16 +128,10 @@ TEST_F(lut_test, integer_files_take_the_declared_or_usual_depth)
         EXPECT_EQ(17, h.lut->size);
         EXPECT_EQ(c.bits, h.lut->bits);
         // Red (component 2) of (16, 0, 0) is the file's data maximum.
-        EXPECT_EQ(int64_t{c.data_max} << (30 - c.bits), entry(h.lut, 16, 0, 0, 2));
-        EXPECT_EQ(int64_t{c.data_max / 3} << (30 - c.bits), entry(h.lut, 0, 0, 16, 0));
-        if (c.header[0] == '0') {
-            ASSERT_NE(nullptr, h.lut->axis_positions);
-            EXPECT_EQ(0, h.lut->axis_positions[0]);
-            EXPECT_EQ(64 << 20, h.lut->axis_positions[1]);
-            EXPECT_EQ(1023 << 20, h.lut->axis_positions[16]);
-        } else {
-            EXPECT_EQ(nullptr, h.lut->axis_positions);
-        }
+        EXPECT_EQ(code(c.data_max, c.bits), entry(h.lut, 16, 0, 0, 2));
+        EXPECT_EQ(code(c.data_max / 3, c.bits), entry(h.lut, 0, 0, 16, 0));
+        // "0 64 ... 960 1023" is the even grid in 10-bit codes.
+        EXPECT_EQ(nullptr, h.lut->axis_positions);
     }
 }
 
@@ -172,6 +175,80 @@ TEST_F(lut_test, line_counts_and_line_shapes)
     }
 }
 
+// An integer axis line within 2 codes of the even grid is that grid;
+// another keeps its positions, scaled like the data (top code 1.0); a float
+// axis line keeps its positions. Ten points in 12 bits put the even grid on
+// whole codes (455 apart), so that the bound is exact.
+TEST_F(lut_test, axis_lines_even_near_even_and_uneven)
+{
+    struct fixture {
+        const char *name;
+        std::string axis;
+        std::vector<int64_t> positions; // empty: the even grid
+    };
+    const fixture cases[] = {
+        {"even", "0 455 910 1365 1820 2275 2730 3185 3640 4095", {}},
+        {"two codes off", "0 457 908 1365 1820 2275 2730 3185 3640 4095", {}},
+        {"three codes off",
+         "0 458 910 1365 1820 2275 2730 3185 3640 4095",
+         {0, code(458, 12), code(910, 12), code(1365, 12), code(1820, 12), code(2275, 12), code(2730, 12),
+          code(3185, 12), code(3640, 12), 1 << 30}},
+        {"uneven",
+         "0 16 64 256 1024 2048 3000 3500 4000 4095",
+         {0, code(16, 12), code(64, 12), code(256, 12), code(1024, 12), code(2048, 12), code(3000, 12), code(3500, 12),
+          code(4000, 12), 1 << 30}},
+        {"floats",
+         "0 0.125 0.25 0.375 0.5 0.625 0.75 0.875 0.9375 1",
+         {0, 1 << 27, 1 << 28, 3 << 27, 1 << 29, 5 << 27, 3 << 28, 7 << 27, 15 << 26, 1 << 30}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lut_holder h;
+        ASSERT_EQ(1, load(c.axis + "\n" + zeros(1000), h, "/media/flash/luts/t.3dl"));
+        ASSERT_EQ(10, h.lut->size);
+        if (c.positions.empty()) {
+            EXPECT_EQ(nullptr, h.lut->axis_positions);
+            continue;
+        }
+        ASSERT_NE(nullptr, h.lut->axis_positions);
+        for (int i = 0; i < 10; i++)
+            EXPECT_EQ(c.positions[i], h.lut->axis_positions[i]) << "position " << i;
+    }
+    EXPECT_EQ(120091271, code(458, 12)) << "the scale the positions are pinned to";
+}
+
+// Why a file was refused is in a debug line, with the line it stopped at.
+TEST_F(lut_test, refusals_say_why_and_where)
+{
+    log_level_enable(LOG_dbg);
+    std::string axis17 = "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 960 1023\n";
+    const struct {
+        std::string content;
+        const char *logged;
+    } cases[] = {
+        {"# one\r\n\r\n5 6\r\n" + zeros(729), "line 3: a line of one or two numbers"},
+        {zeros(12) + "# \xb0 grading\n" + zeros(717), "line 13: a byte above 0x7f"},
+        {"1 2 3\r4 5\r", "line 2: a line of one or two numbers"},
+        {axis17 + zeros(4913) + axis17, "line 4915: a second axis line"},
+        {"LUT_1D_SIZE 4096\n" + zeros(4096), "line 1: a 1D table"},
+        {zeros(728), "728 data lines, not the cube of a size from 9 to 64"},
+        {"LUT_3D_SIZE 17\n" + zeros(729), "declared size 17, data lines for 9"},
+        {"0 512 1023 2000\n" + zeros(4913), "axis line of 4 positions for size 17"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.logged);
+        log_.clear();
+        lut_holder h;
+        EXPECT_EQ(0, load(c.content, h));
+        EXPECT_TRUE(log_.has(std::string("lut: '/media/flash/luts/t.cube' refused: ") + c.logged + "\n"));
+    }
+    lut_holder h;
+    log_.clear();
+    EXPECT_EQ(0, lut_load_file("/media/flash/luts/missing.cube", h.lut));
+    EXPECT_TRUE(log_.has("lut: '/media/flash/luts/missing.cube' refused: cannot be opened: [2] " +
+                         std::string(strerror(ENOENT)) + "\n"));
+}
+
 TEST_F(lut_test, number_syntax)
 {
     // Declared 8-bit so that 150 stays in range: 1.0 is 2^22.
@@ -180,11 +257,11 @@ TEST_F(lut_test, number_syntax)
     ASSERT_EQ(1, load(file, h));
     EXPECT_EQ(8, h.lut->bits);
     // Data lines list red, green, blue; entries hold blue, green, red.
-    EXPECT_EQ(150 << 22, h.lut->samples[2]);
-    EXPECT_EQ(-(1 << 21), h.lut->samples[1]);
-    EXPECT_EQ((1 << 22) / 1000, h.lut->samples[0]);
-    EXPECT_EQ(int64_t{12345678} * (1 << 22) / 100000000, h.lut->samples[5]);
-    EXPECT_EQ(25 << 22, h.lut->samples[4]);
+    EXPECT_EQ(code(150, 8), h.lut->samples[2]);
+    EXPECT_EQ(code(-0.5, 8), h.lut->samples[1]);
+    EXPECT_EQ(code(0.001, 8), h.lut->samples[0]);
+    EXPECT_NEAR(code(0.12345678, 8), h.lut->samples[5], 1);
+    EXPECT_EQ(code(25, 8), h.lut->samples[4]);
     EXPECT_EQ(0, h.lut->samples[3]);
 }
 
@@ -195,19 +272,19 @@ TEST_F(lut_test, plain_and_general_lines_read_alike)
 {
     struct spelling {
         const char *text;
-        int64_t fixed; // 8-bit file: 1.0 is 2^22
+        int64_t fixed; // 8-bit file: 255 is 1.0
     };
     const spelling cases[] = {
-        {"-0.5", -(1 << 21)},
-        {"+2", 2 << 22},
-        {"-.5", -(1 << 21)},
-        {"5.", 5 << 22},
-        {".25", 1 << 20},
+        {"-0.5", code(-0.5, 8)},
+        {"+2", code(2, 8)},
+        {"-.5", code(-0.5, 8)},
+        {"5.", code(5, 8)},
+        {".25", code(0.25, 8)},
         {"-0", 0},
-        {"0.123456789", int64_t{12345678} * (1 << 22) / 100000000},
-        {"0000000255", int64_t{255} << 22},  // longest integer part read in one go
-        {"00000000255", int64_t{255} << 22}, // one digit more
-        {"1.000000000000", 1 << 22},
+        {"0.123456789", code(0.12345678, 8)},
+        {"0000000255", 1 << 30},  // longest integer part read in one go
+        {"00000000255", 1 << 30}, // one digit more
+        {"1.000000000000", code(1, 8)},
     };
     const char *const eols[] = {"\n", "\r\n", "\r"};
     std::string file = "MAX VALUE 255\n";
@@ -229,9 +306,10 @@ TEST_F(lut_test, plain_and_general_lines_read_alike)
             for (int copy = 0; copy < 2; copy++) {
                 SCOPED_TRACE(std::string(c.text) + (copy ? " with comment" : "") + (eol[0] == '\r' ? " CR" : ""));
                 const int *e = h.lut->samples + entry_index++ * 3;
-                EXPECT_EQ(c.fixed, e[2]);
-                EXPECT_EQ(1 << 22, e[1]);
-                EXPECT_EQ(c.fixed, e[0]);
+                EXPECT_NEAR(c.fixed, e[2], 1);
+                EXPECT_EQ(code(1, 8), e[1]);
+                EXPECT_NEAR(c.fixed, e[0], 1);
+                EXPECT_EQ(e[0], e[2]) << "both spellings read alike";
             }
 }
 
@@ -265,7 +343,7 @@ TEST_F(lut_test, every_entry_of_a_large_file_lands_in_place)
         for (int j = 0; j < n; j++)
             for (int k = 0; k < n; k++)
                 for (int comp = 0; comp < 3; comp++)
-                    if (entry(h.lut, i, j, k, comp) != value(comp, i, j, k) << 18 && wrong++ < 5)
+                    if (entry(h.lut, i, j, k, comp) != code(value(comp, i, j, k), 12) && wrong++ < 5)
                         ADD_FAILURE() << "entry (" << i << ", " << j << ", " << k << ") component " << comp;
     EXPECT_EQ(0, wrong);
 }

@@ -8,6 +8,7 @@
 #include "app/main/startup.h"
 #include "brenmar/base/log.h"
 #include "sim_fixture.h"
+#include "widgets_fixture.h"
 
 namespace
 {
@@ -133,6 +134,27 @@ TEST_F(command_line_test, OptionsSetTheStartUpValues)
         EXPECT_EQ(startup.dev_mode, c.expect.dev_mode) << name;
         EXPECT_EQ(log_level_get_mask() & LOG_dbg, c.mask_bits) << name;
     }
+}
+
+// The timing lines of the widget core are what -u is for; debug messages
+// alone would not show them.
+class uitimes_test : public widgets_fixture
+{
+protected:
+    ~uitimes_test() override { widgets_log_times_enable(0); }
+};
+
+TEST_F(uitimes_test, UiTimesSwitchesTheRedrawTimingLinesOn)
+{
+    EXPECT_EQ(parse({"--uitimes"}).status, -1);
+    widget_t *w = widget_create(0, 0, 8, 8);
+    widget_enable(w, 1);
+    redraw();
+    int timing_lines = 0;
+    for (const std::string &line : log_.lines())
+        timing_lines += line.rfind("gen-total: ", 0) == 0;
+    EXPECT_EQ(timing_lines, 1);
+    widget_delete(w);
 }
 
 } // namespace

@@ -72,6 +72,7 @@ TEST_F(image_save_test, FailuresLeaveNoFileAndReturnTheirCodes)
     struct stat st {
     };
     EXPECT_NE(stat(host("/media/sdcard/Image-1.jpg").c_str(), &st), 0) << "the partial file is removed";
+    EXPECT_NE(stat(host("/media/sdcard/Image-1.jpg.tmp").c_str(), &st), 0);
     sim().set_free_space("/media/sdcard", -1);
     EXPECT_EQ(image_save_yuv_data_to_jpeg_file(f.data(), "/media/sdcard/Image-1.jpg", 320, 240), 0);
 

@@ -111,6 +111,12 @@ TEST(timing_hist_test, BucketsCountAndRunOut)
     EXPECT_EQ(timing_hist_new("x", 50, 0), nullptr);
     struct timeval a = {10, 900000}, b = {11, 100000};
     EXPECT_EQ(timeval_diff_us(&a, &b), 200000);
+    // Beyond 2^31 microseconds (36 minutes), where the unit's 32-bit long
+    // wraps: an hour between frames, and a first stamp against none.
+    struct timeval hour = {3610, 900000}, now = {1700000000, 250000}, none = {0, 0};
+    EXPECT_EQ(timeval_diff_us(&a, &hour), int64_t{3600} * 1000000);
+    EXPECT_EQ(timeval_diff_us(&none, &now), int64_t{1700000000} * 1000000 + 250000);
+    EXPECT_EQ(timeval_diff_us(&now, &none), -(int64_t{1700000000} * 1000000 + 250000));
 }
 
 class nosync_test : public sim_test

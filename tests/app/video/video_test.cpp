@@ -283,6 +283,30 @@ TEST_F(video_test, NoSignalCyclesTheSpareFrames)
     with_clock_running([] { video_enable(0); });
 }
 
+// With frame debugging on, the first pass prints the histograms. Without a
+// signal no frame came, so there is no hold time to count.
+TEST_F(video_test, PassesWithoutAFrameAddNoHoldTime)
+{
+    camera_->set_signal(false);
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    videoin_frame_debug_set(1);
+    testing::internal::CaptureStdout();
+    video_enable(1);
+    bool shown = false;
+    for (int step = 0; step < 2000 && !shown; ++step) {
+        sim().clock().advance_ms(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        shown = pans() > 0;
+    }
+    with_clock_running([] { video_enable(0); });
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    videoin_frame_debug_set(0);
+    ASSERT_TRUE(shown);
+    EXPECT_NE(out.find("frame hold count 0 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("frame hold time"), std::string::npos) << out;
+}
+
 TEST_F(video_test, ColourBarsHoldOneSpareFrameUntilAFlip)
 {
     ASSERT_EQ(video_init("FPGA", 1), 0);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "../../../libbrenmar/src/devices/msp430_internal.h"
 #include "app/base/tasks.h"
 #include "app/features/compctrl.h"
 #include "app/video/video_io.h"
@@ -30,12 +29,9 @@ class videoin_sync_helper_test : public features_test
 protected:
     void SetUp() override
     {
-        start_devices();
-        // The helpers' times are what the test moves the clock by. The
-        // MSP430's event thread would move it too, whenever its poll waits
-        // out its time-out in real time (a loaded machine): it is not needed
-        // here, so it does not run.
-        msp430_event_uninit();
+        // The FPGA alone: the MSP430's event thread would move the
+        // auto-advancing clock under the timelines below.
+        ASSERT_EQ(fpga_init(), 0);
         start_config(HW_MODEL_HB);
         ASSERT_EQ(tasks_init(), 0);
         ASSERT_EQ(video_io_init(), 0);
@@ -55,6 +51,7 @@ protected:
         videoin_close(fd_);
         video_io_uninit();
         tasks_uninit();
+        fpga_uninit();
     }
     // The capture waits for a frame that does not come: no signal.
     void lose_signal()

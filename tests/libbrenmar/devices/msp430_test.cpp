@@ -167,6 +167,45 @@ TEST_F(msp430_test, AccessorsWriteTheChipsBits)
     EXPECT_EQ(bus_->log_text(), (std::vector<std::string>{"W 12: 12 ff", "W 12: 13 00"}));
 }
 
+// Each enable unit is the register bit its name has in the register map.
+TEST_F(msp430_test, EnableUnitsSetTheirOwnRegisterBit)
+{
+    init();
+    const struct {
+        msp430_enable_type unit;
+        const char *reg; // the register, as the bus log writes it
+        unsigned bit;
+    } units[] = {
+        {MSP430_ENABLE_HORIZ_TOP, "08", 0},      {MSP430_ENABLE_HORIZ_BOTTOM, "08", 1},
+        {MSP430_ENABLE_IMAGE_FLIP, "08", 2},     {MSP430_ENABLE_BACKLIGHT_ON, "08", 3},
+        {MSP430_ENABLE_BACKLIGHT_PWM, "08", 4},  {MSP430_ENABLE_BATTERY_POLL_ON, "08", 5},
+        {MSP430_ENABLE_PROX_ON, "08", 6},        {MSP430_ENABLE_TEMP_ON, "08", 7},
+        {MSP430_ENABLE_LED_ON, "09", 0},         {MSP430_ENABLE_DEBUG_ON, "09", 1},
+        {MSP430_ENABLE_LOW_POWER_1, "09", 2},    {MSP430_ENABLE_LOW_POWER_2, "09", 3},
+        {MSP430_ENABLE_TOUCH, "09", 4},          {MSP430_ENABLE_DUAL_TOUCH, "09", 5},
+        {MSP430_ENABLE_X_TOUCH, "09", 6},        {MSP430_ENABLE_EXT_PLATE_POWER, "09", 7},
+        {MSP430_ENABLE_PROX_SENS_1, "0a", 0},    {MSP430_ENABLE_PROX_SENS_2, "0a", 1},
+        {MSP430_ENABLE_PROX_SENS_CUST, "0a", 2}, {MSP430_ENABLE_PROX_SENS_CUST_SET, "0a", 3},
+        {MSP430_ENABLE_RESET, "0b", 0},          {MSP430_ENABLE_POWER_SUPPLY_RESET, "0b", 1},
+        {MSP430_ENABLE_RUN_SELF_TEST, "0b", 2},  {MSP430_ENABLE_RESET_PENDING, "0b", 3},
+    };
+    for (const auto &u : units) {
+        SCOPED_TRACE(static_cast<int>(u.unit));
+        bus_->clear_log();
+        ASSERT_EQ(msp430_enable_set(u.unit, 1), 0);
+        std::vector<std::string> writes;
+        for (const std::string &line : bus_->log_text())
+            if (line.rfind("W 12: ", 0) == 0 && line.size() == 11)
+                writes.push_back(line);
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].substr(6, 2), u.reg);
+        unsigned value = static_cast<unsigned>(std::stoul(writes[0].substr(9, 2), nullptr, 16));
+        EXPECT_EQ(value & (1u << u.bit), 1u << u.bit);
+        ASSERT_EQ(msp430_enable_set(u.unit, 0), 0);
+    }
+    EXPECT_EQ(chip_->fpga_resets(), 0) << "no unit is the FPGA reset";
+}
+
 TEST_F(msp430_test, RejectedValuesCauseNoTraffic)
 {
     init();

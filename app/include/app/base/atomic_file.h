@@ -1,37 +1,56 @@
-// Replacing a file so that a power cut or a full card never leaves it half
-// written: the content goes to "<path>.tmp", which is flushed, synced and
-// closed with every step checked, and only then renamed over the path. On
-// any failure the temporary file is removed and the path keeps its old
-// content.
+// The one way to write a file that must survive a power cut or a full
+// card: the content goes to "<path>.tmp", whose writes, fsync and close
+// are each checked, and only then is it renamed over the path. On any
+// failure the temporary file is removed and the path keeps its old content
+// (or stays absent).
+//
+//     atomic_file f;
+//     if (!f.create(path))
+//         return log_open_failure(f.temp_path(), errno);
+//     f.write(data, len);            // as often as needed
+//     if (int err = f.commit())
+//         return log_failure(f.failed_step(), err);
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
+#include <sys/types.h>
+
+#include "brenmar/base/unique_fd.h"
 
 class atomic_file
 {
 public:
+    // Where the last create or commit failed, for the caller's log.
+    enum step { STEP_NONE, STEP_CREATE, STEP_WRITE, STEP_SYNC, STEP_CLOSE, STEP_RENAME };
+
     atomic_file() = default;
-    ~atomic_file(); // an uncommitted file is discarded
+    ~atomic_file() { discard(); } // an uncommitted file is discarded
     atomic_file(const atomic_file &) = delete;
     atomic_file &operator=(const atomic_file &) = delete;
 
-    // Creates the temporary file; false with errno set on failure.
-    bool create(const char *path);
+    // Creates (or empties) the temporary file with `mode` (before the
+    // umask); false with errno set on failure.
+    bool create(const char *path, mode_t mode = 0666);
     const std::string &temp_path() const { return temp_; }
-    // Appends bytes; a failure is kept and reported by commit.
+    // Appends all `len` bytes, going on after short writes; the first
+    // failure is kept, later writes do nothing, and commit reports it.
     void write(const void *data, size_t len);
-    // Makes the new content the file's. 0, or the errno of the first failure.
+    // Makes the new content the file's. 0, or the errno of the first
+    // failure, with the temporary file removed.
     int commit();
-    // Drops the temporary file.
+    // Drops the temporary file; nothing when none is open.
     void discard();
+    step failed_step() const { return failed_; }
 
 private:
-    std::FILE *file_ = nullptr;
+    void fail(step s, int err);
+
+    unique_fd fd_;
     std::string path_;
     std::string temp_;
     int error_ = 0;
+    step failed_ = STEP_NONE;
 };
 
 // The look_result of a file failure: -2 for a full disk, else -3.

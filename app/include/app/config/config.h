@@ -10,7 +10,9 @@
 //     opt.false_color.style: 'arri'
 //     a.b: [1, 'x']
 // An empty map writes nothing. String values never hold a line end: CR and
-// LF are replaced by a blank when a value is set.
+// LF are replaced by a blank when a value is set; string items of arrays
+// never hold ", " either (the blanks after a comma are dropped), so that
+// everything written reads back the same.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,9 @@ void config_set_str(config_t *config, const char *path, const char *value);
 // Add an element (empty map, int 0, string without value, empty array) named
 // `name` under the map at `parent` (NULL or "." is the root), creating the
 // missing parent maps. An existing element of that name is kept as it is.
+// A key no file could name back is refused and logged: an empty segment, a
+// dot in `name`, more than 64 segments, a segment over 1023 or a whole path
+// over 2047 characters.
 void config_add_map(config_t *config, const char *parent, const char *name);
 void config_add_int(config_t *config, const char *parent, const char *name);
 void config_add_str(config_t *config, const char *parent, const char *name);
@@ -104,9 +109,13 @@ void config_add_defaults(config_t *config, const config_default_t *rows, int cou
 // order.
 void config_restore_defaults(config_t *config);
 
-// Applies configuration text line by line; a bad line is logged and passed
-// over, so this cannot fail as a whole.
+// Applies configuration text line by line; a bad line (an invalid key
+// among them) is logged and passed over, so this cannot fail as a whole.
 void config_apply_str(config_t *config, const char *text);
+// Checks text before it is applied: -1, with the line's number (the first
+// line of `text` being `first_line`) logged, when a line names an invalid
+// key, which only a damaged file holds; else 0.
+int config_check_str(const char *text, int first_line);
 // The whole tree as text, from malloc (the caller frees it); NULL when out
 // of memory.
 char *config_to_str(config_t *config);

@@ -2,6 +2,7 @@
 // thread collects while frame debugging is on.
 #pragma once
 
+#include <cstdint>
 #include <sys/time.h>
 
 struct timing_hist_bucket {
@@ -30,5 +31,6 @@ void timing_hist_reset(timing_hist *h);
 void timing_hist_print(const timing_hist *h);
 void timing_hist_free(timing_hist *h);
 
-// b - a in microseconds.
-long timeval_diff_us(const struct timeval *a, const struct timeval *b);
+// b - a in microseconds, in 64 bits: on the unit `long` holds only 35
+// minutes of them.
+int64_t timeval_diff_us(const struct timeval *a, const struct timeval *b);

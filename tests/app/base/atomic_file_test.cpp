@@ -1,0 +1,103 @@
+#include "app/base/atomic_file.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+#include "brenmar/base/platform.h"
+#include "sim_fixture.h"
+
+namespace
+{
+
+class atomic_file_test : public sim_test
+{
+protected:
+    bool exists(const std::string &unit_path) const
+    {
+        struct stat st {
+        };
+        return ::stat(host(unit_path).c_str(), &st) == 0;
+    }
+    // Writes `text` in two pieces and commits; the commit's result.
+    static int replace(atomic_file &f, const char *path, const std::string &text)
+    {
+        if (!f.create(path))
+            return errno;
+        f.write(text.data(), text.size() / 2);
+        f.write(text.data() + text.size() / 2, text.size() - text.size() / 2);
+        return f.commit();
+    }
+};
+
+TEST_F(atomic_file_test, ACommitReplacesTheFileAndLeavesNoTemporaryOne)
+{
+    write_unit_file("/media/flash/kt9.cnf", "old");
+    atomic_file f;
+    ASSERT_TRUE(f.create("/media/flash/kt9.cnf"));
+    EXPECT_EQ(f.temp_path(), "/media/flash/kt9.cnf.tmp");
+    EXPECT_EQ(read_unit_file("/media/flash/kt9.cnf"), "old") << "untouched until the commit";
+    f.write("new ", 4);
+    f.write("content", 7);
+    EXPECT_EQ(f.commit(), 0);
+    EXPECT_EQ(f.failed_step(), atomic_file::STEP_NONE);
+    EXPECT_EQ(read_unit_file("/media/flash/kt9.cnf"), "new content");
+    EXPECT_FALSE(exists("/media/flash/kt9.cnf.tmp"));
+
+    // A fresh file, and the mode asked for.
+    atomic_file g;
+    ASSERT_TRUE(g.create("/media/flash/fresh", 0600));
+    EXPECT_EQ(g.commit(), 0);
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(host("/media/flash/fresh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(atomic_file_test, EveryFailureKeepsTheOldContentAndRemovesTheTemporaryFile)
+{
+    const std::string big(5000, 'x');
+    write_unit_file("/media/sdcard/look.lut", "old");
+    write_unit_file("/media/sdcard/folder/inside", "");
+    struct {
+        const char *what;
+        const char *path;
+        long long free_bytes; // negative: no limit
+        int err;
+        atomic_file::step step;
+    } cases[] = {
+        {"missing folder", "/media/sdcard/none/look.lut", -1, ENOENT, atomic_file::STEP_CREATE},
+        {"full card", "/media/sdcard/look.lut", 1000, ENOSPC, atomic_file::STEP_WRITE},
+        {"a folder in the way", "/media/sdcard/folder", -1, EISDIR, atomic_file::STEP_RENAME},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().set_free_space("/media/sdcard", c.free_bytes);
+        atomic_file f;
+        EXPECT_EQ(replace(f, c.path, big), c.err);
+        EXPECT_EQ(f.failed_step(), c.step);
+        EXPECT_FALSE(exists(std::string(c.path) + ".tmp"));
+    }
+    EXPECT_EQ(read_unit_file("/media/sdcard/look.lut"), "old");
+    EXPECT_TRUE(exists("/media/sdcard/folder/inside"));
+}
+
+TEST_F(atomic_file_test, AnUncommittedFileIsDiscarded)
+{
+    write_unit_file("/media/flash/look", "old");
+    {
+        atomic_file f;
+        ASSERT_TRUE(f.create("/media/flash/look"));
+        f.write("half", 4);
+        EXPECT_TRUE(exists("/media/flash/look.tmp"));
+    }
+    EXPECT_FALSE(exists("/media/flash/look.tmp"));
+    EXPECT_EQ(read_unit_file("/media/flash/look"), "old");
+
+    atomic_file never;
+    EXPECT_EQ(never.commit(), EBADF) << "nothing was created";
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The actions that ask the user first or report a failure in a dialog:
+// factory reset and the configuration profile on the SD card, with the
+// dialogs and system messages of the user interface.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/base/sdcard.h"
+#include "app/base/tasks.h"
+#include "app/config/config_ctrl.h"
+#include "app/config/config_def.h"
+#include "app/features/comp_catalog.h"
+#include "app/features/comp_handlers.h"
+#include "app/features/compctrl.h"
+#include "app/ui/confirm_ctrl.h"
+#include "app/ui/response_ctrl.h"
+#include "app/ui/sysmsg.h"
+#include "brenmar/base/event.h"
+#include "brenmar/base/log.h"
+#include "sim/models/sim_sdcard.h"
+#include "widgets_fixture.h"
+
+namespace
+{
+
+class comp_dialogs_test : public widgets_fixture
+{
+protected:
+    comp_dialogs_test() : widgets_fixture(1280, 800)
+    {
+        log_level_enable(LOG_dbg);
+        tasks_init();
+        event_init();
+        response_ctrl_init();
+        sysmsg_res_ = {mono(20), mono(30), image_};
+        sysmsg_init(&sysmsg_res_);
+        confirm_res_ = {mono(24), mono(20), mono(20), 0xff20a200};
+        confirm_ctrl_init(&confirm_res_);
+        config_ctrl_init("/media/flash/kt9.cnf");
+        config_def_init_for_model(HW_MODEL_HB);
+        config_ctrl_restore_defaults(0);
+        compctrl_init(&compctrl_catalog, &comp_handlers);
+    }
+    ~comp_dialogs_test() override
+    {
+        compctrl_uninit();
+        comp_handlers_reset();
+        config_ctrl_uninit();
+        confirm_ctrl_uninit();
+        sysmsg_uninit();
+        response_ctrl_uninit();
+        event_uninit();
+        tasks_uninit();
+        image_delete(image_);
+        log_reset();
+    }
+    int run(const char *name) { return compctrl_exec_action(compctrl_find_action(name)); }
+    void offer(enum event_type type)
+    {
+        struct event e = {EVENT_CATEGORY_USER_INPUT, type, 0, 0};
+        response_ctrl_process_event(&e);
+    }
+    void choose()
+    {
+        offer(EVENT_PUSH);
+        offer(EVENT_RELEASE);
+    }
+    void pass(int ms)
+    {
+        sim().clock().advance_ms(static_cast<uint64_t>(ms));
+        tasks_run();
+    }
+    void mount_card()
+    {
+        ASSERT_TRUE(sim_sdcard_insert(sim()));
+        ASSERT_EQ(mount_sdcard(), 0);
+    }
+    bool pending(const std::string &call) const { return log_.has("  not in this build yet: " + call + "\n"); }
+
+    image_t *image_ = solid_image(8, 8, 0xffffffff);
+    sysmsg_resources sysmsg_res_{};
+    confirm_ctrl_resources confirm_res_{};
+};
+
+TEST_F(comp_dialogs_test, FactoryResetAsksFirst)
+{
+    ASSERT_EQ(run("factory_reset_execute"), 0);
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    choose(); // "Cancel" is the default
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
+    pass(100);
+    EXPECT_EQ(sysmsg_is_pending() + sysmsg_is_active(), 0);
+    EXPECT_FALSE(pending("datareset_ctrl_reset_all()"));
+
+    ASSERT_EQ(run("factory_reset_execute"), 0);
+    offer(EVENT_SCROLL_RIGHT); // "Reset"
+    choose();
+    EXPECT_TRUE(log_.has("sysmsg: info set: 'Factory reset...': ''\n"));
+    pass(9);
+    EXPECT_FALSE(pending("datareset_ctrl_reset_all()"));
+    pass(1);
+    EXPECT_TRUE(pending("datareset_ctrl_reset_all()"));
+    EXPECT_EQ(sysmsg_is_pending() + sysmsg_is_active(), 0);
+}
+
+TEST_F(comp_dialogs_test, ProfilesReportWhatWentWrong)
+{
+    // No card: the SD-card prompt.
+    ASSERT_EQ(run("config_save_execute"), 0);
+    EXPECT_TRUE(confirm_ctrl_is_presenting());
+    choose();
+
+    mount_card();
+    ASSERT_EQ(run("config_load_execute"), 0);
+    EXPECT_TRUE(confirm_ctrl_is_presenting()) << "No Profile Found";
+    EXPECT_EQ(sysmsg_is_pending(), 0);
+    choose();
+
+    // A card that cannot take the file.
+    sim().set_free_space("/media/sdcard", 0);
+    ASSERT_EQ(run("config_save_execute"), 0);
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
+    pass(10);
+    EXPECT_TRUE(confirm_ctrl_is_presenting()) << "Profile Save Failed";
+    EXPECT_EQ(read_unit_file("/media/sdcard/kt9.cnf"), "");
+    choose();
+    unmount_sdcard();
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// Look control's world on a simulated monitor of 1280 x 800: the flash
+// mounted, the configuration with the product's defaults, the feature model
+// with recording handlers, the look stores, the FPGA and its colour-LUT
+// controller, timer tasks, system messages, dialogs and notices. Look
+// control itself is started by each test (look_ctrl_init), after it has
+// prepared the configuration and the files.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/color/look_ctrl.h"
+#include "app/ui/confirm_ctrl.h"
+#include "app/ui/popup.h"
+#include "app/ui/sysmsg.h"
+#include "brenmar/devices/fpga.h"
+#include "features_fixture.h"
+#include "sim/models/sim_fpga.h"
+#include "widgets_fixture.h"
+
+// A look named `name` of one grade node that lifts the overall luma by
+// `luma` percent; the caller destroys it.
+look_t *grade_look(const char *name, int luma = 40);
+
+// Waits for something another thread does; the limit only keeps a broken
+// build from hanging the suite.
+bool eventually(const std::function<bool()> &done);
+
+class looks_fixture : public widgets_fixture
+{
+protected:
+    looks_fixture();
+    ~looks_fixture() override;
+
+    // Waits until the colour-LUT controller has sent everything.
+    void idle();
+    // A LUT as the FPGA holds it once the controller is idle.
+    std::vector<uint8_t> lut(fpga_lut_sel sel);
+    // Lets `ms` pass on the auto-advancing clock and runs the due tasks.
+    void run_tasks_after(unsigned ms);
+    // A string of the configuration, "(none)" when missing.
+    std::string str(const char *key);
+    std::string slot_path(int slot);
+    // The name of the slot's look ("" for none).
+    std::string look_name(int slot);
+
+    handler_recorder rec_;
+    image_t *ok_ = solid_image(8, 8, 0xffffffff);
+    sysmsg_resources sysmsg_res_{};
+    confirm_ctrl_resources confirm_res_{};
+    popup_resources popup_res_{};
+    std::shared_ptr<sim_fpga> fpga_;
+    // The screen LUT without a look.
+    std::vector<uint8_t> identity_;
+};
