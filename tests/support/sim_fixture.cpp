@@ -323,6 +323,20 @@ bool child_process::wait_for_path(const std::string &host_path, int timeout_ms)
     return false;
 }
 
+bool child_process::running()
+{
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    pump(0);
+    return true;
+}
+
 process_result child_process::finish(int timeout_ms)
 {
     process_result result;

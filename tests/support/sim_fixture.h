@@ -108,6 +108,8 @@ public:
     bool wait_for_path(const std::string &host_path, int timeout_ms = 20000);
     // Waits for the end (killing the program after `timeout_ms`).
     process_result finish(int timeout_ms = 20000);
+    // Whether the program still runs (its output is collected meanwhile).
+    bool running();
 
 private:
     pid_t pid_ = -1;

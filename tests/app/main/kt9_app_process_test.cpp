@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app_session.h"
 #include "fdt_builder.h"
 #include "sim_fixture.h"
 
@@ -53,22 +54,7 @@ std::string host_name()
     return name;
 }
 
-void write_exit(const std::string &fifo)
-{
-    // The program makes the pipe, then opens it: until it has, there is no
-    // reader and opening for writing fails with ENXIO. Under emulation the
-    // gap is wide enough to hit.
-    int fd = -1;
-    for (int tries = 0; tries < 2000; ++tries) {
-        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0 || errno != ENXIO)
-            break;
-        usleep(10000);
-    }
-    ASSERT_GE(fd, 0) << strerror(errno);
-    ASSERT_EQ(write(fd, "exit\n", 5), 5);
-    close(fd);
-}
+void write_exit(const std::string &fifo) { ASSERT_TRUE(fifo_write(fifo, "exit\n")) << fifo; }
 
 TEST(kt9_app_process_test, HelpNamesTheProgram)
 {
@@ -205,14 +191,7 @@ bool wait_for_text(const std::string &path, const std::string &text, int timeout
     return false;
 }
 
-void send(const std::string &fifo, const std::string &line)
-{
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << fifo;
-    std::string text = line + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-}
+void send(const std::string &fifo, const std::string &line) { ASSERT_TRUE(fifo_write(fifo, line + "\n")) << fifo; }
 
 // The buttons, wheel and sensors of the simulated MSP430, driven through the
 // control channel, reach the main loop through the chip's interrupt, the
@@ -238,10 +217,7 @@ TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430
     EXPECT_TRUE(wait_for_text(out, "event: expansion-detect: tally-change\n")) << read_file(out);
     EXPECT_TRUE(wait_for_text(root + "/.sim/control.out", "> press 9\nerror: usage: press 1-8\n"));
 
-    int fd = open((root + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "exit\n", 5), 5);
-    close(fd);
+    write_exit(root + "/tmp/kt9-event");
     process_result r = app.finish();
     EXPECT_EQ(r.status, 0) << r.err;
 
@@ -330,4 +306,24 @@ TEST(kt9_app_first_run_test, ASecondProgramOnTheSameRootIsRefused)
     ASSERT_TRUE(again.wait_for_path(root + "/tmp/kt9-event"));
     write_exit(root + "/tmp/kt9-event");
     EXPECT_EQ(again.finish().status, 0);
+}
+
+TEST(kt9_app_first_run_test, ScreenshotsGoOnlyToPngNamesAndNeverOverAnotherFile)
+{
+    app_session s;
+    s.write_unit_file("/tmp/notes.png", "my notes\n");
+    ASSERT_TRUE(s.start()) << s.log();
+
+    EXPECT_EQ(s.ask("screenshot /tmp/shot.txt"), "error: a screenshot is written only to a name ending in .png\n");
+    EXPECT_NE(s.ask("screenshot /tmp/notes.png").rfind("error: ", 0), std::string::npos);
+    EXPECT_EQ(s.read_unit_file("/tmp/notes.png"), "my notes\n");
+    EXPECT_FALSE(fs::exists(s.host("/tmp/shot.txt")));
+
+    panel_shot shot;
+    ASSERT_TRUE(s.screenshot("/tmp/panel.png", &shot));
+    EXPECT_EQ(shot.w, 1280);
+    EXPECT_EQ(shot.h, 800);
+    // A second picture may replace the first: it is a PNG.
+    EXPECT_TRUE(s.screenshot("/tmp/panel.png", &shot));
+    EXPECT_EQ(s.stop().status, 0);
 }
