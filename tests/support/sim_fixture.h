@@ -98,8 +98,9 @@ public:
     child_process(const child_process &) = delete;
     child_process &operator=(const child_process &) = delete;
 
-    // Waits (real time) until `host_path` exists; false after `timeout_ms`
-    // or when the program ended first.
+    // Waits (real time) until `host_path` exists, and for a FIFO until its
+    // reader has it open, so that a non-blocking writer gets in; false
+    // after `timeout_ms` or when the program ended first.
     bool wait_for_path(const std::string &host_path, int timeout_ms = 20000);
     // Waits for the end (killing the program after `timeout_ms`).
     process_result finish(int timeout_ms = 20000);
