@@ -18,6 +18,7 @@
 #include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
 #include "app/menu/menu.h"
+#include "app/scopes/overlays.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
 #include "app/video/video.h"
@@ -75,7 +76,7 @@ const step kSteps[] = {
      },
      "config init failed\n", LOG_err},
     // 9 data reset: datareset_ctrl_init
-    // 10 overlays: overlays_init
+    {"subsystem init: overlays...\n", overlays_init, "overlays init failed\n", LOG_info},
     {"subsystem init: video...\n",
      [] { return video_init(video_input_name(startup.video_input), startup.video_standard); }, "video init failed\n",
      LOG_info},
@@ -156,7 +157,9 @@ void (*const kUninit[])() = {
     videoin_sync_helper_uninit,
     video_io_uninit,
     [] { video_uninit(); },
-    // overlays_hide_all
+    overlays_hide_all,
+    // Frees what the scopes hold (backgrounds, counters).
+    overlays_uninit,
     wireless_uninit,
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.
