@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "brenmar/base/log.h"
@@ -166,6 +167,16 @@ std::vector<std::string> sim_test::journal_starting(const std::string &prefix) c
         if (line.rfind(prefix, 0) == 0)
             out.push_back(line);
     return out;
+}
+
+bool eventually(const std::function<bool()> &pred, int limit_ms)
+{
+    for (int i = 0; i < limit_ms; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
 }
 
 std::string read_host_file(const std::string &path)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,11 @@ protected:
 
 // The whole content of a file of this machine ("" when it cannot be read).
 std::string read_host_file(const std::string &path);
+
+// Waits until something another thread does makes `pred` true, checking
+// every millisecond; false when it is still false after `limit_ms` (a bound
+// for a failing test, not a time the test measures).
+bool eventually(const std::function<bool()> &pred, int limit_ms = 20000);
 
 // Runs a program to its end with the given arguments, standard input and
 // environment additions; gives its exit status (or -1) and its output.
