@@ -6,8 +6,10 @@
 #include "app/main/cmdline.h"
 #include "app/main/startup.h"
 #include "brenmar/base/platform.h"
+#if !KT9_BACKEND_device
 #include "sim/sim_control.h"
 #include "sim/sim_program.h"
+#endif
 
 int main(int argc, char **argv)
 {
