@@ -129,21 +129,81 @@ int depth_for_max(uint64_t max)
     return len;
 }
 
-// 10^places for places 0..8, with constant divisors so that the common
-// case needs no division instruction.
+// The unit has no divide instruction, and a 64-bit division is a library
+// call of a few hundred steps; each sample of a file needs two. A quotient
+// by 10^p is taken instead as the high word of a product with its
+// reciprocal: with s = floor(log2(10^p)) and M = ceil(2^(64 + s) / 10^p),
+// floor(v * M / 2^(64 + s)) is floor(v / 10^p) for every v below 2^63
+// (the rounding error v * (M * 10^p - 2^(64 + s)) stays below 2^(64 + s)).
+struct reciprocal {
+    uint64_t m;
+    int shift;
+};
+
+constexpr reciprocal reciprocal_of(uint64_t d)
+{
+    int s = 0;
+    while ((d >> (s + 1)) != 0)
+        s++;
+    // Long division of 2^(64 + s) by d; d is no power of two, so the
+    // quotient is never exact and the rounded-up value is one more.
+    uint64_t q = 0, r = 1;
+    for (int i = 0; i < 64 + s; i++) {
+        r <<= 1;
+        q <<= 1;
+        if (r >= d) {
+            r -= d;
+            q |= 1;
+        }
+    }
+    return {q + 1, s};
+}
+
+constexpr reciprocal kReciprocal10[kMaxPlaces + 1] = {
+    {0, 0},
+    reciprocal_of(10u),
+    reciprocal_of(100u),
+    reciprocal_of(1000u),
+    reciprocal_of(10000u),
+    reciprocal_of(100000u),
+    reciprocal_of(1000000u),
+    reciprocal_of(10000000u),
+    reciprocal_of(100000000u),
+};
+
+// The high 64 bits of a * b, from 32-bit halves.
+inline uint64_t mul_high(uint64_t a, uint64_t b)
+{
+    const uint64_t al = static_cast<uint32_t>(a), ah = a >> 32;
+    const uint64_t bl = static_cast<uint32_t>(b), bh = b >> 32;
+    const uint64_t lo = al * bl, mid1 = al * bh, mid2 = ah * bl;
+    const uint64_t carry = ((lo >> 32) + static_cast<uint32_t>(mid1) + static_cast<uint32_t>(mid2)) >> 32;
+    return ah * bh + (mid1 >> 32) + (mid2 >> 32) + carry;
+}
+
+// v / 10^places for places 0..8 (more count as 8).
 uint64_t div_pow10(uint64_t v, int places)
 {
-    switch (places) {
-    case 0: return v;
-    case 1: return v / 10u;
-    case 2: return v / 100u;
-    case 3: return v / 1000u;
-    case 4: return v / 10000u;
-    case 5: return v / 100000u;
-    case 6: return v / 1000000u;
-    case 7: return v / 10000000u;
-    default: return v / 100000000u;
+    if (places <= 0)
+        return v;
+    const int p = places < kMaxPlaces ? places : kMaxPlaces;
+    if (v >> 32 == 0) {
+        // Constant 32-bit divisors become a multiplication as well.
+        const auto w = static_cast<uint32_t>(v);
+        switch (p) {
+        case 1: return w / 10u;
+        case 2: return w / 100u;
+        case 3: return w / 1000u;
+        case 4: return w / 10000u;
+        case 5: return w / 100000u;
+        case 6: return w / 1000000u;
+        case 7: return w / 10000000u;
+        default: return w / 100000000u;
+        }
     }
+    if (v >> 63 != 0)
+        return v / kPow10[p];
+    return mul_high(v, kReciprocal10[p].m) >> kReciprocal10[p].shift;
 }
 
 // A file value in the samples' fixed point (2^30 is 1.0). Values of integer
