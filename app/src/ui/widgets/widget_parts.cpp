@@ -51,6 +51,16 @@ element_t *widget_parts_image(widget_t *widget, int x, int y, image_t *image)
     return image ? widget_add_image(widget, x, y, image) : nullptr;
 }
 
+widget_t *widget_parts_image_widget(image_t *image, int w, int h)
+{
+    if (image)
+        image_info(image, &w, &h);
+    widget_t *widget = widget_create(0, 0, w, h);
+    if (widget)
+        widget_parts_image(widget, 0, 0, image);
+    return widget;
+}
+
 void widget_parts_text(widget_t *widget, element_t **element, int x, int y, int limit, font_t *font, uint32_t color,
                        const std::string &text)
 {

@@ -41,6 +41,9 @@ void widget_parts_show(element_t *element, int show);
 void widget_parts_alpha(element_t *element, int alpha);
 // The image added at (x, y), or nothing for a missing image.
 element_t *widget_parts_image(widget_t *widget, int x, int y, image_t *image);
+// A new hidden widget at (0, 0) the size of `image`, showing it; for a
+// missing image an empty one of w x h. NULL when out of memory.
+widget_t *widget_parts_image_widget(image_t *image, int w, int h);
 // Replaces `*element` with the text at (x, y) in `font` and `color`, cut at
 // its end with "..." to `limit` pixels when limit > 0; an empty text only
 // removes it. The new element is shown.
