@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "app/looks/fixed_point.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -130,56 +131,18 @@ int depth_for_max(uint64_t max)
 }
 
 // The unit has no divide instruction, and a 64-bit division is a library
-// call of a few hundred steps; each sample of a file needs two. A quotient
-// by 10^p is taken instead as the high word of a product with its
-// reciprocal: with s = floor(log2(10^p)) and M = ceil(2^(64 + s) / 10^p),
-// floor(v * M / 2^(64 + s)) is floor(v / 10^p) for every v below 2^63
-// (the rounding error v * (M * 10^p - 2^(64 + s)) stays below 2^(64 + s)).
-struct reciprocal {
-    uint64_t m;
-    int shift;
-};
-
-constexpr reciprocal reciprocal_of(uint64_t d)
-{
-    int s = 0;
-    while ((d >> (s + 1)) != 0)
-        s++;
-    // Long division of 2^(64 + s) by d; d is no power of two, so the
-    // quotient is never exact and the rounded-up value is one more.
-    uint64_t q = 0, r = 1;
-    for (int i = 0; i < 64 + s; i++) {
-        r <<= 1;
-        q <<= 1;
-        if (r >= d) {
-            r -= d;
-            q |= 1;
-        }
-    }
-    return {q + 1, s};
-}
-
-constexpr reciprocal kReciprocal10[kMaxPlaces + 1] = {
+// call of a few hundred steps; each sample of a file needs two.
+constexpr fx_reciprocal kReciprocal10[kMaxPlaces + 1] = {
     {0, 0},
-    reciprocal_of(10u),
-    reciprocal_of(100u),
-    reciprocal_of(1000u),
-    reciprocal_of(10000u),
-    reciprocal_of(100000u),
-    reciprocal_of(1000000u),
-    reciprocal_of(10000000u),
-    reciprocal_of(100000000u),
+    fx_reciprocal_of(10u),
+    fx_reciprocal_of(100u),
+    fx_reciprocal_of(1000u),
+    fx_reciprocal_of(10000u),
+    fx_reciprocal_of(100000u),
+    fx_reciprocal_of(1000000u),
+    fx_reciprocal_of(10000000u),
+    fx_reciprocal_of(100000000u),
 };
-
-// The high 64 bits of a * b, from 32-bit halves.
-inline uint64_t mul_high(uint64_t a, uint64_t b)
-{
-    const uint64_t al = static_cast<uint32_t>(a), ah = a >> 32;
-    const uint64_t bl = static_cast<uint32_t>(b), bh = b >> 32;
-    const uint64_t lo = al * bl, mid1 = al * bh, mid2 = ah * bl;
-    const uint64_t carry = ((lo >> 32) + static_cast<uint32_t>(mid1) + static_cast<uint32_t>(mid2)) >> 32;
-    return ah * bh + (mid1 >> 32) + (mid2 >> 32) + carry;
-}
 
 // v / 10^places for places 0..8 (more count as 8).
 uint64_t div_pow10(uint64_t v, int places)
@@ -201,9 +164,7 @@ uint64_t div_pow10(uint64_t v, int places)
         default: return w / 100000000u;
         }
     }
-    if (v >> 63 != 0)
-        return v / kPow10[p];
-    return mul_high(v, kReciprocal10[p].m) >> kReciprocal10[p].shift;
+    return fx_udiv(v, kReciprocal10[p], kPow10[p]);
 }
 
 // A file value in the samples' fixed point (2^30 is 1.0). Values of integer
