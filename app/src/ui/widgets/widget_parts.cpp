@@ -1,5 +1,7 @@
 #include "app/ui/widgets/widget_parts.h"
 
+#include "brenmar/gui/widget_frame.h"
+
 #include <cstdio>
 
 void widget_rects::set(widget_t *widget, std::initializer_list<widget_rect_spec> rects)
@@ -97,7 +99,5 @@ int widget_parts_center_y(font_t *font, int top, int h) { return top + (h - widg
 
 std::string widget_parts_vformat(size_t max, const char *format, va_list ap)
 {
-    std::vector<char> buffer(max + 1);
-    vsnprintf(buffer.data(), buffer.size(), format ? format : "", ap);
-    return buffer.data();
+    return widget_frame_vformat(max, format, ap);
 }
