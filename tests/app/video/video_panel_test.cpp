@@ -231,6 +231,23 @@ TEST_F(video_panel_test, ForcedNoSignalHidesArrivingFramesUntilLifted)
     with_clock_running([] { video_enable(0); });
 }
 
+// A NULL image record only forgets the record: the picture loaded last is
+// still the one shown without a signal.
+TEST_F(video_panel_test, ForgettingTheImageRecordKeepsThePicture)
+{
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    video_set_nosync_image(&kImage);
+    video_set_nosync_image(nullptr);
+    ASSERT_EQ(sim_control_execute(sim(), "camera signal off"), "signal off\n");
+    video_enable(1);
+    ASSERT_NO_FATAL_FAILURE(pass_after_ms(200));
+    ASSERT_NO_FATAL_FAILURE(pass_after_ms(2000)); // faded in and held
+    std::vector<uint32_t> panel;
+    ASSERT_NO_FATAL_FAILURE(dump(&panel));
+    EXPECT_EQ(lit(panel).count, kImageW * kImageH);
+    with_clock_running([] { video_enable(0); });
+}
+
 TEST_F(video_panel_test, ColourBarsShowExactBandsOverTheCamera)
 {
     ASSERT_EQ(video_init("FPGA", 1), 0);
