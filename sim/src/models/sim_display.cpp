@@ -74,6 +74,7 @@ struct sim_display::impl {
         int mappings = 0;
         int open_fault = 0, mmap_fault = 0;
         std::map<unsigned long, int> faults;
+        std::map<unsigned long, int> fault_after; // successes before a fault
         std::vector<unsigned long> requests;
     };
 
@@ -136,8 +137,12 @@ struct sim_display::impl {
     int ioctl_locked(plane &p, unsigned long request, void *arg)
     {
         p.requests.push_back(request);
-        if (auto it = p.faults.find(request); it != p.faults.end() && it->second)
-            return -it->second;
+        if (auto it = p.faults.find(request); it != p.faults.end() && it->second) {
+            if (auto after = p.fault_after.find(request); after != p.fault_after.end() && after->second > 0)
+                --after->second;
+            else
+                return -it->second;
+        }
         const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
         switch (request) {
         case FBIOGET_VSCREENINFO: *static_cast<struct fb_var_screeninfo *>(arg) = p.var; return 0;
@@ -439,8 +444,14 @@ void sim_display::fail_mmap(int number, int err)
 
 void sim_display::fail_request(int number, unsigned long request, int err)
 {
+    fail_request_after(number, request, 0, err);
+}
+
+void sim_display::fail_request_after(int number, unsigned long request, int successes, int err)
+{
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->planes[number].faults[request] = err;
+    impl_->planes[number].fault_after[request] = successes;
 }
 
 std::vector<unsigned long> sim_display::requests(int number) const

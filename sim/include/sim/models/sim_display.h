@@ -56,6 +56,8 @@ public:
     void fail_open(int number, int err);
     void fail_mmap(int number, int err);
     void fail_request(int number, unsigned long request, int err);
+    // The same, after `successes` more of that request have succeeded.
+    void fail_request_after(int number, unsigned long request, int successes, int err);
     // The ioctl requests each node received, in order.
     std::vector<unsigned long> requests(int number) const;
     int request_count(int number, unsigned long request) const;
