@@ -13,7 +13,8 @@
 # does not have.
 set -eu
 SYSROOT="${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}"
-HOST_PACKAGES="crossbuild-essential-armel qemu-user"
+# The armel tests call dtc and srec_cat of this machine for their fixtures.
+HOST_PACKAGES="crossbuild-essential-armel qemu-user device-tree-compiler srecord"
 # coreutils brings the armel libstdbuf.so that stdbuf preloads into the
 # programs some tests run line-buffered.
 ARMEL_PACKAGES="libc6-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev

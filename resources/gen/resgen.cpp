@@ -149,13 +149,19 @@ void yuv_picture::fill(int x0, int y0, int x1, int y1, uint8_t luma, uint8_t cb,
 
 void yuv_picture::text(const std::string &s, int x, int yy, int scale, uint8_t luma)
 {
+    text(s, x, yy, scale, scale, luma);
+}
+
+void yuv_picture::text(const std::string &s, int x, int yy, int scale_x, int scale_y, uint8_t luma)
+{
     for (char c : s) {
         const uint8_t *rows = glyph(c);
         for (int r = 0; r < 7; ++r)
             for (int col = 0; col < 5; ++col)
                 if (rows[r] & (0x10 >> col))
-                    fill(x + col * scale, yy + r * scale, x + (col + 1) * scale, yy + (r + 1) * scale, luma, 128, 128);
-        x += 6 * scale;
+                    fill(x + col * scale_x, yy + r * scale_y, x + (col + 1) * scale_x, yy + (r + 1) * scale_y, luma,
+                         128, 128);
+        x += 6 * scale_x;
     }
 }
 

@@ -52,6 +52,9 @@ struct yuv_picture {
     void set(int x, int yy, uint8_t luma, uint8_t cb, uint8_t cr);
     void fill(int x0, int y0, int x1, int y1, uint8_t luma, uint8_t cb, uint8_t cr);
     void text(const std::string &s, int x, int y, int scale, uint8_t luma);
+    // Text `scale_x` by `scale_y` pixels per dot, for a picture the display
+    // stretches.
+    void text(const std::string &s, int x, int y, int scale_x, int scale_y, uint8_t luma);
     std::vector<uint8_t> uyvy() const;
 };
 

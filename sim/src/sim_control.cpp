@@ -66,12 +66,10 @@ void add_builtin_commands()
     });
 }
 
-void serve(sim_platform *sim, std::string fifo)
+// `keep` is held open for writing so that the FIFO does not report
+// end-of-file between two writers.
+void serve(sim_platform *sim, int fd, int keep)
 {
-    // Held open for writing so that the FIFO does not report end-of-file
-    // between two writers.
-    int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int keep = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     std::string pending;
     while (!stopping && fd >= 0) {
         struct pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
@@ -134,12 +132,25 @@ int sim_control_start(sim_platform &sim)
     };
     if (::lstat(fifo.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode))
         return -1;
-    if (::mkfifo(fifo.c_str(), 0600) != 0 && errno != EEXIST)
+    // Made and opened under another name, and only then given its own: a
+    // writer that finds the path always finds the reader too (a FIFO
+    // without one refuses a non-blocking writer).
+    const std::string made = fifo + ".new";
+    ::unlink(made.c_str());
+    if (::mkfifo(made.c_str(), 0600) != 0)
         return -1;
-    if (::pipe2(stop_pipe, O_CLOEXEC) != 0)
+    int fd = ::open(made.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int keep = fd >= 0 ? ::open(made.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (keep < 0 || ::rename(made.c_str(), fifo.c_str()) != 0 || ::pipe2(stop_pipe, O_CLOEXEC) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        if (keep >= 0)
+            ::close(keep);
+        ::unlink(made.c_str());
         return -1;
+    }
     stopping = false;
-    server = std::thread(serve, &sim, fifo);
+    server = std::thread(serve, &sim, fd, keep);
     return 0;
 }
 

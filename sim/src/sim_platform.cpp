@@ -155,6 +155,9 @@ sim_platform::sim_platform(std::string root, sim_clock::mode clock_mode)
     programs_["syslogd"] = {.stays_running = true};
     programs_["klogd"] = {.stays_running = true};
     programs_["reboot"] = {};
+    // The shell that runs the update engine's install script; it ends with
+    // status 0 unless a test sets another.
+    programs_["sh"] = {};
     write_proc_modules();
     write_proc_mounts();
     sim_install_devices(*this);

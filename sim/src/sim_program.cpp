@@ -29,7 +29,12 @@ int sim_program_start()
         fprintf(stderr, "simulator: cannot prepare the root directory %s\n", root.c_str());
         return -1;
     }
-    program_sim = std::make_unique<sim_platform>(root, sim_clock::mode::real);
+    // Process tests of programs whose protocols wait for seconds (the
+    // MSP430 boot loader) run them on the auto-advancing clock.
+    const char *clock = getenv("KT9_SIM_CLOCK");
+    const bool auto_clock = clock && std::string(clock) == "auto";
+    program_sim =
+        std::make_unique<sim_platform>(root, auto_clock ? sim_clock::mode::auto_advance : sim_clock::mode::real);
     plat_set_backend(program_sim.get());
     if (auto display = sim_display_of(*program_sim)) {
         // The panel gets a window when a display is there to show it; the

@@ -40,6 +40,12 @@ fdt_builder &fdt_builder::property(const std::string &name, const std::string &v
     return *this;
 }
 
+fdt_builder &fdt_builder::nop()
+{
+    items_.push_back({4, {}, {}});
+    return *this;
+}
+
 std::string fdt_builder::build(bool swapped) const
 {
     std::string strings;

@@ -12,6 +12,8 @@ public:
     fdt_builder &begin_node(const std::string &name);
     fdt_builder &end_node();
     fdt_builder &property(const std::string &name, const std::string &value);
+    // A NOP token, as editing tools leave where they removed something.
+    fdt_builder &nop();
     // The blob; `swapped` stores the header and the tokens, lengths and
     // offsets in the other byte order.
     std::string build(bool swapped = false) const;

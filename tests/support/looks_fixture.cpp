@@ -29,13 +29,6 @@ look_t *grade_look(const char *name, int luma)
     return look;
 }
 
-bool eventually(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 20000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
-
 looks_fixture::looks_fixture() : widgets_fixture(1280, 800)
 {
     log_level_enable(LOG_dbg);

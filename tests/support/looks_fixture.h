@@ -24,10 +24,6 @@
 // `luma` percent; the caller destroys it.
 look_t *grade_look(const char *name, int luma = 40);
 
-// Waits for something another thread does; the limit only keeps a broken
-// build from hanging the suite.
-bool eventually(const std::function<bool()> &done);
-
 class looks_fixture : public widgets_fixture
 {
 protected:

@@ -9,7 +9,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "brenmar/base/log.h"
@@ -42,6 +44,22 @@ void exec_program(const std::vector<std::string> &argv)
     emulated.insert(emulated.end(), args.begin(), args.end());
     execv(emulated[0], emulated.data());
 #endif
+}
+
+// A path that is no FIFO is ready as it is. A FIFO is ready once its
+// reader has opened it: the program makes it first and opens it after, and
+// a non-blocking writer coming in between would be refused (ENXIO).
+bool fifo_has_reader(const std::string &host_path)
+{
+    struct stat st {
+    };
+    if (::stat(host_path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+        return true;
+    int fd = ::open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno != ENXIO;
+    ::close(fd);
+    return true;
 }
 
 } // namespace
@@ -149,6 +167,16 @@ std::vector<std::string> sim_test::journal_starting(const std::string &prefix) c
         if (line.rfind(prefix, 0) == 0)
             out.push_back(line);
     return out;
+}
+
+bool eventually(const std::function<bool()> &pred, int limit_ms)
+{
+    for (int i = 0; i < limit_ms; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
 }
 
 std::string read_host_file(const std::string &path)
@@ -289,7 +317,7 @@ void child_process::pump(int wait_ms)
 bool child_process::wait_for_path(const std::string &host_path, int timeout_ms)
 {
     for (int waited = 0; waited < timeout_ms; waited += 20) {
-        if (fs::exists(host_path))
+        if (fs::exists(host_path) && fifo_has_reader(host_path))
             return true;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -72,6 +73,11 @@ protected:
 // The whole content of a file of this machine ("" when it cannot be read).
 std::string read_host_file(const std::string &path);
 
+// Waits until something another thread does makes `pred` true, checking
+// every millisecond; false when it is still false after `limit_ms` (a bound
+// for a failing test, not a time the test measures).
+bool eventually(const std::function<bool()> &pred, int limit_ms = 20000);
+
 // Runs a program to its end with the given arguments, standard input and
 // environment additions; gives its exit status (or -1) and its output.
 struct process_result {
@@ -98,8 +104,9 @@ public:
     child_process(const child_process &) = delete;
     child_process &operator=(const child_process &) = delete;
 
-    // Waits (real time) until `host_path` exists; false after `timeout_ms`
-    // or when the program ended first.
+    // Waits (real time) until `host_path` exists, and for a FIFO until its
+    // reader has it open, so that a non-blocking writer gets in; false
+    // after `timeout_ms` or when the program ended first.
     bool wait_for_path(const std::string &host_path, int timeout_ms = 20000);
     // Waits for the end (killing the program after `timeout_ms`).
     process_result finish(int timeout_ms = 20000);

@@ -58,16 +58,6 @@ protected:
         done = true;
         ticker.join();
     }
-    // Waits (real time, bounded) until `pred` holds.
-    static bool eventually(const std::function<bool()> &pred)
-    {
-        for (int i = 0; i < 5000; ++i) {
-            if (pred())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return pred();
-    }
     int shown_frame() { return static_cast<int>(display_->plane(1).var.yoffset) / kPictureH; }
 
     int pans() const { return display_->request_count(1, FBIOPAN_DISPLAY); }

@@ -37,7 +37,6 @@ const slot_keys kKeys[2] = {
     {"look.screen.path", "look.screen.type", "look.screen.set"},
     {"look.output.path", "look.output.type", "look.output.set"},
 };
-const fpga_lut_sel kLutOf[2] = {FPGA_LUT_SCREEN_PRIMARY, FPGA_LUT_OUTPUT_PRIMARY};
 
 struct slot_state {
     look_t *look = nullptr; // owned; replaced or freed only under the lock

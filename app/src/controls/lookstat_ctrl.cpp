@@ -287,6 +287,7 @@ void lookstat_ctrl_uninit(void)
         delete_widget(*w);
     _l.screen_name = name_box{};
     _l.output_name = name_box{};
+    _l.screen_display = _l.output_display = 0;
     _l.initialised = false;
 }
 

@@ -17,6 +17,7 @@
 #include "app/config/config_ctrl.h"
 #include "app/controls/lookstat_ctrl.h"
 #include "app/features/compctrl.h"
+#include "app/scopes/overlays.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/display_text.h"
 #include "app/ui/sysmsg.h"
@@ -128,8 +129,6 @@ const key_code kScopeLocation[] = {{"upper_right", 1}, {"upper_left", 0}, {"lowe
 const key_code kWaveformSize[] = {{"full_screen", 3}, {"small", 0}, {"full_width", 1}, {"full_width_tall", 2}};
 const key_code kWaveformStyle[] = {{"red_chrominance", 2}, {"luminance", 0}, {"blue_chrominance", 1}};
 const key_code kWaveformResolution[] = {{"highest", 3}, {"low", 0}, {"medium", 1}, {"high", 2}};
-
-enum scope_id { SCOPE_WAVEFORM = 0, SCOPE_HISTOGRAM = 1, SCOPE_YCBCR_PARADE = 2, SCOPE_VECTORSCOPE = 3 };
 
 // --- one-shot work of the actions -----------------------------------------
 
@@ -282,7 +281,7 @@ int fpga_waveform_location_code()
 void waveform_send_location()
 {
     if (_h.waveform_uses_overlay)
-        pending("overlays_set_location(%d, %d)", SCOPE_WAVEFORM, _h.waveform_location);
+        overlays_set_location(OVERLAY_WAVEFORM, _h.waveform_location);
     else
         fpga_waveform_location(fpga_waveform_location_code());
 }
@@ -298,7 +297,7 @@ void waveform_send_opacity()
 void waveform_send_intensity()
 {
     if (_h.waveform_uses_overlay)
-        pending("overlays_set_intensity(%d, %d)", SCOPE_WAVEFORM, _h.waveform_intensity);
+        overlays_set_intensity(OVERLAY_WAVEFORM, _h.waveform_intensity);
     else
         LOGMSG(LOG_dbg, "fpga waveform doesn't support intensity\n");
 }
@@ -306,7 +305,7 @@ void waveform_send_intensity()
 void waveform_send_resolution()
 {
     if (_h.waveform_uses_overlay)
-        pending("overlays_set_waveform_resolution(%d)", _h.waveform_resolution);
+        overlays_set_waveform_resolution(_h.waveform_resolution);
     else
         LOGMSG(LOG_dbg, "fpga waveform doesn't support resolution\n");
 }
@@ -314,9 +313,18 @@ void waveform_send_resolution()
 void waveform_send_scale()
 {
     if (_h.waveform_uses_overlay)
-        pending("overlays_set_param(%d, %d)", SCOPE_WAVEFORM, _h.waveform_ire);
+        overlays_set_param(OVERLAY_WAVEFORM, _h.waveform_ire);
     else
         LOGMSG(LOG_dbg, "fpga waveform doesn't support scale\n");
+}
+
+// The software scopes are switched by the overlay manager.
+void scope_onoff(int id, int on)
+{
+    if (on)
+        overlays_show(id);
+    else
+        overlays_hide(id);
 }
 
 void waveform_show()
@@ -515,7 +523,7 @@ int comph_waveform_onoff(int on)
 
 int comph_ycbcr_parade_onoff(int on)
 {
-    pending(on ? "overlays_show(%d)" : "overlays_hide(%d)", SCOPE_YCBCR_PARADE);
+    scope_onoff(OVERLAY_YCBCR_PARADE, on);
     return 0;
 }
 
@@ -527,13 +535,13 @@ int comph_rgb_parade_onoff(int on)
 
 int comph_luma_histogram_onoff(int on)
 {
-    pending(on ? "overlays_show(%d)" : "overlays_hide(%d)", SCOPE_HISTOGRAM);
+    scope_onoff(OVERLAY_HISTOGRAM, on);
     return 0;
 }
 
 int comph_vectorscope_onoff(int on)
 {
-    pending(on ? "overlays_show(%d)" : "overlays_hide(%d)", SCOPE_VECTORSCOPE);
+    scope_onoff(OVERLAY_VECTORSCOPE, on);
     return 0;
 }
 
@@ -684,7 +692,7 @@ int comph_horizon_sensitivity(const comp_prop_val_t *value)
 
 int comph_scope_bg(const comp_prop_val_t *value)
 {
-    pending("overlays_set_markings(%d)", is(value, "enabled"));
+    overlays_set_markings(is(value, "enabled") ? 1 : 0);
     return 0;
 }
 
@@ -742,7 +750,7 @@ int comph_waveform_style(const comp_prop_val_t *value)
 {
     _h.waveform_style = code_of(kWaveformStyle, value->string);
     if (_h.waveform_uses_overlay)
-        pending("overlays_set_waveform_style(%d)", _h.waveform_style);
+        overlays_set_waveform_style(_h.waveform_style);
     else
         fpga_waveform_mode(_h.waveform_style);
     return 0;
@@ -756,14 +764,14 @@ int comph_waveform_size(const comp_prop_val_t *value)
     _h.waveform_size = size;
     if (!changed) {
         if (_h.waveform_uses_overlay)
-            pending("overlays_set_size(%d, 2)", SCOPE_WAVEFORM);
+            overlays_set_size(OVERLAY_WAVEFORM, OVERLAY_SIZE_FULL_SCREEN);
         else
             fpga_waveform_size(fpga_waveform_size_code(size));
         return 0;
     }
     if (_h.waveform_uses_overlay) {
-        pending("overlays_set_size(%d, 2)", SCOPE_WAVEFORM);
-        pending("overlays_set_waveform_style(%d)", _h.waveform_style);
+        overlays_set_size(OVERLAY_WAVEFORM, OVERLAY_SIZE_FULL_SCREEN);
+        overlays_set_waveform_style(_h.waveform_style);
     } else {
         fpga_waveform_size(fpga_waveform_size_code(size));
         if (_h.waveform_style >= 0 && _h.waveform_style <= 2)
@@ -816,13 +824,13 @@ int comph_waveform_scale(const comp_prop_val_t *value)
 
 int comph_ycbcr_parade_size(const comp_prop_val_t *value)
 {
-    pending("overlays_set_size(%d, %d)", SCOPE_YCBCR_PARADE, is(value, "full_width") ? 1 : 2);
+    overlays_set_size(OVERLAY_YCBCR_PARADE, is(value, "full_width") ? 1 : 2);
     return 0;
 }
 
 int comph_ycbcr_parade_intensity(const comp_prop_val_t *value)
 {
-    pending("overlays_set_intensity(%d, %d)", SCOPE_YCBCR_PARADE, value->integer);
+    overlays_set_intensity(OVERLAY_YCBCR_PARADE, value->integer);
     return 0;
 }
 
@@ -841,38 +849,38 @@ int comph_rgb_parade_opacity(const comp_prop_val_t *value)
 int comph_luma_histogram_size(const comp_prop_val_t *value)
 {
     const int size = is(value, "small") ? 0 : is(value, "full_width") ? 1 : 2;
-    pending("overlays_set_size(%d, %d)", SCOPE_HISTOGRAM, size);
+    overlays_set_size(OVERLAY_HISTOGRAM, size);
     return 0;
 }
 
 int comph_luma_histogram_location(const comp_prop_val_t *value)
 {
-    pending("overlays_set_location(%d, %d)", SCOPE_HISTOGRAM, code_of(kScopeLocation, value->string));
+    overlays_set_location(OVERLAY_HISTOGRAM, code_of(kScopeLocation, value->string));
     return 0;
 }
 
 int comph_vectorscope_size(const comp_prop_val_t *value)
 {
     const int size = is(value, "large") ? 1 : is(value, "full_screen") ? 2 : 0;
-    pending("overlays_set_size(%d, %d)", SCOPE_VECTORSCOPE, size);
+    overlays_set_size(OVERLAY_VECTORSCOPE, size);
     return 0;
 }
 
 int comph_vectorscope_location(const comp_prop_val_t *value)
 {
-    pending("overlays_set_location(%d, %d)", SCOPE_VECTORSCOPE, code_of(kScopeLocation, value->string));
+    overlays_set_location(OVERLAY_VECTORSCOPE, code_of(kScopeLocation, value->string));
     return 0;
 }
 
 int comph_vectorscope_intensity(const comp_prop_val_t *value)
 {
-    pending("overlays_set_intensity(%d, %d)", SCOPE_VECTORSCOPE, value->integer);
+    overlays_set_intensity(OVERLAY_VECTORSCOPE, value->integer);
     return 0;
 }
 
 int comph_vectorscope_zoom(const comp_prop_val_t *value)
 {
-    pending("overlays_set_vectorscope_zoom(%d)", is(value, "200"));
+    overlays_set_vectorscope_zoom(is(value, "200") ? 1 : 0);
     return 0;
 }
 

@@ -17,6 +17,8 @@
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
+#include "app/menu/menu.h"
+#include "app/scopes/overlays.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
 #include "app/video/video.h"
@@ -31,6 +33,8 @@ const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 confirm_ctrl_resources confirm_res;
 lookstat_ctrl_resources lookstat_res;
+menu_skin_t menu_skin;
+const menu_config_t kNoMenus = {};
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
@@ -72,7 +76,7 @@ const step kSteps[] = {
      },
      "config init failed\n", LOG_err},
     // 9 data reset: datareset_ctrl_init
-    // 10 overlays: overlays_init
+    {"subsystem init: overlays...\n", overlays_init, "overlays init failed\n", LOG_info},
     {"subsystem init: video...\n",
      [] { return video_init(video_input_name(startup.video_input), startup.video_standard); }, "video init failed\n",
      LOG_info},
@@ -118,13 +122,28 @@ const step kSteps[] = {
          return 0;
      },
      nullptr, 0},
-    // 30 menus: menus_init with the development-mode flag
-    // 31 menu_set_no_fade, imageoverlay_ctrl_enable_notices
+    // 30 menus: the framework, so far without a menu of its own; menus_init
+    // (with the development-mode flag) takes this row over and starts the
+    // framework with the menus' configuration and skin.
+    {"subsystem init: menus...\n",
+     [] {
+         menu_skin = {ui_resources_font(20), ui_resources_font(24)};
+         return menu_init(&kNoMenus, &menu_skin);
+     },
+     "menus init failed\n", LOG_err},
+    // 31 (imageoverlay_ctrl_enable_notices to come)
+    {nullptr,
+     [] {
+         menu_set_no_fade(startup.no_fade);
+         return 0;
+     },
+     nullptr, 0},
 };
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit
+    // menus_uninit (which ends with menu_uninit)
+    menu_uninit,
     lookstat_ctrl_uninit,
     look_ctrl_uninit,
     // The stores serve until look control is down; freeing them keeps the
@@ -138,7 +157,9 @@ void (*const kUninit[])() = {
     videoin_sync_helper_uninit,
     video_io_uninit,
     [] { video_uninit(); },
-    // overlays_hide_all
+    overlays_hide_all,
+    // Frees what the scopes hold (backgrounds, counters).
+    overlays_uninit,
     wireless_uninit,
     // The sound thread ends with the program; stopping it here keeps a
     // sound from playing on while everything else goes down.

@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <vector>
 
+#include "app/scopes/overlays.h"
 #include "app/video/color_bars.h"
 #include "app/video/nosync.h"
 #include "app/video/timing_hist.h"
@@ -200,7 +201,7 @@ int vidxfer_loop()
         uint64_t t0 = now_us(CLOCK_MONOTONIC);
         kt9_fb_frame_pan(FB_VIDEO_0, show);
         uint64_t t1 = now_us(CLOCK_MONOTONIC);
-        // The scope overlay thread takes the frame index here once it runs.
+        overlays_set_frame(show);
         uint64_t t2 = now_us(CLOCK_MONOTONIC);
 
         if (video.prev_capture >= 0)
@@ -317,6 +318,7 @@ int video_init(const char *input, int standard)
     if (setup_frames() != 0)
         return -1;
     video.inited = 1;
+    overlays_update_video_size();
     snprintf(video.input, sizeof(video.input), "%s", input ? input : "");
     video.standard = standard;
     if (video_open_input() != 0)

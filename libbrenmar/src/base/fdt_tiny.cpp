@@ -61,6 +61,91 @@ private:
 
 uint64_t align4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
+// The parts of the header the walk needs, checked against the buffer.
+struct layout {
+    bool swapped;
+    uint32_t totalsize;
+    uint64_t end; // the smaller of the header's size and the buffer's
+    uint64_t off_struct;
+    uint64_t off_strings;
+    uint64_t strings_end;
+};
+
+bool read_layout(const void *blob, size_t blob_size, layout *l)
+{
+    if (!blob || blob_size < kHeaderSize)
+        return false;
+    uint32_t magic;
+    memcpy(&magic, blob, 4);
+    if (magic == FDT_MAGIC)
+        l->swapped = false;
+    else if (__builtin_bswap32(magic) == FDT_MAGIC)
+        l->swapped = true;
+    else
+        return false;
+
+    reader r(static_cast<const unsigned char *>(blob), blob_size, l->swapped);
+    uint32_t off_struct, off_strings, size_strings;
+    if (!r.word(H_TOTALSIZE * 4, &l->totalsize) || !r.word(H_OFF_STRUCT * 4, &off_struct) ||
+        !r.word(H_OFF_STRINGS * 4, &off_strings) || !r.word(H_SIZE_STRINGS * 4, &size_strings))
+        return false;
+    // Offsets are handed out as int; the walk never looks past the smaller
+    // of the header's size and the buffer's.
+    l->end = l->totalsize < blob_size ? l->totalsize : blob_size;
+    l->off_struct = off_struct;
+    l->off_strings = off_strings;
+    l->strings_end = uint64_t{off_strings} + size_strings;
+    return l->end <= INT_MAX && off_struct >= kHeaderSize && off_struct < l->end && l->strings_end <= l->end;
+}
+
+// One step of the structure walk: the token at `pos` and where the next one
+// starts. For a node, `name` is its name; for a property, `value` and
+// `value_len` its value and `name` its name, which `need_name` asks to be
+// looked up (the walk does not need it otherwise). False when the token
+// does not lie whole inside the blob.
+struct token_info {
+    uint32_t token;
+    uint64_t next;
+    const char *name;
+    uint64_t value;
+    uint32_t value_len;
+};
+
+bool read_token(const reader &r, const layout &l, uint64_t pos, bool need_name, token_info *t)
+{
+    if (!r.word(pos, &t->token))
+        return false;
+    t->name = nullptr;
+    switch (t->token) {
+    case FDT_BEGIN_NODE: {
+        uint64_t len;
+        if (!r.text(pos + 4, l.end, &len))
+            return false;
+        t->name = r.at(pos + 4);
+        t->next = pos + 4 + align4(len + 1);
+        return true;
+    }
+    case FDT_PROP: {
+        uint32_t name_off;
+        if (!r.word(pos + 4, &t->value_len) || !r.word(pos + 8, &name_off))
+            return false;
+        t->value = pos + 12;
+        if (t->value > l.end || t->value_len > l.end - t->value)
+            return false;
+        if (need_name) {
+            uint64_t name = l.off_strings + name_off;
+            uint64_t name_len;
+            if (!r.text(name, l.strings_end, &name_len))
+                return false;
+            t->name = r.at(name);
+        }
+        t->next = t->value + align4(t->value_len);
+        return true;
+    }
+    default: t->next = pos + 4; return true;
+    }
+}
+
 } // namespace
 
 int fdt_find_node_property(const void *blob, size_t blob_size, const char *node_name, const char *property_name,
@@ -70,78 +155,66 @@ int fdt_find_node_property(const void *blob, size_t blob_size, const char *node_
         *offset = 0;
     if (length)
         *length = 0;
-    if (!blob || !node_name || !property_name || blob_size < kHeaderSize)
+    layout l;
+    if (!node_name || !property_name || !read_layout(blob, blob_size, &l))
         return -1;
-
-    uint32_t magic;
-    memcpy(&magic, blob, 4);
-    bool swapped;
-    if (magic == FDT_MAGIC)
-        swapped = false;
-    else if (__builtin_bswap32(magic) == FDT_MAGIC)
-        swapped = true;
-    else
-        return -1;
-
-    const auto *data = static_cast<const unsigned char *>(blob);
-    reader r(data, blob_size, swapped);
-    uint32_t totalsize, off_struct, off_strings, size_strings;
-    if (!r.word(H_TOTALSIZE * 4, &totalsize) || !r.word(H_OFF_STRUCT * 4, &off_struct) ||
-        !r.word(H_OFF_STRINGS * 4, &off_strings) || !r.word(H_SIZE_STRINGS * 4, &size_strings))
-        return -1;
-    // Offsets are handed out as int; the walk never looks past the smaller
-    // of the header's size and the buffer's.
-    uint64_t end = totalsize < blob_size ? totalsize : blob_size;
-    uint64_t strings_end = uint64_t{off_strings} + size_strings;
-    if (end > INT_MAX || off_struct < kHeaderSize || off_struct >= end || strings_end > end)
-        return -1;
-    reader bounded(data, end, swapped);
+    reader r(static_cast<const unsigned char *>(blob), l.end, l.swapped);
 
     bool inside = false;
-    uint64_t pos = off_struct;
-    while (pos < end) {
-        uint32_t token;
-        if (!bounded.word(pos, &token))
+    for (uint64_t pos = l.off_struct; pos < l.end;) {
+        token_info t;
+        if (!read_token(r, l, pos, inside, &t))
             return -1;
-        switch (token) {
-        case FDT_BEGIN_NODE: {
-            uint64_t len;
-            if (!bounded.text(pos + 4, end, &len))
-                return -1;
-            if (strcmp(bounded.at(pos + 4), node_name) == 0)
+        switch (t.token) {
+        case FDT_BEGIN_NODE:
+            if (strcmp(t.name, node_name) == 0)
                 inside = true;
-            pos += 4 + align4(len + 1);
             break;
-        }
-        case FDT_END_NODE:
-            inside = false;
-            pos += 4;
-            break;
-        case FDT_PROP: {
-            uint32_t value_len, name_off;
-            if (!bounded.word(pos + 4, &value_len) || !bounded.word(pos + 8, &name_off))
-                return -1;
-            uint64_t value = pos + 12;
-            if (value > end || value_len > end - value)
-                return -1;
-            if (inside) {
-                uint64_t name = uint64_t{off_strings} + name_off;
-                uint64_t name_len;
-                if (!bounded.text(name, strings_end, &name_len))
-                    return -1;
-                if (strcmp(bounded.at(name), property_name) == 0) {
-                    if (offset)
-                        *offset = static_cast<int>(value);
-                    if (length)
-                        *length = static_cast<int>(value_len);
-                    return 0;
-                }
+        case FDT_END_NODE: inside = false; break;
+        case FDT_PROP:
+            if (inside && strcmp(t.name, property_name) == 0) {
+                if (offset)
+                    *offset = static_cast<int>(t.value);
+                if (length)
+                    *length = static_cast<int>(t.value_len);
+                return 0;
             }
-            pos = value + align4(value_len);
             break;
-        }
+        // Editing tools leave NOPs where they removed something.
+        case FDT_NOP: break;
         default: return -1;
         }
+        pos = t.next;
+    }
+    return -1;
+}
+
+int fdt_check(const void *blob, size_t blob_size)
+{
+    layout l;
+    if (!read_layout(blob, blob_size, &l) || l.totalsize > blob_size)
+        return -1;
+    reader r(static_cast<const unsigned char *>(blob), l.end, l.swapped);
+    int depth = 0;
+    for (uint64_t pos = l.off_struct; pos < l.end;) {
+        token_info t;
+        if (!read_token(r, l, pos, true, &t))
+            return -1;
+        switch (t.token) {
+        case FDT_BEGIN_NODE: ++depth; break;
+        case FDT_END_NODE:
+            if (--depth < 0)
+                return -1;
+            break;
+        case FDT_PROP:
+            if (depth == 0)
+                return -1;
+            break;
+        case FDT_NOP: break;
+        case FDT_END: return depth == 0 ? 0 : -1;
+        default: return -1;
+        }
+        pos = t.next;
     }
     return -1;
 }

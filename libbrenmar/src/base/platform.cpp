@@ -163,6 +163,22 @@ int plat_thread_set_scheduling(pthread_t thread, int policy, int priority)
 int plat_clock_gettime(clockid_t clock, struct timespec *ts) { return be().clock_gettime(clock, ts); }
 int plat_nanosleep(const struct timespec *req) { return be().nanosleep(req); }
 
+ssize_t plat_read_full(int fd, void *buf, size_t len)
+{
+    size_t done = 0;
+    while (done < len) {
+        ssize_t n = plat_read(fd, static_cast<char *>(buf) + done, len - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 uint32_t plat_monotonic_ms(void)
 {
     struct timespec ts {

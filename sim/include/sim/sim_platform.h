@@ -108,7 +108,8 @@ public:
         bool ignores_sigint = false; // only SIGKILL ends it
         int exit_status = 0;
     };
-    // Programs known by their base name ("syslogd", "reboot"); spawning any
+    // Programs known by their base name ("syslogd", "klogd", "reboot", and
+    // "sh", which stands for whatever command it is given); spawning any
     // other program fails with ENOENT.
     void set_program(const std::string &base_name, program_behaviour behaviour);
     struct process_info {

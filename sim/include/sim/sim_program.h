@@ -4,6 +4,9 @@
 // The simulated panel opens a window when DISPLAY is set and
 // KT9_SIM_HEADLESS is not; KT9_SIM_EXIT_SCREENSHOT names a PNG (a path of
 // the unit) that receives the panel's last picture when the program ends.
+// KT9_SIM_CLOCK=auto runs the program on the auto-advancing clock instead
+// (every sleep returns at once and moves the clock), for tests of programs
+// that wait in device protocols.
 #pragma once
 
 class sim_platform;

@@ -139,6 +139,11 @@ std::vector<uint8_t> sim_spi_flash::read(uint32_t addr, size_t len) const
 void sim_spi_flash::program(uint32_t addr, const uint8_t *data, size_t len)
 {
     std::lock_guard<std::mutex> g(lock_);
+    if (drop_programs_ != 0) {
+        if (drop_programs_ > 0)
+            --drop_programs_;
+        return;
+    }
     if (!ensure_file())
         return;
     addr %= kSize;
@@ -150,6 +155,12 @@ void sim_spi_flash::program(uint32_t addr, const uint8_t *data, size_t len)
         cells[(addr - page + i) % kPage] &= data[i];
     if (::pwrite(fd_, cells, kPage, page) == static_cast<ssize_t>(kPage))
         ++generation_;
+}
+
+void sim_spi_flash::drop_programs(int count)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    drop_programs_ = count;
 }
 
 void sim_spi_flash::erase_sector(uint32_t addr)

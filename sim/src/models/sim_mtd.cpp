@@ -171,6 +171,12 @@ void sim_mtd::set_max_transfer(size_t bytes)
     max_transfer_ = bytes;
 }
 
+void sim_mtd::drop_writes(int count)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    drop_writes_ = count;
+}
+
 bool sim_mtd::present() const
 {
     std::lock_guard<std::mutex> g(lock_);
@@ -201,6 +207,11 @@ ssize_t sim_mtd::write_at(uint64_t pos, const void *buf, size_t len)
     len = std::min<uint64_t>(len, size_ - pos);
     if (max_transfer_)
         len = std::min(len, max_transfer_);
+    if (drop_writes_ != 0) {
+        if (drop_writes_ > 0)
+            --drop_writes_;
+        return static_cast<ssize_t>(len);
+    }
     auto bytes = load(pos, len);
     const auto *in = static_cast<const uint8_t *>(buf);
     for (size_t i = 0; i < len; ++i)

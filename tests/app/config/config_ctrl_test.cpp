@@ -52,15 +52,6 @@ void v1_apply()
     config_ctrl_set_str("opt.false_color.style", config_v1_get_str(1));
 }
 
-// Polls until `done` holds; waits on a thread, never on the clock of the
-// behaviour under test.
-bool eventually(const std::function<bool()> &done)
-{
-    for (int i = 0; i < 20000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
-
 class config_ctrl_test : public sim_test
 {
 protected:

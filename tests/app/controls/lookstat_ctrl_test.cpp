@@ -224,7 +224,9 @@ TEST_F(lookstat_ctrl_test, PanelShowsBothLooks)
     image_t *screen = image_load("/kt9/graphics/lutstat_primary_on.tga");
     image_t *output = image_load("/kt9/graphics/lutstat_output_on.tga");
     image_t *linked = image_load("/kt9/graphics/lutstat_linked.tga");
-    font_t *font = font_load("/kt9/graphics/futura-medium-bt.ttf", 20);
+    // Fonts are never freed: kept reachable for the process, as the program
+    // keeps its own.
+    static font_t *font = font_load("/kt9/graphics/futura-medium-bt.ttf", 20);
     ASSERT_TRUE(screen && output && linked && font);
     lookstat_ctrl_resources res = {font, screen, output, linked};
     start(&res);

@@ -45,16 +45,6 @@ protected:
         return module;
     }
 
-    // Waits for something the poll thread does; false after 20 s.
-    static bool eventually(const std::function<bool()> &done)
-    {
-        for (int i = 0; i < 20000; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     // Runs the main loop's tasks until the change callback has run `n`
     // times in all.
     static bool callback_runs(int n)

@@ -1,7 +1,8 @@
 // The handlers through the controller, on the simulated FPGA and MSP430:
 // what each value writes to the registers, input selection and the outputs
 // it refuses, the zebra rule, the waveform moving between the FPGA and the
-// software scope, models, a profile with bad values, and the actions' timing.
+// software scope, the scopes on the overlays, models, a profile with bad
+// values, and the actions' timing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,11 +16,15 @@
 #include "app/config/config_ctrl.h"
 #include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
+#include "app/scopes/overlays.h"
 #include "app/ui/sysmsg.h"
 #include "app/video/video_io.h"
 #include "app/video/videoin.h"
 #include "brenmar/base/log.h"
+#include "brenmar/base/platform.h"
+#include "brenmar/display/kt9_fb.h"
 #include "features_fixture.h"
+#include "sim/models/sim_display.h"
 #include "sim/models/sim_fpga.h"
 #include "sim/models/sim_msp430.h"
 #include "sim/models/sim_sdcard.h"
@@ -184,10 +189,6 @@ TEST_F(comp_handlers_test, ControlsOutsideTheFpgaGetTheirArguments)
         {"image_overlay", "image_overlay_opacity", nullptr, 50, "imageoverlay_ctrl_set_opacity(127)"},
         {"image_flip", "image_flip", "vertical", 0, "image_flip_set_direction(1, 0)"},
         {"image_flip", "image_flip", "sideways", 0, "image_flip_set_direction(1, 1)"},
-        {"vectorscope", "vectorscope_size", "large", 0, "overlays_set_size(3, 1)"},
-        {"vectorscope", "vectorscope_size", "tiny", 0, "overlays_set_size(3, 0)"},
-        {"luma_histogram", "luma_histogram_location", "lower_left", 0, "overlays_set_location(1, 2)"},
-        {"luma_histogram", "luma_histogram_location", "nowhere", 0, "overlays_set_location(1, 1)"},
         {"custom_guide", "custom_guide_x_margin", nullptr, 250, "aspect_ratio_ctrl_set_width(284)"},
         {"custom_guide", "custom_guide_y_margin", nullptr, 1, "aspect_ratio_ctrl_set_height(720)"},
         {"horizon_indicator", "horizon_indicator_location", "both", 0, "horizon_ctrl_set_location(2)"},
@@ -298,13 +299,9 @@ TEST_F(comp_handlers_test, TheWaveformMovesBetweenTheFpgaAndTheSoftwareScope)
 
     log_.clear();
     ASSERT_EQ(set("waveform", "waveform_size", "full_screen"), 0);
-    const std::vector<std::string> to_software = {"overlays_set_size(0, 2)",
-                                                  "overlays_set_waveform_style(1)",
-                                                  "overlays_set_location(0, 0)",
-                                                  "overlays_set_intensity(0, 50)",
-                                                  "overlays_set_waveform_resolution(3)",
-                                                  "overlays_set_param(0, 1)",
-                                                  "scope_visibility_set_waveform_overlay(1)",
+    // The software scope takes the settings (below, with the overlays); its
+    // visibility is the scope-visibility control's.
+    const std::vector<std::string> to_software = {"scope_visibility_set_waveform_overlay(1)",
                                                   "scope_visibility_set_waveform(1)"};
     EXPECT_EQ(pending_calls(), to_software);
     EXPECT_TRUE(log_.has("overlay waveform doesn't support opacity\n"));
@@ -438,6 +435,92 @@ TEST_F(comp_handlers_test, AProfileWithBadValuesLoadsSafely)
     for (auto &call : pending_calls())
         EXPECT_EQ(call.find(".."), std::string::npos) << call;
     unmount_sdcard();
+}
+
+// Where the second video plane is and whether the picture shows beside it.
+struct placed {
+    unsigned w, h, x, y, zoom;
+    bool picture;
+    bool operator==(const placed &) const = default;
+};
+
+void PrintTo(const placed &p, std::ostream *o)
+{
+    *o << p.w << "x" << p.h << " at " << p.x << "," << p.y << " zoom " << p.zoom
+       << (p.picture ? " over" : " instead of") << " the picture";
+}
+
+// The scope functions and properties on the overlays, as the panel's second
+// video plane shows them.
+class scope_handlers_test : public comp_handlers_test
+{
+protected:
+    void SetUp() override
+    {
+        display_ = sim_display_of(sim());
+        ASSERT_EQ(kt9_fb_init({1280, 800}, {1280, 720}), 0);
+        plat_chdir("/kt9/app");
+        ASSERT_EQ(overlays_init(), 0);
+        comp_handlers_test::SetUp();
+    }
+    void TearDown() override
+    {
+        comp_handlers_test::TearDown();
+        overlays_uninit();
+        kt9_fb_uninit();
+    }
+    placed scope_plane() const
+    {
+        auto p = display_->plane(3);
+        EXPECT_FALSE(p.blanked);
+        return {p.var.xres, p.var.yres, p.x, p.y, p.zoom_v, !display_->plane(1).blanked};
+    }
+    std::shared_ptr<sim_display> display_;
+};
+
+TEST_F(scope_handlers_test, ScopeSettingsPlaceTheScope)
+{
+    struct {
+        const char *func, *prop, *value;
+        placed plane;
+    } cases[] = {
+        {"vectorscope", "vectorscope_location", "upper_left", {256, 256, 0, 40, 0, true}},
+        {"vectorscope", "vectorscope_size", "large", {512, 512, 0, 40, 0, true}},
+        {"vectorscope", "vectorscope_location", "nowhere", {512, 512, 768, 40, 0, true}},
+        {"vectorscope", "vectorscope_size", "full_screen", {768, 768, 256, 16, 0, false}},
+        {"vectorscope", "vectorscope_size", "tiny", {256, 256, 1024, 40, 0, true}},
+        {"luma_histogram", "luma_histogram_size", "small", {256, 288, 1024, 472, 0, true}},
+        {"luma_histogram", "luma_histogram_location", "lower_left", {256, 288, 0, 472, 0, true}},
+        {"luma_histogram", "luma_histogram_size", "full_width", {1280, 288, 0, 472, 0, true}},
+        {"luma_histogram", "luma_histogram_size", "full_screen", {1280, 576, 0, 112, 1, false}},
+        {"ycbcr_parade", "ycbcr_parade_size", "full_width", {1280, 288, 0, 472, 0, true}},
+        {"ycbcr_parade", "ycbcr_parade_size", "full_screen", {1280, 576, 0, 112, 1, false}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.prop << " " << c.value);
+        ASSERT_EQ(switch_func(c.func, 1), 0);
+        ASSERT_EQ(set(c.func, c.prop, c.value), 0);
+        EXPECT_EQ(scope_plane(), c.plane);
+    }
+    // One scope at a time: the function map switches the parade off.
+    ASSERT_EQ(switch_func("vectorscope", 1), 0);
+    EXPECT_EQ(onoff("ycbcr_parade"), 0);
+    EXPECT_EQ(scope_plane(), (placed{256, 256, 1024, 40, 0, true}));
+    ASSERT_EQ(switch_func("vectorscope", 0), 0);
+    EXPECT_TRUE(display_->plane(3).blanked);
+    EXPECT_FALSE(display_->plane(1).blanked);
+}
+
+// What scope visibility will show once the waveform is drawn by software:
+// the full-screen plane, with the scale the property gives.
+TEST_F(scope_handlers_test, FullScreenWaveformTakesItsScale)
+{
+    ASSERT_EQ(set("waveform", "waveform_size", "full_screen"), 0);
+    ASSERT_EQ(set("waveform", "waveform_scale", "0_100_ire"), 0);
+    ASSERT_EQ(overlays_show(OVERLAY_WAVEFORM), 0);
+    EXPECT_EQ(scope_plane(), (placed{1280, 512, 0, 144, 1, false}));
+    ASSERT_EQ(set("waveform", "waveform_scale", "0_255"), 0);
+    EXPECT_EQ(scope_plane(), (placed{1280, 576, 0, 112, 1, false}));
 }
 
 // The clock stands still between the steps of a test: set up on the

@@ -92,7 +92,7 @@ look_node_t *node_at(const look_t *look, unsigned i)
     return n ? static_cast<look_node_t *>(n->data) : nullptr;
 }
 
-const lut_t *node_lut(const look_t *look, unsigned i)
+[[maybe_unused]] const lut_t *node_lut(const look_t *look, unsigned i)
 {
     static const lut_t none{};
     const look_node_t *node = node_at(look, i);

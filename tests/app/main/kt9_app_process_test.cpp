@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "fdt_builder.h"
+#include "panel_png.h"
 #include "sim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -265,6 +266,58 @@ TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430
         at = found + 1;
     }
     EXPECT_EQ(log.find("MSP430 init failed"), std::string::npos);
+}
+
+// A scope switched on in the configuration is on the panel once the program
+// is up: the vectorscope at full screen over the camera's bars, its dots on
+// the targets of the bars.
+TEST(kt9_app_process_test, ScopeSwitchedOnInTheConfigurationIsOnThePanel)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    const std::string out = dir.path() + "/out.txt";
+    fs::create_directories(root + "/media/flash");
+    std::ofstream(root + "/media/flash/kt9.cnf") << "!config.format_version: v2\n"
+                                                    "!config.user_tag: kt9-config-v3\n"
+                                                    "opt.scope.vectorscope.on: 1\n"
+                                                    "opt.scope.vectorscope.size: 'full_screen'\n"
+                                                    "opt.scope.vectorscope.intensity: 100\n";
+    child_process app({"/bin/sh", "-c", "exec stdbuf -oL " + program_command(KT9_APP_PATH) + " --console > " + out},
+                      {"KT9_SIM_ROOT=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
+    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out);
+    const std::string control = root + "/.sim/control", answers = root + "/.sim/control.out";
+    send(control, "features");
+    EXPECT_TRUE(wait_for_text(answers, "function vectorscope value 1 state on\n")) << read_file(answers);
+    send(control, "panel");
+    EXPECT_TRUE(wait_for_text(answers, "fb3: 768x768 virt 768x2304 bpp 16 yoffset")) << read_file(answers);
+
+    // 768 x 768 centred at (256, 16), three pixels a code value, Cr upward:
+    // the yellow, cyan, green, magenta, red and blue bars.
+    const int targets[][2] = {{44, 136}, {147, 44}, {63, 52}, {193, 204}, {109, 212}, {212, 120}};
+    auto lit = [](uint32_t rgb) { return (rgb & 0xff) >= 200 && ((rgb >> 8) & 0xff) >= 200 && (rgb >> 16) >= 200; };
+    bool all_lit = false;
+    std::vector<uint32_t> panel;
+    for (int shot = 0; shot < 100 && !all_lit; ++shot) {
+        const std::string name = "/tmp/vectorscope" + std::to_string(shot) + ".png";
+        send(control, "screenshot " + name);
+        ASSERT_TRUE(wait_for_text(answers, "ok " + name + "\n"));
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_png(root + name, &w, &h, &panel));
+        ASSERT_EQ(w, 1280);
+        all_lit = true;
+        for (auto &t : targets)
+            all_lit =
+                all_lit && lit(panel[static_cast<size_t>(16 + 768 - 3 * (t[1] + 1) + 1) * 1280 + 256 + 3 * t[0] + 1]);
+    }
+    EXPECT_TRUE(all_lit);
+    // Halfway between the targets, and beside the scope, dark.
+    EXPECT_FALSE(lit(panel[static_cast<size_t>(16 + 768 - 3 * 171) * 1280 + 256 + 3 * 86]));
+    EXPECT_EQ(panel[400 * 1280 + 100], 0u);
+
+    write_exit(root + "/tmp/kt9-event");
+    process_result r = app.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(out).find("overlays init failed"), std::string::npos);
 }
 
 } // namespace

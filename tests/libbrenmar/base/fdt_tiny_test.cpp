@@ -81,6 +81,27 @@ TEST(fdt_tiny_test, FindsPropertiesInBothByteOrders)
     }
 }
 
+TEST(fdt_tiny_test, NopTokensAreSkipped)
+{
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "big-endian");
+        std::string blob = fdt_builder()
+                               .begin_node("")
+                               .nop()
+                               .begin_node("gone")
+                               .end_node()
+                               .nop()
+                               .begin_node("n")
+                               .nop()
+                               .property("data", "after-nops")
+                               .end_node()
+                               .end_node()
+                               .build(swapped);
+        EXPECT_EQ(find(blob, "n", "data").value, "after-nops");
+        EXPECT_EQ(fdt_check(blob.data(), blob.size()), 0);
+    }
+}
+
 TEST(fdt_tiny_test, BareNameDoesNotMatchUnitAddress)
 {
     std::string blob =
@@ -143,6 +164,61 @@ TEST(fdt_tiny_test, MalformedBlobsGiveMinusOne)
         EXPECT_EQ(f.rc, -1) << c.what;
         EXPECT_EQ(f.offset, 0) << c.what;
         EXPECT_EQ(f.length, 0) << c.what;
+        auto copy = std::make_unique<char[]>(c.blob.size() + 1);
+        memcpy(copy.get(), c.blob.data(), c.blob.size());
+        EXPECT_EQ(fdt_check(copy.get(), c.blob.size()), -1) << c.what;
+    }
+}
+
+// A lookup reads what lies inside the buffer; a whole-tree check also wants
+// the header's size inside it and the structure complete.
+TEST(fdt_tiny_test, CheckWantsTheWholeTree)
+{
+    auto tree = [](bool swapped) {
+        return fdt_builder()
+            .begin_node("")
+            .begin_node("n")
+            .property("data", "payload")
+            .end_node()
+            .end_node()
+            .build(swapped);
+    };
+    const std::string good = tree(false);
+    const size_t off_struct = get_be32(good, 8);
+    const size_t end_token = get_be32(good, 12) - 4; // the strings block follows the end token
+    for (bool swapped : {false, true})
+        EXPECT_EQ(fdt_check(tree(swapped).data(), good.size()), 0);
+
+    struct damage {
+        const char *what;
+        std::string blob;
+        bool lookup_finds; // the property itself is intact
+    };
+    std::vector<damage> cases;
+    auto with = [&](const char *what, bool lookup_finds, auto change) {
+        std::string b = good;
+        change(b);
+        cases.push_back({what, b, lookup_finds});
+    };
+    with("totalsize larger than the buffer", true, [](std::string &b) { put_be32(b, 4, get_be32(b, 4) + 4); });
+    with("a node left open", true, [&](std::string &b) { put_be32(b, end_token - 4, FDT_NOP); });
+    with("one node closed too often", true, [&](std::string &b) {
+        put_be32(b, end_token, FDT_END_NODE); // the end token becomes a third END_NODE
+    });
+    with("no end token", true, [&](std::string &b) {
+        b.erase(end_token, 4);
+        put_be32(b, 4, static_cast<uint32_t>(b.size()));
+        put_be32(b, 12, static_cast<uint32_t>(end_token));
+    });
+    with("the root node's start made NOPs", true, [&](std::string &b) {
+        put_be32(b, off_struct, FDT_NOP);     // BEGIN_NODE
+        put_be32(b, off_struct + 4, FDT_NOP); // its empty name
+    });
+    cases.push_back({"a property outside every node",
+                     fdt_builder().property("data", "x").begin_node("").end_node().build(), false});
+    for (auto &c : cases) {
+        EXPECT_EQ(fdt_check(c.blob.data(), c.blob.size()), -1) << c.what;
+        EXPECT_EQ(find(c.blob, "n", "data").rc == 0, c.lookup_finds) << c.what;
     }
 }
 

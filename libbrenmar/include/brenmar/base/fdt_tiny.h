@@ -24,3 +24,10 @@ enum {
 // first match in tree order wins.
 int fdt_find_node_property(const void *blob, size_t blob_size, const char *node_name, const char *property_name,
                            int *offset, int *length);
+
+// 0 when `blob` holds a whole device tree: the size its header gives lies
+// within `blob_size`, and its structure walks, with every node closed, to
+// the end token; -1 otherwise. For a tree that must be taken whole or not
+// at all (an update bundle), where a lookup alone cannot tell a missing
+// node from a damaged tree.
+int fdt_check(const void *blob, size_t blob_size);

@@ -25,6 +25,10 @@ int plat_open(const char *path, int flags, mode_t mode = 0);
 int plat_close(int fd);
 ssize_t plat_read(int fd, void *buf, size_t len);
 ssize_t plat_write(int fd, const void *buf, size_t len);
+// Reads until `len` bytes, the end of the file or a failure, going on after
+// short reads and EINTR: the bytes read (fewer than `len` only at the end),
+// or -1 when a read failed.
+ssize_t plat_read_full(int fd, void *buf, size_t len);
 off_t plat_lseek(int fd, off_t offset, int whence);
 int plat_ioctl(int fd, unsigned long request, void *arg);
 void *plat_mmap(void *addr, size_t len, int prot, int flags, int fd, off_t offset); // MAP_FAILED on failure

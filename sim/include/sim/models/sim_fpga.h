@@ -58,6 +58,9 @@ public:
     void erase_sector(uint32_t addr);
     // Raw store for setting up tests (no flash semantics).
     void store(uint32_t addr, const std::vector<uint8_t> &data);
+    // Fault: the next `count` page programs are accepted but change
+    // nothing, as worn cells that no longer take a write (-1: all of them).
+    void drop_programs(int count);
     // Changes with every program or erase.
     uint64_t generation() const;
     const std::string &path() const { return path_; }
@@ -68,6 +71,7 @@ private:
     mutable std::mutex lock_;
     mutable int fd_ = -1;
     uint64_t generation_ = 0;
+    int drop_programs_ = 0;
 };
 
 // Image positions the flash writers use.

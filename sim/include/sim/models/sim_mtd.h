@@ -34,6 +34,9 @@ public:
     void set_fail_reads(bool fail);
     void set_fail_erase(bool fail);
     void set_max_transfer(size_t bytes);
+    // The next `count` writes report success but change nothing, as worn
+    // cells that no longer take a write (-1: every write).
+    void drop_writes(int count);
 
     // Used by the open files.
     ssize_t read_at(uint64_t pos, void *buf, size_t len);
@@ -58,6 +61,7 @@ private:
     bool fail_reads_ = false;
     bool fail_erase_ = false;
     size_t max_transfer_ = 0;
+    int drop_writes_ = 0;
     std::vector<uint32_t> erases_;
     int write_calls_ = 0;
 };

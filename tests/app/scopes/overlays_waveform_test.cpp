@@ -1,0 +1,243 @@
+// The waveform on small synthetic frames: the intensity ramp, the flat
+// grey frame, the columns of each resolution, the trace colours, flips and
+// the background.
+#include "app/scopes/overlays_waveform.h"
+
+#include <gtest/gtest.h>
+
+#include "scope_fixture.h"
+
+namespace
+{
+
+constexpr int kLow = 0, kMedium = 1, kHigh = 2, kHighest = 3;
+constexpr int kLuma = 0, kCb = 1, kCr = 2;
+const uint32_t kBlack = uyvy_word(128, 16, 128, 16);
+
+class waveform_test : public scope_test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(waveform_init(), 0); }
+    void TearDown() override { waveform_uninit(); }
+
+    const overlay_scope_t &wf = overlays_waveform;
+};
+
+TEST_F(waveform_test, RampAddsAStepPerHitUpToWhite)
+{
+    waveform_set_resolution(kMedium);
+    // One column (a 4-pixel picture); every row is a hit at level 100.
+    struct {
+        int intensity, hits, luma;
+    } cases[] = {
+        {100, 23, 230}, {100, 24, 235}, {10, 234, 234}, {10, 235, 235}, {50, 1, 5}, {30, 900, 235}, {0, 5, 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "intensity " << c.intensity << ", " << c.hits << " hits");
+        plane_buffer p = draw(wf, 1, {4, c.hits}, flat_frame(4, c.hits, 100), 0, 0, 0, 0, c.intensity);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(p.y(x, 255 - 100), c.luma);
+        EXPECT_EQ(p.word(0, 255 - 101), kBlack);
+    }
+}
+
+TEST_F(waveform_test, FlatGreyIsOneBrightRowOnBlack)
+{
+    waveform_set_resolution(kMedium);
+    plane_buffer p = draw(wf, 1, {1280, 720}, flat_frame(1280, 720, 128), 0, 0, 0, 0, 50);
+    ASSERT_EQ(p.w(), 1280);
+    ASSERT_EQ(p.h(), 288);
+    int bright = 0, black = 0;
+    for (int row = 0; row < 256; ++row)
+        for (int x = 0; x < 1280; x += 2) {
+            const uint32_t w = p.word(x, row);
+            if (row == 127 && w == uyvy_word(128, 235, 128, 235))
+                ++bright;
+            else if (w == kBlack)
+                ++black;
+        }
+    EXPECT_EQ(bright, 640);
+    EXPECT_EQ(black, 255 * 640);
+    // The label rows under the trace stay as they were.
+    EXPECT_EQ(p.word(0, 256), uyvy_word(128, 0, 128, 0));
+}
+
+// One bright pixel on black shows which frame pixels feed which column and
+// how wide a column is drawn.
+TEST_F(waveform_test, ColumnsPerSizeAndResolution)
+{
+    constexpr int w = 32;
+    struct {
+        int size, resolution, style, x;
+        int row;            // the level row the pixel reaches, -1 when not sampled
+        int first, columns; // the plane pixels it lights
+        int hits;           // of each lit pixel's counter
+    } cases[] = {
+        // Full width: 4-pixel columns from the first word ...
+        {1, kMedium, kLuma, 8, 255 - 125, 8, 4, 8},
+        {1, kMedium, kLuma, 10, -1, 0, 0, 0},
+        // ... at "low" from the first word on rows 0 and 4, the second on
+        // rows 2 and 6 (the picture has 8 rows);
+        {1, kLow, kLuma, 8, 255 - 125, 8, 4, 2},
+        {1, kLow, kLuma, 10, 255 - 125, 8, 4, 2},
+        // "high": a word per 2-pixel column;
+        {1, kHigh, kLuma, 11, 255 - 125, 10, 2, 8},
+        // "highest": luminance per pixel, chrominance per word.
+        {1, kHighest, kLuma, 11, 255 - 235, 11, 1, 8},
+        {1, kHighest, kCb, 10, 255 - 235, 10, 2, 8},
+        // Small: 8 frame pixels to a 2-pixel column, the first word ...
+        {0, kMedium, kLuma, 11, -1, 0, 0, 0},
+        {0, kMedium, kLuma, 17, 255 - 125, 4, 2, 8},
+        {0, kLow, kLuma, 16, 255 - 125, 4, 2, 4},
+        // ... or the average of the group's four words.
+        {0, kHigh, kLuma, 22, 255 - (125 + 3 * 16) / 4, 4, 2, 8},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " resolution " << c.resolution << " style " << c.style
+                                        << " pixel " << c.x);
+        waveform_set_resolution(c.resolution);
+        waveform_set_style(c.style);
+        auto frame = uyvy_frame(w, 8, [&](int x, int) {
+            bool hit = c.style == kLuma ? x == c.x : (x & ~1) == (c.x & ~1);
+            return c.style == kLuma ? yuv{hit ? 235 : 16, 128, 128} : yuv{16, hit ? 235 : 16, 128};
+        });
+        // Step 1: a lit pixel's luma is its hit count.
+        plane_buffer p = draw(wf, c.size, {w, 8}, frame, 0, 0, 0, 0, 10);
+        // Columns cover the picture's width on a full-width plane, a quarter
+        // of it on a small one; the rest of the plane is not drawn.
+        const int covered = c.size == 0 ? w / 4 : w;
+        const bool pairs = c.size != 0 && c.resolution == kHighest && c.style == kLuma;
+        for (int row = 0; row < 256; ++row) {
+            if (row == 255 - 16) // where all the black pixels count
+                continue;
+            for (int x = 0; x < p.w(); ++x) {
+                const bool lit = row == c.row && x >= c.first && x < c.first + c.columns;
+                int luma = x >= covered ? 0 : 16;
+                if (lit)
+                    luma = c.hits;
+                else if (row == c.row && pairs && (x ^ 1) == c.first)
+                    luma = 0; // no hits beside a hit in the same word
+                ASSERT_EQ(p.y(x, row), luma) << x << "," << row;
+            }
+        }
+    }
+}
+
+TEST_F(waveform_test, TraceColourOfEachStyle)
+{
+    waveform_set_resolution(kHigh);
+    auto frame = flat_frame(8, 2, 100, 60, 200);
+    struct {
+        int style;
+        int u, v;
+        int row; // of the frame's value in that component
+    } cases[] = {{kLuma, 128, 128, 255 - 100}, {kCb, 150, 128, 255 - 60}, {kCr, 128, 150, 255 - 200}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.style);
+        waveform_set_style(c.style);
+        plane_buffer p = draw(wf, 1, {8, 2}, frame, 0, 0, 0, 0, 100);
+        EXPECT_EQ(p.word(0, c.row), uyvy_word(c.u, 20, c.v, 20));
+        // Untouched cells: black in the trace colour.
+        EXPECT_EQ(p.word(0, c.row + 1), uyvy_word(c.u, 16, c.v, 16));
+    }
+}
+
+// At "highest" luminance two columns share a word: Y0 from the even one,
+// Y1 from the odd one, and a zero count beside a hit gives Y 0.
+TEST_F(waveform_test, HighestLuminancePairsColumnsInAWord)
+{
+    waveform_set_resolution(kHighest);
+    auto frame = uyvy_frame(4, 3, [](int x, int) { return yuv{x == 1 ? 50 : 100, 128, 128}; });
+    plane_buffer p = draw(wf, 1, {4, 3}, frame, 0, 0, 0, 0, 10);
+    EXPECT_EQ(p.word(0, 255 - 100), uyvy_word(128, 3, 128, 0));
+    EXPECT_EQ(p.word(0, 255 - 50), uyvy_word(128, 0, 128, 3));
+    EXPECT_EQ(p.word(2, 255 - 100), uyvy_word(128, 3, 128, 3));
+    EXPECT_EQ(p.word(0, 255 - 51), kBlack);
+}
+
+TEST_F(waveform_test, VerticalFlipPutsHighValuesLowAndLeavesTheLabelRowsOnTop)
+{
+    waveform_set_resolution(kMedium);
+    auto frame = flat_frame(4, 10, 200);
+    struct {
+        int param, vflip, row;
+    } cases[] = {{0, 0, 55}, {0, 1, 32 + 200}, {1, 0, 55}, {1, 1, 200}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.param << " vflip " << c.vflip);
+        plane_buffer p = draw(wf, 1, {4, 10}, frame, 0, c.param, 0, c.vflip, 100);
+        EXPECT_EQ(p.h(), c.param ? 256 : 288);
+        for (int row = 0; row < p.h(); ++row)
+            ASSERT_EQ(p.y(0, row) == 100, row == c.row) << row;
+    }
+}
+
+TEST_F(waveform_test, PlaneSizes)
+{
+    struct {
+        int size, param;
+        scope_dims plane;
+    } cases[] = {
+        {0, 0, {320, 288, 0, 0}},  {0, 1, {320, 256, 0, 0}},  {1, 0, {1024, 288, 0, 0}},
+        {1, 1, {1024, 256, 0, 0}}, {2, 0, {1024, 576, 1, 0}}, {2, 1, {1024, 512, 1, 0}},
+    };
+    for (auto &c : cases) {
+        ASSERT_EQ(wf.configure(c.size, {1024, 768}, 0, c.param, 0, 0, 50), 0);
+        EXPECT_EQ(dimensions_of(wf), c.plane) << c.size << "," << c.param;
+    }
+    EXPECT_EQ(wf.configure(3, {1024, 768}, 0, 0, 0, 0, 50), -1);
+    EXPECT_TRUE(log_.has("waveform: unsupported size\n"));
+}
+
+// Over the graticule a hit brightens the background (up to white) in the
+// trace colour; the background follows the horizontal flip, the trace not.
+TEST_F(waveform_test, MarkingsBrightenTheBackgroundWhichAloneIsMirrored)
+{
+    write_background("waveform-bg.uyvy", 1280, 288, [](int x, int) { return yuv{x < 4 ? 40 : 230, 128, 128}; });
+    waveform_set_resolution(kHigh);
+    waveform_set_style(kCb);
+    // Cb 100 in the right word only.
+    auto frame = uyvy_frame(8, 2, [](int x, int) { return yuv{16, x >= 4 ? 100 : 128, 128}; });
+    for (int hflip : {0, 1}) {
+        SCOPED_TRACE(hflip);
+        plane_buffer p = draw(wf, 1, {8, 2}, frame, 1, 0, hflip, 0, 100);
+        // Background columns 0-3 are dark; mirrored they sit at 4-7.
+        const int dark = hflip ? 4 : 0, bright = hflip ? 0 : 4;
+        EXPECT_EQ(p.word(dark, 10), uyvy_word(128, 40, 128, 40));
+        EXPECT_EQ(p.word(bright, 10), uyvy_word(128, 230, 128, 230));
+        // The hits stay in the right columns: 2 hits of step 10.
+        EXPECT_EQ(p.word(4, 255 - 100), uyvy_word(150, hflip ? 60 : 235, 128, hflip ? 60 : 235));
+        EXPECT_EQ(p.word(6, 255 - 100), uyvy_word(150, hflip ? 60 : 235, 128, hflip ? 60 : 235));
+        EXPECT_EQ(p.word(0, 255 - 100), uyvy_word(128, hflip ? 230 : 40, 128, hflip ? 230 : 40));
+    }
+}
+
+TEST_F(waveform_test, MissingBackgroundDrawsAsWithoutMarkingsAtTheNewSize)
+{
+    remove_background("waveform-bg-ire.uyvy");
+    waveform_set_resolution(kMedium);
+    plane_buffer p = draw(wf, 1, {4, 2}, flat_frame(4, 2, 100), 1, 1, 0, 0, 100);
+    EXPECT_TRUE(log_.has("waveform: failed to load background image\n"));
+    EXPECT_EQ(p.h(), 256);
+    EXPECT_EQ(p.word(0, 0), kBlack);
+    EXPECT_EQ(p.word(0, 255 - 100), uyvy_word(128, 20, 128, 20));
+}
+
+TEST_F(waveform_test, DrawsNothingBeforeItKnowsThePicture)
+{
+    plane_buffer p(320, 288);
+    wf.compute(flat_frame(8, 8, 100).data(), p.data());
+    EXPECT_EQ(p.word(0, 0), uyvy_word(128, 0, 128, 0));
+    EXPECT_EQ(p.word(318, 287), uyvy_word(128, 0, 128, 0));
+    EXPECT_TRUE(p.guards_intact());
+}
+
+TEST_F(waveform_test, InitFailsWithoutItsFirstBackground)
+{
+    waveform_uninit();
+    remove_background("waveform-bg-small.uyvy");
+    EXPECT_EQ(waveform_init(), -1);
+    EXPECT_TRUE(log_.has("waveform: unable to open '../graphics/waveform-bg-small.uyvy': No such file or directory\n"));
+    EXPECT_TRUE(log_.has("waveform: failed to load background image\n"));
+}
+
+} // namespace
