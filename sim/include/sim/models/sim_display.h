@@ -67,8 +67,6 @@ public:
     // The panel.
     int panel_width() const { return panel_w_; }
     int panel_height() const { return panel_h_; }
-    // The planes as the panel sees them now.
-    sim_panel_planes snapshot();
     // What the panel shows now, 0x00RRGGBB per pixel, row by row.
     std::vector<uint32_t> compose();
     // Writes the panel's picture as a PNG to a host path; 0, or -1 with the

@@ -1,0 +1,23 @@
+#include "sim/sim_dma.h"
+
+#include <cstring>
+
+std::mutex &sim_dma_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+#if defined(__SANITIZE_THREAD__)
+// Volatile byte reads keep the compiler from turning the loop into a call
+// to memcpy, which the race detector would check all the same.
+__attribute__((no_sanitize("thread"))) void sim_dma_scanout(void *dst, const void *src, size_t n)
+{
+    auto *d = static_cast<unsigned char *>(dst);
+    const volatile auto *s = static_cast<const volatile unsigned char *>(src);
+    for (size_t i = 0; i < n; ++i)
+        d[i] = s[i];
+}
+#else
+void sim_dma_scanout(void *dst, const void *src, size_t n) { std::memcpy(dst, src, n); }
+#endif
