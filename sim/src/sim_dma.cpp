@@ -8,7 +8,12 @@ std::mutex &sim_dma_lock()
     return lock;
 }
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KT9_SIM_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(KT9_SIM_TSAN)
 // Volatile byte reads keep the compiler from turning the loop into a call
 // to memcpy, which the race detector would check all the same.
 __attribute__((no_sanitize("thread"))) void sim_dma_scanout(void *dst, const void *src, size_t n)
