@@ -18,6 +18,7 @@
 #include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
 #include "app/menu/menu.h"
+#include "app/menus/menus.h"
 #include "app/scopes/overlays.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
@@ -33,8 +34,6 @@ const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 confirm_ctrl_resources confirm_res;
 lookstat_ctrl_resources lookstat_res;
-menu_skin_t menu_skin;
-const menu_config_t kNoMenus = {};
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
@@ -122,15 +121,7 @@ const step kSteps[] = {
          return 0;
      },
      nullptr, 0},
-    // 30 menus: the framework, so far without a menu of its own; menus_init
-    // (with the development-mode flag) takes this row over and starts the
-    // framework with the menus' configuration and skin.
-    {"subsystem init: menus...\n",
-     [] {
-         menu_skin = {ui_resources_font(20), ui_resources_font(24)};
-         return menu_init(&kNoMenus, &menu_skin);
-     },
-     "menus init failed\n", LOG_err},
+    {"subsystem init: menus...\n", [] { return menus_init(startup.dev_mode); }, "menus init failed\n", LOG_err},
     // 31 (imageoverlay_ctrl_enable_notices to come)
     {nullptr,
      [] {
@@ -142,8 +133,7 @@ const step kSteps[] = {
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit (which ends with menu_uninit)
-    menu_uninit,
+    menus_uninit,
     lookstat_ctrl_uninit,
     look_ctrl_uninit,
     // The stores serve until look control is down; freeing them keeps the
