@@ -17,6 +17,7 @@
 #include "app/config/config_ctrl.h"
 #include "app/controls/lookstat_ctrl.h"
 #include "app/features/compctrl.h"
+#include "app/menu/menu.h"
 #include "app/scopes/overlays.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/display_text.h"
@@ -663,7 +664,7 @@ int comph_battery_meter_onoff(int on)
 
 int comph_prox_sensor_onoff(int on)
 {
-    pending("menu_set_prox_ignore(%d)", !on);
+    menu_set_prox_ignore(!on);
     return msp430_prox_enable(on);
 }
 
