@@ -419,6 +419,53 @@ canvas range_indicator(int which)
     return c;
 }
 
+// A node row's kind at the right end of its 232-wide button: a grade's
+// three bars, a look's film frame, the plus of "Add Correction".
+canvas node_kind(int which) // 0 grade, 1 look, 2 add
+{
+    canvas c(232, 36);
+    if (which == 0) {
+        const uint32_t bars[3] = {0xffe03030, 0xff30c030, 0xff3060f0};
+        for (int k = 0; k < 3; ++k)
+            c.rect(200 + 7 * k, 24 - 4 * k, 205 + 7 * k, 28, bars[k]);
+    } else if (which == 1) {
+        outline(c, 198, 9, 222, 27, 2, kWhite);
+        c.rect(204, 14, 216, 22, kMidGrey);
+    } else {
+        c.rect(200, 17, 220, 19, kWhite);
+        c.rect(209, 8, 211, 28, kWhite);
+    }
+    return c;
+}
+
+canvas node_arrow(bool up)
+{
+    canvas c(16, 14);
+    if (up)
+        triangle(c, 8, 0, 16, 14, 0, 14, kWhite);
+    else
+        triangle(c, 0, 0, 16, 0, 8, 14, kWhite);
+    return c;
+}
+
+// Split screen: a frame with its left half open (off) or filled (on).
+canvas split_icon(bool on)
+{
+    canvas c(50, 36);
+    outline(c, 11, 8, 39, 28, 1.5, kWhite);
+    c.rect(24.5, 8, 25.5, 28, kWhite);
+    if (on)
+        c.rect(13, 10, 24.5, 26, kAccent);
+    return c;
+}
+
+canvas back_longpress()
+{
+    canvas c(50, 36);
+    chevron(c, 24, 18, 16, 2.5, true, kAccent);
+    return c;
+}
+
 // ---- battery ----
 
 canvas battery_bg(bool available)
@@ -497,6 +544,16 @@ int main(int argc, char **argv)
             {"gradeedit_midtones", range_indicator(1)},
             {"gradeedit_highlights", range_indicator(2)},
             {"gradeedit_overall", range_indicator(3)},
+            {"lookedit_gradenode", node_kind(0)},
+            {"lookedit_looknode", node_kind(1)},
+            {"lookedit_addnode", node_kind(2)},
+            {"lookedit_nodearrow", node_arrow(false)},
+            {"lookedit_nodearrow_up", node_arrow(true)},
+            {"lookedit_nodeenable_on", enable_box(232, true)},
+            {"lookedit_nodeenable_off", enable_box(232, false)},
+            {"lookedit_split_on", split_icon(true)},
+            {"lookedit_split_off", split_icon(false)},
+            {"back_fg_longpress", back_longpress()},
             {"battery-bg", battery_bg(true)},
             {"battery-na-bg", battery_bg(false)},
             {"battery-bar-green", battery_bar(kOnGreen)},

@@ -35,8 +35,9 @@ int panel_shot::count(int x0, int y0, int x1, int y1, const std::function<bool(u
     return n;
 }
 
-app_process::app_process(std::string program, std::string root, std::vector<std::string> env)
-    : program_(std::move(program)), root_(std::move(root)), env_(std::move(env))
+app_process::app_process(std::string program, std::string root, std::vector<std::string> env,
+                         std::vector<std::string> args)
+    : program_(std::move(program)), root_(std::move(root)), env_(std::move(env)), args_(std::move(args))
 {
     env_.push_back("KT9_SIM_ROOT=" + root_);
 }
@@ -45,7 +46,9 @@ app_process::~app_process() = default;
 
 bool app_process::start()
 {
-    app_ = std::make_unique<child_process>(std::vector<std::string>{program_, "--console"}, env_);
+    std::vector<std::string> argv = {program_};
+    argv.insert(argv.end(), args_.begin(), args_.end());
+    app_ = std::make_unique<child_process>(argv, env_);
     return app_->wait_for_path(root_ + "/tmp/kt9-event") && app_->wait_for_path(root_ + "/.sim/control");
 }
 
@@ -89,6 +92,8 @@ bool app_process::screen_until(const std::function<bool(const panel_shot &)> &ok
     }
     return false;
 }
+
+bool app_process::event(const std::string &name) { return write_line(root_ + "/tmp/kt9-event", name); }
 
 process_result app_process::stop()
 {

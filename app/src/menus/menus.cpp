@@ -446,18 +446,9 @@ struct creation_step {
 
 const creation_step kCreation[] = {
     {create_keyboard, "menus: failed to init keyboard menu\n"},
-    // smart-key edit: fonts 20, 22; images back-black-clear, back-clear,
-    //   sk_delete, (empty slot), skedit_val_std_hl, (empty slot),
-    //   skedit_sel_single_edit, skedit_sel_single_option_bg_on,
-    //   s2_sel_single_option_bg_on, skedit_sel_multi_option_bg,
-    //   skedit_sel_multi_option_bg_focus, skedit_sel_multi_option_bg_on,
-    //   skedit_sel_multi_option_bg_focus_on, s2_range_hl, range_pointer,
-    //   range_scale, s2_color_pointer, location_go; the development flag
-    //   ("menus: failed to init smartkey edit menu\n")
-    // look smart-key edit: fonts 20, 22; images back-black-clear,
-    //   back-clear, sk_delete, skedit_lut, skedit_lut_hl, skedit_pager_bg,
-    //   skedit_pager_bg_hl, skedit_pager_forward, skedit_pager_back,
-    //   sk_assign ("menus: failed to init lut smartkey edit menu\n")
+    // The smart-key edit and look smart-key edit menus come with the
+    // smart-key menu at the smart keys' own start-up step, after this one:
+    // they use the menus, not the other way round.
     {create_activefunc, "menus: failed to init activefeatures menu\n"},
     {create_nodebrowser, "menus: failed to init nodebrowser menu\n"},
     {create_save, "menus: failed to init save menu\n"},
@@ -486,20 +477,17 @@ const creation_step kCreation[] = {
     //   ("menus: failed to init gradeedit menu\n")
     {create_edit_menu, "menus: failed to init edit menu\n"},
     {configure_main_menu, nullptr},
-    // The smart-key menu, through configure_smart_menu.
-    {[](int) { return configure_smart_menu(); }, "menus: failed to init smart menu\n"},
+    // The smart-key menu follows at the smart keys' own start-up step.
 };
 
 // The take-down, first to last; menu_uninit ends it.
 void (*const kRemoval[])() = {
     save_menu_unregister,
-    // look smart-key edit
-    // smart-key edit
+    // (the smart keys go down at their own step, before this one)
     // grade edit
     // look load
     edit_menu_unregister,
     activefunc_unregister,
-    // smart-key menu
     main_menu_unregister,
 };
 
@@ -690,18 +678,6 @@ int configure_main_menu(int dev_mode)
     }
     main_menu_set_tree(main_menu_tree, main_menu_tree_count);
     wireless_set_change_callback(menus_wireless_changed);
-    return 0;
-}
-
-int configure_smart_menu(void)
-{
-    // The smart-key menu with its skin (fonts 20, 24, 50; images pages,
-    // pages6, pages_arrows, pages_arrows6, pages_marker, key_bg_assignmode,
-    // key_assignmode_arrow_l, key_assignmode_arrow_r, on_suppressed,
-    // key_lut_on, key_lut_off, key_lut_off_edit, key_lut_output,
-    // range_pointer, range_scale, pospages_bg, pospages_fg) and the detail
-    // row of custom_guide: the line {"ratio", custom_guide_ratio_text}, then
-    // the properties custom_guide_style and custom_guide_color.
     return 0;
 }
 

@@ -12,17 +12,17 @@
 #include "brenmar/gui/widgets.h"
 
 // Loads the menus' fonts, starts the menu framework with the tables and
-// registers every menu screen in order, the main menu and the smart-key
-// menu last. 0, or -1 at the first screen that fails (logged; the screens
-// made so far stay registered). `dev_mode`: the program's development
+// registers every menu screen in order, the main menu last (the smart keys
+// follow at their own start-up step). 0, or -1 at the first screen that
+// fails (logged; the screens made so far stay registered). `dev_mode`: the program's development
 // option, which shows the development rows and options.
 int menus_init(int dev_mode);
 // Unregisters the screens and ends the framework. Safe without init.
 void menus_uninit(void);
 
-// The two creation steps that carry the tables: 0 or -1.
+// The creation step that carries the tables: 0 or -1. The smart-key menu,
+// which also reads them, is created by the smart keys' own start-up step.
 int configure_main_menu(int dev_mode);
-int configure_smart_menu(void);
 
 // The wireless link came or went: a transmitter that is gone switches the
 // wireless output off; the main menu and the smart keys show the change.
