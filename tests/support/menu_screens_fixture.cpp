@@ -35,6 +35,9 @@ const menu_config_t kNoMenus = {};
 menu_screens_fixture::menu_screens_fixture() : widgets_fixture(1280, 800)
 {
     calls.clear();
+    // Where the program runs, so the keyboard finds its key pictures in
+    // "../graphics".
+    plat_chdir("/kt9/app");
     mount_flash(sim());
     tasks_init();
     response_ctrl_init();
