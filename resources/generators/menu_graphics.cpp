@@ -203,15 +203,21 @@ canvas input_label()
     return c;
 }
 
+// The cross of the exit and delete icons.
+void cross(canvas &c)
+{
+    c.paint(kWhite, [](double x, double y) {
+        return x >= 11 && x <= 25 && y >= 11 && y <= 25 &&
+               (std::fabs((x - 18) - (y - 18)) <= 1.7 || std::fabs((x - 18) + (y - 18)) <= 1.7);
+    });
+}
+
 canvas hold_icon(bool exit)
 {
     canvas c(36, 36);
     if (exit) {
         ring(c, 18, 18, 14, 16.5, kWhite);
-        c.paint(kWhite, [](double x, double y) {
-            return x >= 11 && x <= 25 && y >= 11 && y <= 25 &&
-                   (std::fabs((x - 18) - (y - 18)) <= 1.7 || std::fabs((x - 18) + (y - 18)) <= 1.7);
-        });
+        cross(c);
     } else {
         rounded(c, 4, 9, 32, 27, 4, kAccent);
         outline(c, 4, 9, 32, 27, 2, kWhite);
@@ -459,10 +465,47 @@ canvas split_icon(bool on)
     return c;
 }
 
-canvas back_longpress()
+// ---- look load menu ----
+
+// A look row's mark at the right end of its 232-wide button: a small
+// three-colour swatch, framed (stored looks get a green frame).
+canvas lut_mark(bool stored)
 {
-    canvas c(50, 36);
-    chevron(c, 24, 18, 16, 2.5, true, kAccent);
+    canvas c(232, 36);
+    const uint32_t cols[3] = {0xffe03030, 0xff30c030, 0xff3060f0};
+    for (int k = 0; k < 3; ++k)
+        c.rect(205 + 5 * k, 12, 210 + 5 * k, 24, cols[k]);
+    outline(c, 203, 10, 222, 26, 1.5, stored ? kAccent : kWhite);
+    return c;
+}
+
+// The preview marker: an eye above the row.
+canvas preview_mark()
+{
+    canvas c(30, 30);
+    c.paint(kWhite, [](double x, double y) {
+        const double dx = (x - 15) / 13, dy = (y - 15) / 7;
+        return dx * dx + dy * dy <= 1;
+    });
+    disc(c, 15, 15, 5, kBlack);
+    disc(c, 15, 15, 2.5, kAccent);
+    return c;
+}
+
+// HOLD icons of the look rows: store (an arrow into a tray), delete (a
+// cross in a ring).
+canvas hold_look(bool store)
+{
+    canvas c(36, 36);
+    if (store) {
+        c.rect(16.5, 5, 19.5, 20, kWhite);
+        triangle(c, 10, 18, 26, 18, 18, 26, kWhite);
+        outline(c, 6, 24, 30, 32, 2, kWhite);
+        c.rect(8, 24, 28, 26, 0);
+    } else {
+        ring(c, 18, 18, 14, 16.5, 0xffe03030);
+        cross(c);
+    }
     return c;
 }
 
@@ -553,7 +596,11 @@ int main(int argc, char **argv)
             {"lookedit_nodeenable_off", enable_box(232, false)},
             {"lookedit_split_on", split_icon(true)},
             {"lookedit_split_off", split_icon(false)},
-            {"back_fg_longpress", back_longpress()},
+            {"lut", lut_mark(false)},
+            {"lut_stored", lut_mark(true)},
+            {"loadlut_menu_preview", preview_mark()},
+            {"hold_store", hold_look(true)},
+            {"hold_delete", hold_look(false)},
             {"battery-bg", battery_bg(true)},
             {"battery-na-bg", battery_bg(false)},
             {"battery-bar-green", battery_bar(kOnGreen)},

@@ -86,10 +86,34 @@ look_menus_fixture::look_menus_fixture()
                       picture("lookedit_split_off")};
     EXPECT_EQ(lookedit_menu_register(&lookedit_skin_), 0);
     EXPECT_EQ(gradeedit_menu_register(&grade_skin_), 0);
+    lookload_skin_ = {mono(20),
+                      mono(18),
+                      mono(24),
+                      mono(22),
+                      picture("back-clear"),
+                      picture("back_fg_longpress"),
+                      picture("s2_exit"),
+                      picture("lut"),
+                      picture("lut_stored"),
+                      picture("main_menu_pager_bg"),
+                      picture("main_menu_pager_forward"),
+                      picture("main_menu_pager_back"),
+                      picture("s2_link"),
+                      picture("loadlut_menu_preview"),
+                      picture("hold_store"),
+                      picture("hold_delete"),
+                      picture("hold_exit")};
+    EXPECT_EQ(lookload_menu_register(&lookload_skin_), 0);
+    smart_skin_.detail_font = mono(20);
+    smart_skin_.label_font = mono(24);
+    smart_skin_.page_font = mono(30);
+    EXPECT_EQ(smart_menu_register(&smart_skin_, nullptr, 0), 0);
 }
 
 look_menus_fixture::~look_menus_fixture()
 {
+    smart_menu_unregister();
+    lookload_menu_unregister();
     gradeedit_menu_unregister();
     lookedit_menu_unregister();
     save_menu_unregister();

@@ -1,7 +1,8 @@
 // The look menus' world: look control on a simulated monitor
 // (looks_fixture) with the menu framework, the node browser, the keyboard
 // and the save dialog, the grade and look editors registered with skins of
-// the generated pictures, and a recording "main_menu". Input goes through
+// the generated pictures, the look load menu and the smart-key menu beside
+// it, and a recording "main_menu". Input goes through
 // the responder stack as the main loop hands it on; dialogs are read back
 // as the user would see them.
 #pragma once
@@ -16,6 +17,8 @@
 #include "app/menu/save_menu.h"
 #include "app/menus/menu_gradeedit.h"
 #include "app/menus/menu_lookedit.h"
+#include "app/menus/menu_lookload.h"
+#include "app/smartkeys/menu_smart.h"
 #include "looks_fixture.h"
 
 class look_menus_fixture : public looks_fixture
@@ -53,6 +56,8 @@ protected:
 
     gradeedit_skin_t grade_skin_{};
     lookedit_skin_t lookedit_skin_{};
+    lookload_skin_t lookload_skin_{};
+    smart_skin_t smart_skin_{};
     keyboard_menu_skin keyboard_skin_{};
     nodebrowse_menu_skin browser_skin_{};
     save_menu_skin save_skin_{};
