@@ -36,7 +36,7 @@ int key(const struct event *e)
                                                                                   : -1;
 }
 void update() {}
-const menus_smart_ops_t kSmart = {set_mode, target, count, assign, flash, page, highlight, key, update};
+const menus_smart_ops_t kSmart = {set_mode, target, count, assign, flash, page, highlight, key, update, nullptr};
 
 int smart_init() { return 0; }
 void smart_nothing() {}

@@ -43,7 +43,7 @@ int fake_key(const struct event *e)
 }
 void fake_update() {}
 const menus_smart_ops_t kFakeSmart = {fake_set_mode, fake_target,    fake_count, fake_assign, fake_flash,
-                                      fake_page,     fake_highlight, fake_key,   fake_update};
+                                      fake_page,     fake_highlight, fake_key,   fake_update, nullptr};
 
 int smart_init() { return 0; }
 void smart_nothing() {}
