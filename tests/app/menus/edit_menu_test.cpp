@@ -218,3 +218,32 @@ TEST_F(edit_menu_test, SwitchHonoursToggleOffDisabled)
 }
 
 } // namespace
+
+namespace
+{
+
+// A function whose only property is an unlabelled select shows its options
+// as a list, filtered by panel; choosing one stores its key.
+TEST_F(edit_menu_test, UnlabelledSelectIsAListOfTheModelsOptions)
+{
+    struct panel_case {
+        hw_model model;
+        std::vector<std::string> shown;
+    };
+    const panel_case cases[] = {{HW_MODEL_SB, {"back", "Native", "Rec 709"}},
+                                {HW_MODEL_OLED, {"back", "Rec 709", "DCI P3", "Rec 601 NTSC"}}};
+    for (const panel_case &c : cases) {
+        SCOPED_TRACE(c.model);
+        stop();
+        start(c.model);
+        edit("colorspace");
+        EXPECT_EQ(shown(), c.shown);
+    }
+    // On the OLED panel the focus starts on the first option; the next is
+    // DCI P3.
+    scroll(1);
+    press();
+    EXPECT_EQ(value("colorspace", "colorspace"), "dci_p3");
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "app/config/config_def.h"
 #include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
+#include "app/main/ui_resources.h"
 #include "app/menu/menu.h"
 #include "app/menus/menus.h"
 #include "app/ui/confirm_ctrl.h"
@@ -32,7 +33,17 @@ protected:
     menus_fixture() : widgets_fixture(1280, 800) { log_level_enable(LOG_dbg); }
     ~menus_fixture() override
     {
+        stop();
+        log_reset();
+    }
+
+    // Everything start() brought up, down again (a later start() begins
+    // afresh).
+    void stop()
+    {
         menus_uninit();
+        // The menus' images come from the UI resources, kept until released.
+        ui_resources_release();
         sysmsg_uninit();
         confirm_ctrl_uninit();
         compctrl_uninit();
@@ -40,7 +51,6 @@ protected:
         response_ctrl_uninit();
         tasks_uninit();
         msp430_uninit();
-        log_reset();
     }
 
     // Everything up to menus_init on a unit with that panel.
