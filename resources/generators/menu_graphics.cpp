@@ -372,6 +372,53 @@ canvas grade_icon(int which) // shadows, midtones, highlights, overall, saturati
     return c;
 }
 
+// ---- look and grade editors ----
+
+// The curve preview's ground: a dark square with a quarter grid and the
+// neutral diagonal, so a grade reads as its distance from it.
+canvas gradeedit_curves()
+{
+    canvas c(190, 190, 0xc0101010);
+    for (int k = 1; k < 4; ++k) {
+        const double p = k * 189.0 / 4;
+        c.rect(p - 0.5, 0, p + 0.5, 190, 0xff303030);
+        c.rect(0, p - 0.5, 190, p + 0.5, 0xff303030);
+    }
+    c.paint(0xff404040, [](double x, double y) { return std::fabs((189 - y) - x) <= 0.7; });
+    outline(c, 0, 0, 190, 190, 1, kMidGrey);
+    return c;
+}
+
+// The range selector's mark: a cycle arrow at the right end of its button.
+canvas gradeedit_adjust()
+{
+    canvas c(200, 40);
+    ring(c, 180, 20, 7, 9, kWhite);
+    c.rect(180, 8, 192, 20, 0);
+    triangle(c, 186, 6, 194, 13, 186, 17, kWhite);
+    return c;
+}
+
+// A check box at the right end of a 190-wide "Enable" row.
+canvas enable_box(int w, bool on)
+{
+    canvas c(w, 36);
+    outline(c, w - 30, 9, w - 12, 27, 2, kWhite);
+    if (on)
+        c.rect(w - 26, 13, w - 16, 23, kOnGreen);
+    return c;
+}
+
+// The current range's sign beside the selector.
+canvas range_indicator(int which)
+{
+    canvas c(40, 40);
+    const uint32_t fill[4] = {0xff303030, 0xff808080, 0xfff0f0f0, kAccent};
+    rounded(c, 4, 4, 36, 36, 6, fill[which]);
+    outline(c, 4, 4, 36, 36, 1.5, kWhite);
+    return c;
+}
+
 // ---- battery ----
 
 canvas battery_bg(bool available)
@@ -441,6 +488,15 @@ int main(int argc, char **argv)
             {"lookedit_grade_highlights", grade_icon(2)},
             {"lookedit_grade_overall", grade_icon(3)},
             {"lookedit_grade_saturation", grade_icon(4)},
+            {"gradeedit_curves", gradeedit_curves()},
+            {"gradeedit_adjust", gradeedit_adjust()},
+            {"gradeedit_range_pointer", range_pointer()},
+            {"gradeedit_enable_on", enable_box(190, true)},
+            {"gradeedit_enable_off", enable_box(190, false)},
+            {"gradeedit_shadows", range_indicator(0)},
+            {"gradeedit_midtones", range_indicator(1)},
+            {"gradeedit_highlights", range_indicator(2)},
+            {"gradeedit_overall", range_indicator(3)},
             {"battery-bg", battery_bg(true)},
             {"battery-na-bg", battery_bg(false)},
             {"battery-bar-green", battery_bar(kOnGreen)},

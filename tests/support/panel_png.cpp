@@ -2,7 +2,12 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <png.h>
+
+#include "sim/sim_control.h"
+#include "sim/sim_platform.h"
 
 bool read_png(const std::string &path, int *w, int *h, std::vector<uint32_t> *pixels)
 {
@@ -35,4 +40,19 @@ bool read_png(const std::string &path, int *w, int *h, std::vector<uint32_t> *pi
     png_destroy_read_struct(&png, &info, nullptr);
     fclose(f);
     return true;
+}
+
+bool gallery_picture(sim_platform &sim, const std::string &name, const std::string &dir, int *w, int *h,
+                     std::vector<uint32_t> *pixels)
+{
+    const std::string unit = "/tmp/" + name + ".png";
+    if (sim_control_execute(sim, "screenshot " + unit) != "ok " + unit + "\n")
+        return false;
+    const std::string shot = sim.host_of(unit.c_str());
+    const char *env = getenv("KT9_GALLERY_DIR");
+    const std::filesystem::path keep = env && *env ? env : dir;
+    std::error_code error;
+    std::filesystem::create_directories(keep, error);
+    std::filesystem::copy_file(shot, keep / (name + ".png"), std::filesystem::copy_options::overwrite_existing, error);
+    return !error && read_png(shot, w, h, pixels);
 }

@@ -8,3 +8,11 @@
 // Reads an 8-bit RGB PNG into 0x00RRGGBB words, row by row; false when the
 // file is missing or not such a PNG.
 bool read_png(const std::string &path, int *w, int *h, std::vector<uint32_t> *pixels);
+
+class sim_platform;
+
+// The panel as the simulator shows it now (its "screenshot" control
+// command), kept for review as <dir>/<name>.png ($KT9_GALLERY_DIR, when
+// set, instead of `dir`) and read back; false when a step fails.
+bool gallery_picture(sim_platform &sim, const std::string &name, const std::string &dir, int *w, int *h,
+                     std::vector<uint32_t> *pixels);

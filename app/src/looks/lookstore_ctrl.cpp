@@ -340,6 +340,14 @@ void lookstore_ctrl_remove_listener(lookstore_listener_fn callback)
         _s.listeners.erase(it);
 }
 
+void lookstore_ctrl_remove_listener_user(lookstore_listener_fn callback, void *user)
+{
+    auto it = std::find_if(_s.listeners.begin(), _s.listeners.end(),
+                           [&](const listener &l) { return l.callback == callback && l.user == user; });
+    if (it != _s.listeners.end())
+        _s.listeners.erase(it);
+}
+
 void lookstore_ctrl_notify(const char *uid)
 {
     // A listener may add or remove listeners while it is told.

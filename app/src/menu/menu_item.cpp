@@ -51,6 +51,25 @@ void menu_item_refresh(menu_item_t *item)
         item->kind->refresh(item);
 }
 
+int menu_item_find_shown(menu_item_t *const *items, int count, int from, int step, bool wrap)
+{
+    if (!items || count <= 0 || (step != 1 && step != -1))
+        return -1;
+    int i = from >= 0 && from < count ? from : (step > 0 ? -1 : count);
+    // At most one full round, so a list with nothing shown ends the search.
+    for (int n = 0; n < count; ++n) {
+        i += step;
+        if (i < 0 || i >= count) {
+            if (!wrap)
+                return -1;
+            i = i < 0 ? count - 1 : 0;
+        }
+        if (items[i] && items[i]->shown)
+            return i;
+    }
+    return -1;
+}
+
 void menu_item_free(menu_item_t *item)
 {
     if (!item)

@@ -6,8 +6,6 @@
 // where it belongs; the pictures are for the eye.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -35,7 +33,6 @@
 #include "app/ui/widgets/widget_smartkey.h"
 #include "brenmar/gui/widget_label.h"
 #include "panel_png.h"
-#include "sim/sim_control.h"
 #include "widgets_fixture.h"
 
 namespace
@@ -98,18 +95,11 @@ protected:
     std::vector<uint32_t> dump(const std::string &name)
     {
         redraw();
-        const std::string unit = "/tmp/" + name + ".png";
-        EXPECT_EQ(sim_control_execute(sim(), "screenshot " + unit), "ok " + unit + "\n");
         std::vector<uint32_t> panel;
         int w = 0, h = 0;
-        EXPECT_TRUE(read_png(host(unit), &w, &h, &panel));
+        EXPECT_TRUE(gallery_picture(sim(), name, KT9_GALLERY_DIR, &w, &h, &panel));
         EXPECT_EQ(w, 1280);
         EXPECT_EQ(h, 800);
-        const char *env = getenv("KT9_GALLERY_DIR");
-        const std::filesystem::path dir = env && *env ? env : KT9_GALLERY_DIR;
-        std::filesystem::create_directories(dir);
-        std::filesystem::copy_file(host(unit), dir / (name + ".png"),
-                                   std::filesystem::copy_options::overwrite_existing);
         clear();
         return panel;
     }

@@ -77,6 +77,10 @@ void lookstore_ctrl_uninit(void);
 // registration order after each successful change.
 void lookstore_ctrl_add_listener(const char *uid, lookstore_listener_fn callback, void *user);
 void lookstore_ctrl_remove_listener(lookstore_listener_fn callback);
+// Removes the listener of exactly this callback and user: for a module that
+// registers one callback for several objects, where removing the first
+// with that callback could take another object's listener instead.
+void lookstore_ctrl_remove_listener_user(lookstore_listener_fn callback, void *user);
 void lookstore_ctrl_notify(const char *uid);
 
 // 1 when `look_path` is one the registry accepts (see above), else 0.

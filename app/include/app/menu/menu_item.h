@@ -65,6 +65,11 @@ void menu_item_set_editing(menu_item_t *item, int on);
 // consumed, 0 when the menu may use the event.
 int menu_item_handle_event(menu_item_t *item, const struct event *e);
 void menu_item_refresh(menu_item_t *item);
+// Navigation among the rows a menu shows: the index of the nearest item
+// before (`step` -1) or after (`step` 1) `from` whose shown flag is set,
+// going round the ends when `wrap`; -1 when there is none. `from` may be
+// -1 (nothing focused yet).
+int menu_item_find_shown(menu_item_t *const *items, int count, int from, int step, bool wrap);
 // The kind's record, the widget and the item.
 void menu_item_free(menu_item_t *item);
 

@@ -1,0 +1,52 @@
+// The menus' long press: a button held down with the wheel. A 15 ms task
+// follows the press: nothing happens before 200 ms; from 200 ms the button
+// shows its progress, (t x 100 - 20000) / 600 percent (0 at 200 ms, 100 at
+// 800 ms); from 300 ms the release that ends the press is the hold's, not a
+// tap; after 800 ms the hold completes and the task ends. The owner turns
+// these moments into its own looks and actions through the callbacks.
+//
+// Timed on the platform's monotonic clock; main thread only. An owner
+// stops its hold before it deletes what the callbacks touch.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/tasks.h"
+
+typedef struct menu_hold_ops {
+    // From 200 ms, at every tick until completion: 0..100.
+    void (*progress)(void *user, int percent);
+    // Once, when the 300 ms mark has passed.
+    void (*armed)(void *user);
+    // Once, after 800 ms; the hold is already over when it is called.
+    void (*complete)(void *user);
+} menu_hold_ops_t;
+
+class menu_hold
+{
+public:
+    menu_hold() = default;
+    menu_hold(const menu_hold &) = delete;
+    menu_hold &operator=(const menu_hold &) = delete;
+    ~menu_hold() { stop(); }
+
+    // Starts following a press now (a running hold is dropped first).
+    // Optional callbacks may be NULL.
+    void start(const menu_hold_ops_t *ops, void *user);
+    // The press ended: stops the hold. True when the 300 ms mark had
+    // passed, so the release belongs to the hold and is not a tap.
+    bool release();
+    // Drops the hold without telling anyone.
+    void stop();
+    bool running() const { return task_ != nullptr; }
+    bool armed() const { return armed_; }
+
+private:
+    static int tick(void *self);
+
+    task_t *task_ = nullptr;
+    const menu_hold_ops_t *ops_ = nullptr;
+    void *user_ = nullptr;
+    uint32_t start_ms_ = 0;
+    bool armed_ = false;
+};

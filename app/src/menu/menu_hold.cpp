@@ -1,0 +1,62 @@
+#include "app/menu/menu_hold.h"
+
+#include "brenmar/base/platform.h"
+
+namespace
+{
+
+constexpr int kTickMs = 15;
+constexpr uint32_t kFeedbackMs = 200, kArmMs = 300, kCompleteMs = 800;
+
+} // namespace
+
+void menu_hold::start(const menu_hold_ops_t *ops, void *user)
+{
+    stop();
+    ops_ = ops;
+    user_ = user;
+    start_ms_ = plat_monotonic_ms();
+    armed_ = false;
+    task_ = tasks_add(tick, this, kTickMs, 1);
+}
+
+bool menu_hold::release()
+{
+    const bool swallow = task_ != nullptr && plat_monotonic_ms() - start_ms_ >= kArmMs;
+    stop();
+    return swallow;
+}
+
+void menu_hold::stop()
+{
+    if (task_)
+        tasks_stop(task_);
+    task_ = nullptr;
+    armed_ = false;
+}
+
+int menu_hold::tick(void *self)
+{
+    auto *h = static_cast<menu_hold *>(self);
+    const uint32_t t = plat_monotonic_ms() - h->start_ms_;
+    if (t < kFeedbackMs)
+        return 0;
+    const menu_hold_ops_t *ops = h->ops_;
+    void *user = h->user_;
+    if (t > kCompleteMs) {
+        // The task ends with this run: forget it before anyone can stop it.
+        h->task_ = nullptr;
+        h->armed_ = false;
+        if (ops && ops->complete)
+            ops->complete(user);
+        return 1;
+    }
+    if (ops && ops->progress)
+        ops->progress(user, static_cast<int>((t * 100 - 20000) / 600));
+    if (t >= kArmMs && !h->armed_) {
+        h->armed_ = true;
+        if (ops && ops->armed)
+            ops->armed(user);
+    }
+    return 0;
+}

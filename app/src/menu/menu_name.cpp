@@ -1,0 +1,23 @@
+#include "app/menu/menu_name.h"
+
+#include <cctype>
+
+std::string menu_name_trim(const char *text)
+{
+    std::string s = text ? text : "";
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    size_t start = 0, end = s.size();
+    while (start < end && blank(s[start]))
+        ++start;
+    while (end > start && blank(s[end - 1]))
+        --end;
+    return s.substr(start, end - start);
+}
+
+int menu_name_valid(const char *text)
+{
+    const std::string name = menu_name_trim(text);
+    // A '/' would put the file into another folder than the one the user
+    // chose; "../" alone is not enough to keep it inside.
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos ? 1 : 0;
+}
