@@ -43,9 +43,13 @@ app_process::app_process(std::string program, std::string root, std::vector<std:
 
 app_process::~app_process() = default;
 
-bool app_process::start()
+bool app_process::start() { return start({}); }
+
+bool app_process::start(const std::vector<std::string> &options)
 {
-    app_ = std::make_unique<child_process>(std::vector<std::string>{program_, "--console"}, env_);
+    std::vector<std::string> argv{program_, "--console"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    app_ = std::make_unique<child_process>(argv, env_);
     return app_->wait_for_path(root_ + "/tmp/kt9-event") && app_->wait_for_path(root_ + "/.sim/control");
 }
 
@@ -89,6 +93,8 @@ bool app_process::screen_until(const std::function<bool(const panel_shot &)> &ok
     }
     return false;
 }
+
+void app_process::event(const std::string &line) { write_line(root_ + "/tmp/kt9-event", line); }
 
 process_result app_process::stop()
 {

@@ -31,6 +31,11 @@ public:
     // Starts `kt9_app --console` and waits for its event pipe and control
     // channel; false when it ended first or they never came.
     bool start();
+    // The same with further options for the program ("-d" for debug
+    // messages on the console).
+    bool start(const std::vector<std::string> &options);
+    // One line into the program's event pipe ("push", "exit"...).
+    void event(const std::string &line);
     // Sends a control command until its answer holds `wanted` (the program
     // answers in its own time): the answer, or "" when it never did.
     std::string control(const std::string &command, const std::string &wanted = "");

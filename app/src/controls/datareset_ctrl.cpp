@@ -40,7 +40,11 @@ confirm_ctrl_request previous_failed = {
 listener_list_t *listeners = nullptr;
 bool dialog_pending = false;
 
-void notify() { listener_list_notify(listeners, nullptr, nullptr); }
+void notify()
+{
+    if (listeners)
+        listener_list_notify(listeners, nullptr, nullptr);
+}
 
 } // namespace
 
