@@ -34,24 +34,33 @@ bool tally_frame(const panel_shot &s)
 TEST(controls_process_test, ResetLockAndTallyOnTheRunningMonitor)
 {
     temp_dir dir;
+    // A first start (on a monitor of its own) writes the whole
+    // configuration; the user's settings are then one changed line in it.
+    const std::string first_root = dir.path() + "/first";
+    fs::create_directories(first_root + "/.sim");
+    {
+        app_process first(KT9_APP_PATH, first_root);
+        ASSERT_TRUE(first.start());
+        for (int i = 0; i < 100 && !fs::exists(first_root + "/media/flash/kt9.cnf"); ++i)
+            wait_ms(100);
+        ASSERT_EQ(first.stop().status, 0);
+    }
     const std::string root = dir.path() + "/root";
     fs::create_directories(root + "/.sim");
     fs::create_directories(root + "/media/flash");
-    const std::string config = "!config.format_version: v2\n"
-                               "!config.user_tag: kt9-config-v3\n"
-                               "opt.tally.active_level: 'default'\n"
-                               "opt.tally.indicators: 'frame'\n"
-                               "opt.battery_meter.on: 1\n";
+    std::string config = read_host_file(first_root + "/media/flash/kt9.cnf");
+    const size_t at = config.find("opt.battery_meter.on: 0");
+    ASSERT_NE(at, std::string::npos) << config;
+    config.replace(at, 23, "opt.battery_meter.on: 1");
     std::ofstream(root + "/media/flash/kt9.cnf") << config;
 
     app_process app(KT9_APP_PATH, root);
     ASSERT_TRUE(app.start({"-d"}));
-    // Let start-up write the file once (new keys of the defaults), then
-    // keep what it holds as the user's settings.
-    EXPECT_NE(app.control("msp430", "leds: 00").find("leds: 00"), std::string::npos);
-    wait_ms(3000);
+    // Start-up is over once the chip is told so; the main loop follows.
+    ASSERT_NE(app.control("msp430", "booting: no").find("leds: 00"), std::string::npos);
+    wait_ms(1000);
     const std::string before = read_host_file(root + "/media/flash/kt9.cnf");
-    ASSERT_NE(before.find("opt.battery_meter.on: 1"), std::string::npos) << before;
+    ASSERT_EQ(before, config);
 
     // Factory reset, then "Previous" (the default option).
     app.control("factory-reset", "");
