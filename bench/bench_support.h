@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/color/clut.h"
 #include "app/looks/look.h"
@@ -109,3 +110,25 @@ struct bench_screen_chain {
     int32_t levels[2] = {65536, 65536};
     clut_step_t steps[5];
 };
+
+// A picture with smooth gradients and fine noise, so that the scopes'
+// counters spread as they do on camera pictures.
+inline std::vector<uint8_t> camera_like_frame(int w_px, int h_px)
+{
+    std::vector<uint8_t> f(static_cast<size_t>(w_px) * h_px * 2);
+    uint32_t noise = 12345;
+    auto next = [&] {
+        noise = noise * 1103515245u + 12345u;
+        return static_cast<int>((noise >> 16) & 15) - 8;
+    };
+    for (int y = 0; y < h_px; ++y)
+        for (int x = 0; x < w_px; x += 2) {
+            uint8_t *w = &f[(static_cast<size_t>(y) * w_px + x) * 2];
+            const int base = 16 + (x * 150 / w_px) + (y * 60 / h_px);
+            w[0] = static_cast<uint8_t>(96 + x * 64 / w_px + next());
+            w[1] = static_cast<uint8_t>(base + next());
+            w[2] = static_cast<uint8_t>(160 - y * 64 / h_px + next());
+            w[3] = static_cast<uint8_t>(base + next());
+        }
+    return f;
+}

@@ -15,6 +15,7 @@
 #include "app/scopes/overlays_waveform.h"
 #include "app/scopes/overlays_ycbcrparade.h"
 #include "app/scopes/overlays_ycbcrvectorscope.h"
+#include "bench_support.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/display/kt9_fb.h"
 #include "sim/sim_platform.h"
@@ -23,28 +24,6 @@ namespace
 {
 
 constexpr int kW = 1280, kH = 720;
-
-// A picture with smooth gradients and fine noise, so that the scopes'
-// counters spread as they do on camera pictures.
-std::vector<uint8_t> camera_like_frame()
-{
-    std::vector<uint8_t> f(static_cast<size_t>(kW) * kH * 2);
-    uint32_t noise = 12345;
-    auto next = [&] {
-        noise = noise * 1103515245u + 12345u;
-        return static_cast<int>((noise >> 16) & 15) - 8;
-    };
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; x += 2) {
-            uint8_t *w = &f[(static_cast<size_t>(y) * kW + x) * 2];
-            const int base = 16 + (x * 150 / kW) + (y * 60 / kH);
-            w[0] = static_cast<uint8_t>(96 + x * 64 / kW + next());
-            w[1] = static_cast<uint8_t>(base + next());
-            w[2] = static_cast<uint8_t>(160 - y * 64 / kH + next());
-            w[3] = static_cast<uint8_t>(base + next());
-        }
-    return f;
-}
 
 // A simulator root holding the generated graphics, as the unit's file
 // system does, for the scopes' backgrounds.
@@ -89,7 +68,7 @@ void run_compute(benchmark::State &state, const overlay_scope_t &scope, int (*in
     int zoom = 0, expand = 0;
     scope.dimensions(&plane, &zoom, &expand);
     std::vector<uint32_t> buffer(static_cast<size_t>(plane.w) * plane.h / 2);
-    const std::vector<uint8_t> frame = camera_like_frame();
+    const std::vector<uint8_t> frame = camera_like_frame(kW, kH);
     for (auto _ : state) {
         scope.compute(frame.data(), buffer.data());
         benchmark::DoNotOptimize(buffer.data());

@@ -50,6 +50,9 @@ void BM_VideoFrameHandover(benchmark::State &state)
     sim.reset();
     std::filesystem::remove_all(root);
 }
-BENCHMARK(BM_VideoFrameHandover)->Unit(benchmark::kMicrosecond);
+// The camera's painting of each frame, outside the timing, costs a
+// thousand times the hand-over; left to find its own iteration count the
+// benchmark ran for minutes. A fixed count gives a steady figure in seconds.
+BENCHMARK(BM_VideoFrameHandover)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace

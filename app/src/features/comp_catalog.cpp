@@ -1147,7 +1147,9 @@ int comp_select_option_offered(const comp_select_option_t *option, enum hw_model
     case HW_MODEL_OLED: return (models & COMP_OPTION_OLED) ? 1 : 0;
     case HW_MODEL_SB: return (models & COMP_OPTION_SB) ? 1 : 0;
     case HW_MODEL_HB: return (models & COMP_OPTION_HB) ? 1 : 0;
-    case HW_MODEL_UNKNOWN: break;
+    // A unit whose panel could not be told offers every option rather
+    // than hiding settings its panel may well have.
+    case HW_MODEL_UNKNOWN: return 1;
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 // in place of the comment that names it, so the order stays visible here.
 #include "app/main/startup.h"
 
+#include <string>
+
 #include "app/base/sound.h"
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/color/look_ctrl.h"
@@ -31,7 +33,11 @@
 #include "app/looks/lookstore_ctrl.h"
 #include "app/main/ui_resources.h"
 #include "app/menu/menu.h"
+#include "app/menus/menus.h"
 #include "app/scopes/overlays.h"
+#include "app/smartkeys/menu_skedit.h"
+#include "app/smartkeys/menu_skedit_look.h"
+#include "app/smartkeys/menu_smart.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/video/tvpxxxx_loader.h"
 #include "app/video/video.h"
@@ -50,8 +56,91 @@ falsecolor_ctrl_init_t falsecolor_res;
 horizon_ctrl_init_t horizon_res;
 battery_ctrl_init_t battery_res;
 listener_t *look_reset_listener = nullptr;
-menu_skin_t menu_skin;
-const menu_config_t kNoMenus = {};
+
+smart_skin_t smart_skin;
+skedit_skin_t skedit_skin;
+look_skedit_skin_t look_skedit_skin;
+
+image_t *graphic(const char *name) { return ui_resources_image(("../graphics/" + std::string(name) + ".tga").c_str()); }
+
+// The custom guide's keys show its frame ratio, style and colour.
+const smart_custom_detail_t kRatioLine = {"ratio", custom_guide_ratio_text};
+const smart_detail_entry_t kCustomGuideLines[] = {
+    {SMART_DETAIL_CUSTOM, nullptr, &kRatioLine},
+    {SMART_DETAIL_PROP, "custom_guide_style", nullptr},
+    {SMART_DETAIL_PROP, "custom_guide_color", nullptr},
+};
+const smart_detail_config_t kDetailRows[] = {{"custom_guide", kCustomGuideLines, 3}};
+
+// The smart-key menu and its two editors, with the menus' fonts and the
+// generated graphics. 0, or -1 for the first screen that was refused.
+int smart_keys_start()
+{
+    font_t *f20 = menus_font(20);
+    font_t *f22 = menus_font(22);
+    smart_skin = {f20,
+                  menus_font(24),
+                  menus_font(50),
+                  graphic("pages"),
+                  graphic("pages6"),
+                  graphic("pages_arrows"),
+                  graphic("pages_arrows6"),
+                  graphic("pages_marker"),
+                  graphic("key_bg_assignmode"),
+                  graphic("key_assignmode_arrow_l"),
+                  graphic("key_assignmode_arrow_r"),
+                  graphic("on_suppressed"),
+                  graphic("key_lut_on"),
+                  graphic("key_lut_off"),
+                  graphic("key_lut_off_edit"),
+                  graphic("key_lut_output"),
+                  graphic("range_pointer"),
+                  graphic("range_scale"),
+                  graphic("pospages_bg"),
+                  graphic("pospages_fg")};
+    skedit_skin = {f20,
+                   f22,
+                   graphic("back-black-clear"),
+                   graphic("back-clear"),
+                   graphic("sk_delete"),
+                   nullptr,
+                   graphic("skedit_val_std_hl"),
+                   nullptr,
+                   graphic("skedit_sel_single_edit"),
+                   graphic("skedit_sel_single_option_bg_on"),
+                   graphic("s2_sel_single_option_bg_on"),
+                   graphic("skedit_sel_multi_option_bg"),
+                   graphic("skedit_sel_multi_option_bg_focus"),
+                   graphic("skedit_sel_multi_option_bg_on"),
+                   graphic("skedit_sel_multi_option_bg_focus_on"),
+                   graphic("s2_range_hl"),
+                   graphic("range_pointer"),
+                   graphic("range_scale"),
+                   graphic("s2_color_pointer"),
+                   graphic("location_go")};
+    look_skedit_skin = {f20,
+                        f22,
+                        graphic("back-black-clear"),
+                        graphic("back-clear"),
+                        graphic("sk_delete"),
+                        graphic("skedit_lut"),
+                        graphic("skedit_lut_hl"),
+                        graphic("skedit_pager_bg"),
+                        graphic("skedit_pager_bg_hl"),
+                        graphic("skedit_pager_forward"),
+                        graphic("skedit_pager_back"),
+                        graphic("sk_assign")};
+    if (skedit_menu_register(&skedit_skin, startup.dev_mode) != 0 || look_skedit_menu_register(&look_skedit_skin) != 0)
+        return -1;
+    return smart_menu_register(&smart_skin, kDetailRows, 1);
+}
+
+void smart_keys_stop()
+{
+    smart_menu_unregister();
+    look_skedit_menu_unregister();
+    skedit_menu_unregister();
+}
 
 const char *video_input_name(int input) { return input == VIDEO_INPUT_COMPONENT ? "component" : "fpga"; }
 
@@ -179,15 +268,16 @@ const step kSteps[] = {
          return 0;
      },
      nullptr, 0},
-    // 30 menus: the framework, so far without a menu of its own; menus_init
-    // (with the development-mode flag) takes this row over and starts the
-    // framework with the menus' configuration and skin.
-    {"subsystem init: menus...\n",
+    {"subsystem init: menus...\n", [] { return menus_init(startup.dev_mode); }, "menus init failed\n", LOG_err},
+    // The smart keys use the menus, so they come after them; the program
+    // goes on without them.
+    {"subsystem init: smart keys...\n",
      [] {
-         menu_skin = {ui_resources_font(20), ui_resources_font(24)};
-         return menu_init(&kNoMenus, &menu_skin);
+         if (smart_keys_start() != 0)
+             LOGMSG(LOG_err, "smart keys init failed\n");
+         return 0;
      },
-     "menus init failed\n", LOG_err},
+     nullptr, 0},
     {nullptr,
      [] {
          menu_set_no_fade(startup.no_fade);
@@ -199,8 +289,8 @@ const step kSteps[] = {
 
 // The take-down, first to last.
 void (*const kUninit[])() = {
-    // menus_uninit (which ends with menu_uninit)
-    menu_uninit,
+    smart_keys_stop,
+    menus_uninit,
     lookstat_ctrl_uninit,
     [] {
         datareset_ctrl_remove_listener(look_reset_listener);

@@ -1,6 +1,7 @@
 #include "brenmar/display/imgconv.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -11,7 +12,33 @@ struct rgb {
     int r, g, b;
 };
 
-inline int clamp8(int v) { return std::clamp(v, 0, 255); }
+// Every channel the conversions below compute before limiting it lies in
+// [kClampLow, kClampHigh] (the extremes are asserted below). A table look-up
+// limits it in one load on the unit, which has no saturating instruction.
+constexpr int kClampLow = -320, kClampHigh = 575;
+constexpr auto kClamp = [] {
+    std::array<uint8_t, kClampHigh - kClampLow + 1> t{};
+    for (int v = kClampLow; v <= kClampHigh; ++v)
+        t[static_cast<size_t>(v - kClampLow)] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    return t;
+}();
+constexpr bool in_clamp_range(int lowest, int highest)
+{
+    return lowest >> 8 >= kClampLow && highest >> 8 <= kClampHigh;
+}
+// Full range: Y in 0-255, U and V in -128-127.
+static_assert(in_clamp_range(128 - 359 * 128, 255 * 256 + 128 + 359 * 127));
+static_assert(in_clamp_range(128 - (88 + 183) * 127, 255 * 256 + 128 + (88 + 183) * 128));
+static_assert(in_clamp_range(128 - 454 * 128, 255 * 256 + 128 + 454 * 127));
+// Studio range: 298 * (Y - 16) from -4768 to 71222.
+static_assert(in_clamp_range(-4768 + 128 - 459 * 128, 71222 + 128 + 459 * 127));
+static_assert(in_clamp_range(-4768 + 128 - (55 + 136) * 127, 71222 + 128 + (55 + 136) * 128));
+static_assert(in_clamp_range(-4768 + 128 - 541 * 128, 71222 + 128 + 541 * 127));
+static_assert(in_clamp_range(-4768 + 128 - 409 * 128, 71222 + 128 + 409 * 127));
+static_assert(in_clamp_range(-4768 + 128 - (100 + 208) * 127, 71222 + 128 + (100 + 208) * 128));
+static_assert(in_clamp_range(-4768 + 128 - 516 * 128, 71222 + 128 + 516 * 127));
+
+inline int clamp8(int v) { return kClamp[static_cast<size_t>(v - kClampLow)]; }
 
 inline uint32_t load(const uint8_t *p)
 {
@@ -59,39 +86,76 @@ inline uint32_t pack(int u, int y0, int v, int y1)
 size_t words(int w, int h) { return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) / 2 : 0; }
 
 // Applies `convert` (U', Y0, V', Y1 -> word) to every word of a picture.
+template <typename F> [[gnu::always_inline]] inline uint32_t convert_word(uint32_t word, F convert)
+{
+    const int u = static_cast<int>(word & 0xff) - 128;
+    const int y0 = static_cast<int>((word >> 8) & 0xff);
+    const int v = static_cast<int>((word >> 16) & 0xff) - 128;
+    const int y1 = static_cast<int>(word >> 24);
+    return convert(u, y0, v, y1);
+}
+
 template <typename F> void each_word(const uint8_t *in, int w, int h, uint8_t *out, F convert)
 {
     const size_t n = words(w, h);
-    for (size_t i = 0; i < n; ++i, in += 4, out += 4) {
-        const uint32_t word = load(in);
-        const int u = static_cast<int>(word & 0xff) - 128;
-        const int y0 = static_cast<int>((word >> 8) & 0xff);
-        const int v = static_cast<int>((word >> 16) & 0xff) - 128;
-        const int y1 = static_cast<int>(word >> 24);
-        store(out, convert(u, y0, v, y1));
+    if ((reinterpret_cast<uintptr_t>(in) | reinterpret_cast<uintptr_t>(out)) % 4 == 0) {
+        // Frames are word-aligned; the unit loads and stores them whole.
+        const auto *src = static_cast<const uint32_t *>(static_cast<const void *>(in));
+        auto *dst = static_cast<uint32_t *>(static_cast<void *>(out));
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = convert_word(src[i], convert);
+        return;
     }
+    for (size_t i = 0; i < n; ++i, in += 4, out += 4)
+        store(out, convert_word(load(in), convert));
 }
 
-inline uint32_t mirror_pair(uint32_t w) { return (w & 0x00ff00ffu) | (w >> 16 & 0xff00u) | (w & 0xff00u) << 16; }
+// Swaps the two lumas of a pair; the chroma bytes stay. The lumas move by a
+// rotation, which the unit does inside the OR that joins the halves.
+inline uint32_t mirror_pair(uint32_t w)
+{
+    const uint32_t chroma = w & 0x00ff00ffu;
+    const uint32_t luma = w ^ chroma;
+    return chroma | (luma >> 16 | luma << 16);
+}
+
+// One row mirrored word by word, four words per step so that the loop's
+// own cost stays small beside the three operations of each word.
+void mirror_row(const uint32_t *s, uint32_t *d, int w32)
+{
+    uint32_t *e = d + w32;
+    int x = 0;
+    for (; x + 4 <= w32; x += 4, s += 4, e -= 4) {
+        const uint32_t a = s[0], b = s[1], c = s[2], f = s[3];
+        e[-1] = mirror_pair(a);
+        e[-2] = mirror_pair(b);
+        e[-3] = mirror_pair(c);
+        e[-4] = mirror_pair(f);
+    }
+    for (; x < w32; ++x)
+        *--e = mirror_pair(*s++);
+}
 
 } // namespace
 
 void imgconv_uyvy_jpeg_to_uyvy_rec709_studio(uint8_t *input, int w, int h, uint8_t *output)
 {
-    each_word(input, w, h, output, [](int u, int y0, int v, int y1) {
-        const rgb p0 = full601_to_rgb(y0, u, v);
-        const rgb p1 = full601_to_rgb(y1, u, v);
-        return pack(studio709_u(p0), studio709_y(p0), studio709_v(p0), studio709_y(p1));
-    });
+    each_word(
+        input, w, h, output, [](int u, int y0, int v, int y1) __attribute__((always_inline)) {
+            const rgb p0 = full601_to_rgb(y0, u, v);
+            const rgb p1 = full601_to_rgb(y1, u, v);
+            return pack(studio709_u(p0), studio709_y(p0), studio709_v(p0), studio709_y(p1));
+        });
 }
 
 void imgconv_uyvy_rec709_studio_to_uyvy_jpeg(uint8_t *input, int w, int h, uint8_t *output)
 {
-    each_word(input, w, h, output, [](int u, int y0, int v, int y1) {
-        const rgb p0 = studio709_to_rgb(y0, u, v);
-        const rgb p1 = studio709_to_rgb(y1, u, v);
-        return pack(full601_u(p0), full601_y(p0), full601_v(p0), full601_y(p1));
-    });
+    each_word(
+        input, w, h, output, [](int u, int y0, int v, int y1) __attribute__((always_inline)) {
+            const rgb p0 = studio709_to_rgb(y0, u, v);
+            const rgb p1 = studio709_to_rgb(y1, u, v);
+            return pack(full601_u(p0), full601_y(p0), full601_v(p0), full601_y(p1));
+        });
 }
 
 void imgconv_uyvy_rec601_studio_to_rgb32_nonstudio_with_alpha(uint8_t *input, int w, int h, uint8_t *output,
@@ -135,19 +199,24 @@ void imgconv_uyvy_flip(void *dest, const void *src, int w32, int h, int hflip, i
     auto *out = static_cast<uint8_t *>(dest);
     // A mirrored copy reads what it has already overwritten when the two
     // pictures overlap; read from a copy then.
-    std::vector<uint8_t> copy;
+    std::vector<uint32_t> copy;
     if (in < out + total && out < in + total) {
-        copy.assign(in, in + total);
-        in = copy.data();
+        copy.resize(total / 4);
+        std::memcpy(copy.data(), in, total);
+        in = static_cast<const uint8_t *>(static_cast<const void *>(copy.data()));
     }
+    const bool aligned = (reinterpret_cast<uintptr_t>(in) | reinterpret_cast<uintptr_t>(out)) % 4 == 0;
     for (int i = 0; i < h; ++i) {
         const uint8_t *s = in + static_cast<size_t>(i) * row_bytes;
         uint8_t *d = out + static_cast<size_t>(vflip ? h - 1 - i : i) * row_bytes;
         if (!hflip) {
             std::memcpy(d, s, row_bytes);
-            continue;
+        } else if (aligned) {
+            mirror_row(static_cast<const uint32_t *>(static_cast<const void *>(s)),
+                       static_cast<uint32_t *>(static_cast<void *>(d)), w32);
+        } else {
+            for (int x = 0; x < w32; ++x)
+                store(d + static_cast<size_t>(w32 - 1 - x) * 4, mirror_pair(load(s + static_cast<size_t>(x) * 4)));
         }
-        for (int x = 0; x < w32; ++x)
-            store(d + static_cast<size_t>(w32 - 1 - x) * 4, mirror_pair(load(s + static_cast<size_t>(x) * 4)));
     }
 }

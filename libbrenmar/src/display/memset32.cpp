@@ -1,17 +1,31 @@
 #include "brenmar/display/memset32.h"
 
+#include <cstdint>
 #include <cstring>
 
 void memset32(void *dst, uint32_t value, size_t count)
 {
-    auto *p = static_cast<unsigned char *>(dst);
-    // Four words per step through a 16-byte block, which the compiler turns
-    // into vector stores; the tail word by word. memcpy keeps unaligned
-    // destinations well defined.
-    uint32_t block[4] = {value, value, value, value};
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4, p += sizeof(block))
-        std::memcpy(p, block, sizeof(block));
-    for (; i < count; ++i, p += sizeof(value))
-        std::memcpy(p, &value, sizeof(value));
+    if (reinterpret_cast<uintptr_t>(dst) % alignof(uint32_t) != 0) {
+        // Callers may hand any byte address; the unit cannot store a word
+        // there, so assemble each one from bytes.
+        auto *p = static_cast<unsigned char *>(dst);
+        for (size_t i = 0; i < count; ++i, p += sizeof(value))
+            std::memcpy(p, &value, sizeof(value));
+        return;
+    }
+    // Eight stores per step keep the loop's own cost under a fifth of the
+    // work on the unit, where a surface clear is a frame's worth of stores.
+    auto *w = static_cast<uint32_t *>(dst);
+    for (; count >= 8; count -= 8, w += 8) {
+        w[0] = value;
+        w[1] = value;
+        w[2] = value;
+        w[3] = value;
+        w[4] = value;
+        w[5] = value;
+        w[6] = value;
+        w[7] = value;
+    }
+    for (; count > 0; --count)
+        *w++ = value;
 }

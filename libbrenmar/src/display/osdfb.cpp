@@ -8,12 +8,83 @@
 namespace
 {
 
-inline uint32_t rgb565(uint32_t p) { return ((p >> 8) & 0xf800) | ((p >> 5) & 0x07e0) | ((p >> 3) & 0x001f); }
-
-// Opacity in eight levels: 0 transparent to 7 opaque.
-inline uint8_t level(uint32_t p) { return static_cast<uint8_t>(p >> 29); }
-
 inline void store32(uint8_t *dst, uint32_t v) { std::memcpy(dst, &v, sizeof(v)); }
+
+inline bool word_aligned(const void *p) { return reinterpret_cast<uintptr_t>(p) % 4 == 0; }
+
+// The RGB565 colours of two pixels as one word, `lo` in the low half. Each
+// colour's fields are gathered at bits 8 to 23 with two masks and two
+// shifted ORs, which the unit does in one instruction each; what the shifts
+// leave outside those bits drops out when the halves are put together.
+inline uint32_t pair565(uint32_t lo, uint32_t hi)
+{
+    auto gathered = [](uint32_t p) {
+        const uint32_t rb = p & 0x00f800f8u;
+        return rb | rb << 5 | (p & 0xfc00u) << 3;
+    };
+    return gathered(lo) << 8 >> 16 | gathered(hi) >> 8 << 16;
+}
+
+// The opacity of two pixels in eight levels each (0 transparent to 7
+// opaque) as one byte, the first in the high nibble.
+inline uint8_t pair_levels(uint32_t first, uint32_t second)
+{
+    return static_cast<uint8_t>((first >> 25 & 0x70) | second >> 29);
+}
+
+// `w` pixels (even) from `src` into the colour plane at `o` and the levels
+// at `b`. Rows of an even-width OSD start on a word, so colour pairs go out
+// as one word.
+void render_row(const uint32_t *src, uint8_t *o, uint8_t *b, int w)
+{
+    int i = 0;
+    if (word_aligned(o)) {
+        auto *ow = static_cast<uint32_t *>(static_cast<void *>(o));
+        for (; i + 4 <= w; i += 4, src += 4, ow += 2, b += 2) {
+            const uint32_t p0 = src[0], p1 = src[1], p2 = src[2], p3 = src[3];
+            ow[0] = pair565(p0, p1);
+            ow[1] = pair565(p2, p3);
+            b[0] = pair_levels(p0, p1);
+            b[1] = pair_levels(p2, p3);
+        }
+        if (i < w) {
+            *ow = pair565(src[0], src[1]);
+            *b = pair_levels(src[0], src[1]);
+        }
+        return;
+    }
+    for (; i < w; i += 2, src += 2, o += 4, ++b) {
+        store32(o, pair565(src[0], src[1]));
+        *b = pair_levels(src[0], src[1]);
+    }
+}
+
+// The same mirrored: `o_end` and `b_end` are just past the last pair the
+// row writes, which receives the first two pixels, swapped.
+void render_row_mirrored(const uint32_t *src, uint8_t *o_end, uint8_t *b_end, int w)
+{
+    int i = 0;
+    if (word_aligned(o_end)) {
+        auto *ow = static_cast<uint32_t *>(static_cast<void *>(o_end));
+        for (; i + 4 <= w; i += 4, src += 4, ow -= 2, b_end -= 2) {
+            const uint32_t p0 = src[0], p1 = src[1], p2 = src[2], p3 = src[3];
+            ow[-1] = pair565(p1, p0);
+            ow[-2] = pair565(p3, p2);
+            b_end[-1] = pair_levels(p1, p0);
+            b_end[-2] = pair_levels(p3, p2);
+        }
+        if (i < w) {
+            ow[-1] = pair565(src[1], src[0]);
+            b_end[-1] = pair_levels(src[1], src[0]);
+        }
+        return;
+    }
+    for (; i < w; i += 2, src += 2) {
+        o_end -= 4;
+        store32(o_end, pair565(src[1], src[0]));
+        *--b_end = pair_levels(src[1], src[0]);
+    }
+}
 
 } // namespace
 
@@ -63,22 +134,10 @@ void osdfb_render(uint32_t *pixels, linked_list_t *dirty_rects, int vflip, int h
             int dst_row = vflip ? H - 1 - row : row;
             uint8_t *osd_row = osd + static_cast<size_t>(dst_row) * osd_stride;
             uint8_t *blend_row = blend + static_cast<size_t>(dst_row) * blend_stride;
-            if (!hflip) {
-                uint8_t *o = osd_row + static_cast<size_t>(x) * 2;
-                uint8_t *b = blend_row + x / 2;
-                for (int i = 0; i < w; i += 2, o += 4, ++b) {
-                    uint32_t p0 = src[i], p1 = src[i + 1];
-                    store32(o, rgb565(p0) | rgb565(p1) << 16);
-                    *b = static_cast<uint8_t>(level(p0) << 4 | level(p1));
-                }
-            } else {
-                for (int i = 0; i < w; i += 2) {
-                    int c = x + i;
-                    uint32_t p0 = src[i], p1 = src[i + 1];
-                    store32(osd_row + static_cast<size_t>(W - 2 - c) * 2, rgb565(p1) | rgb565(p0) << 16);
-                    blend_row[(W - 1 - c) / 2] = static_cast<uint8_t>(level(p1) << 4 | level(p0));
-                }
-            }
+            if (!hflip)
+                render_row(src, osd_row + static_cast<size_t>(x) * 2, blend_row + x / 2, w);
+            else
+                render_row_mirrored(src, osd_row + static_cast<size_t>(W - x) * 2, blend_row + (W - 1 - x) / 2 + 1, w);
         }
     }
 }

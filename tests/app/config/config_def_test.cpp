@@ -467,6 +467,18 @@ process_result run_app(const std::string &root)
     return app.finish();
 }
 
+// The file without the smart keys' own values, which the smart-key menu
+// adds at the first start.
+std::string without_key_values(const std::string &text)
+{
+    std::stringstream in(text);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (!(line.rfind("sk.", 0) == 0 && line.find(".details.") != std::string::npos))
+            out += line + "\n";
+    return out;
+}
+
 TEST(config_app_test, ProgramKeepsItsConfigurationFile)
 {
     temp_dir dir;
@@ -484,7 +496,9 @@ TEST(config_app_test, ProgramKeepsItsConfigurationFile)
     std::ofstream(root + "/.sim/msp430.conf") << "panel hb\n";
     process_result first = run_app(root);
     ASSERT_EQ(first.status, 0) << first.err;
-    EXPECT_EQ(read(), expected_file(HW_MODEL_HB)) << "written at the first start";
+    EXPECT_EQ(without_key_values(read()), expected_file(HW_MODEL_HB)) << "written at the first start";
+    EXPECT_NE(read().find("sk.5.id: 'func_waveform'\nsk.5.details.waveform_style: 'luminance'\n"), std::string::npos)
+        << "the waveform key keeps its own values";
 
     // A file of the previous schema with a changed value is migrated and
     // written with the current tag.
@@ -500,11 +514,11 @@ TEST(config_app_test, ProgramKeepsItsConfigurationFile)
                                                              {"look.screen.unsaved", "0"},
                                                              {"look.screen.type", "'lut'"},
                                                              {"look.screen.path", "'sdcard/luts/a.cube'"}});
-    EXPECT_EQ(read(), migrated);
+    EXPECT_EQ(without_key_values(read()), migrated);
 
     process_result third = run_app(root);
     ASSERT_EQ(third.status, 0) << third.err;
-    EXPECT_EQ(read(), migrated) << "the changed value survives another start";
+    EXPECT_EQ(without_key_values(read()), migrated) << "the changed value survives another start";
     EXPECT_NE(third.out.find("subsystem init: configuration...\n"), std::string::npos);
 }
 

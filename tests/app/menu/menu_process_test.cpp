@@ -1,7 +1,7 @@
 // The menu framework inside kt9_app on the simulator: input from the
 // simulated buttons and wheel reaches its responder, which opens a menu
-// and, with no menu screen registered yet to hold it, lets the idle close
-// take it down again; with --nofadeout the menu stays until it is closed.
+// and lets the idle close take it down again once the menu allows it; with
+// --nofadeout the menu stays until it is closed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -97,8 +97,8 @@ TEST_F(menu_process_test, InputOpensTheMenuAndTheIdleCloseTakesItDown)
     ASSERT_TRUE(wait_for(out(), "menu: moved to state: off", 1)) << read_host_file(out());
     finish();
     EXPECT_EQ(moves(), (std::vector<std::string>{"on", "transition-off", "off"}));
-    // The press asks for the smart keys, which are not there yet.
-    EXPECT_NE(err_.find("menu: no controller for uid 'smart'\n"), std::string::npos) << err_;
+    // The press opened the smart keys, whose display time then ran out.
+    EXPECT_EQ(err_.find("menu: no controller for uid 'smart'\n"), std::string::npos) << err_;
 }
 
 TEST_F(menu_process_test, NoFadeOutKeepsTheMenuUntilClosed)

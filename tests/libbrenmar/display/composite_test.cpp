@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -172,6 +173,145 @@ TEST(composite_test, SurfaceStompAndBlendPerType)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(pixel(dst, x, 0), c.expected[x]) << "type " << c.type << " stomp " << c.stomp << " x " << x;
     }
+}
+
+// The blends as plainly written, with true divisions: what the compositing
+// gave before it learned to avoid dividing on the unit.
+namespace reference
+{
+
+uint32_t ch(uint32_t p, int shift) { return (p >> shift) & 0xff; }
+uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return std::min(a, 255u) << 24 | std::min(r, 255u) << 16 | std::min(g, 255u) << 8 | std::min(b, 255u);
+}
+uint32_t unpremultiply(uint32_t src, uint32_t sa)
+{
+    return pack(sa, ch(src, 16) * 255 / sa, ch(src, 8) * 255 / sa, ch(src, 0) * 255 / sa);
+}
+uint32_t over(uint32_t dst, uint32_t src, uint32_t sa, const uint32_t sc[3], comp_type type)
+{
+    const uint32_t da = dst >> 24, k = 255 - sa, oa = sa + da * k / 255;
+    if (oa == 0)
+        return 0;
+    uint32_t c[3];
+    const int shifts[3] = {16, 8, 0};
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t dc = ch(dst, shifts[i]);
+        if (type == T0)
+            c[i] = sc[i] + k * dc / 255;
+        else if (type == T1)
+            c[i] = (sc[i] + k * (da * dc / 255) / 255) * 255 / oa;
+        else
+            c[i] = (sa * ch(src, shifts[i]) / 255 + k * (da * dc / 255) / 255) * 255 / oa;
+    }
+    return pack(oa, c[0], c[1], c[2]);
+}
+uint32_t blend(uint32_t dst, uint32_t src, comp_type type)
+{
+    const uint32_t sa = src >> 24;
+    if (sa == 255)
+        return src;
+    if (sa == 0)
+        return dst;
+    if (dst >> 24 == 0)
+        return type == T1 ? unpremultiply(src, sa) : src;
+    const uint32_t sc[3] = {ch(src, 16), ch(src, 8), ch(src, 0)};
+    return over(dst, src, sa, sc, type);
+}
+uint32_t blend_factor(uint32_t dst, uint32_t src, uint32_t f, comp_type type)
+{
+    if (f >= 255)
+        return blend(dst, src, type);
+    if (f == 0)
+        return dst;
+    const uint32_t sa2 = f * (src >> 24) / 255;
+    if (sa2 == 0)
+        return dst;
+    const uint32_t sc[3] = {f * ch(src, 16) / 255, f * ch(src, 8) / 255, f * ch(src, 0) / 255};
+    if (dst >> 24 == 0) {
+        if (type == T0)
+            return pack(sa2, sc[0], sc[1], sc[2]);
+        if (type == T1)
+            return (unpremultiply(src, src >> 24) & 0x00ffffffu) | sa2 << 24;
+        return (src & 0x00ffffffu) | sa2 << 24;
+    }
+    return over(dst, src, sa2, sc, type);
+}
+
+} // namespace reference
+
+// Sources of every alpha, with channels at the edges of their range and
+// above the alpha (malformed premultiplied colours), in one row each.
+std::vector<uint32_t> edge_sources()
+{
+    std::vector<uint32_t> out;
+    for (uint32_t a = 0; a < 256; ++a) {
+        const uint32_t above = std::min(a + 1, 255u);
+        for (uint32_t c : {0u, a / 2, a, above, 255u})
+            out.push_back(a << 24 | c << 16 | (255 - c) << 8 | above);
+    }
+    return out;
+}
+
+const uint32_t kEdgeDestinations[] = {0x00000000, 0x00ffffff, 0x01ff8001, 0x40102030, 0x80ff00ff,
+                                      0xfe7f807f, 0xff000000, 0xff123456, 0xffffffff, 0xff80ff01};
+
+TEST(composite_test, SurfaceBlendsMatchThePlainArithmeticAtEveryAlpha)
+{
+    const std::vector<uint32_t> sources = edge_sources();
+    // An odd width, and a source and destination that start off their
+    // surfaces' first column.
+    const int w = 37, h = static_cast<int>((sources.size() + w - 1) / w);
+    auto src = make_surface(w + 3, h, 0);
+    auto *sp = static_cast<uint32_t *>(src->pixels);
+    for (size_t i = 0; i < sources.size(); ++i)
+        sp[(i / w) * src->w + 3 + i % w] = sources[i];
+    for (comp_type type : {T0, T1, T2})
+        for (int factor : {255, 254, 128, 1, 0})
+            for (uint32_t under : kEdgeDestinations) {
+                auto dst = make_surface(w + 1, h, under);
+                comp_surface(src.get(), dst.get(), 1, 0, 3, 0, w, h, factor, 0, type);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w + 1; ++x) {
+                        const uint32_t expected =
+                            x == 0 ? under : reference::blend_factor(under, sp[y * src->w + 2 + x], factor, type);
+                        ASSERT_EQ(pixel(dst, x, y), expected)
+                            << std::hex << "src " << sp[y * src->w + 2 + x] << " dst " << under << std::dec << " type "
+                            << type << " factor " << factor;
+                    }
+            }
+}
+
+TEST(composite_test, PixelBlendsAndColourLayersMatchThePlainArithmetic)
+{
+    for (uint32_t src : edge_sources())
+        for (uint32_t under : kEdgeDestinations)
+            for (comp_type type : {T0, T1, T2}) {
+                ASSERT_EQ(comp_blend_pix(under, src, type), reference::blend(under, src, type));
+                ASSERT_EQ(comp_blend_pix_with_alpha_factor(under, src, 100, type),
+                          reference::blend_factor(under, src, 100, type));
+            }
+    // A colour layer blends its premultiplied colour over each pixel.
+    auto premultiplied = [](uint32_t p) {
+        const uint32_t a = p >> 24;
+        return a == 0 ? 0u
+                      : reference::pack(a, a * reference::ch(p, 16) / 255, a * reference::ch(p, 8) / 255,
+                                        a * reference::ch(p, 0) / 255);
+    };
+    for (uint32_t a : {1u, 0x40u, 0x82u, 0xfeu})
+        for (uint32_t rgb : {0x000000u, 0xff8001u, 0xffffffu})
+            for (int premult : {0, 1}) {
+                auto dst = make_surface(11, 1, 0);
+                auto *d = static_cast<uint32_t *>(dst->pixels);
+                std::copy(std::begin(kEdgeDestinations), std::end(kEdgeDestinations), d);
+                comp_color(a << 24 | rgb, dst.get(), 0, 0, 10, 1, 255, 0, premult);
+                for (int x = 0; x < 10; ++x)
+                    ASSERT_EQ(d[x],
+                              reference::blend(kEdgeDestinations[x], premultiplied(a << 24 | rgb), premult ? T0 : T1))
+                        << std::hex << (a << 24 | rgb) << " over " << kEdgeDestinations[x];
+                EXPECT_EQ(d[10], 0u);
+            }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -102,6 +103,58 @@ TEST(imgconv_test, FlipMirrorsExactly)
     std::vector<uint32_t> same = src;
     imgconv_uyvy_flip(same.data(), same.data(), 3, 2, 1, 1);
     EXPECT_EQ(same, out);
+}
+
+TEST(imgconv_test, FlipMatchesAPlainMirrorAtAnyWidthAndAlignment)
+{
+    // Widths around the four-word steps, buffers that start off a word,
+    // and a picture flipped onto itself.
+    for (int w32 : {1, 3, 4, 5, 9})
+        for (size_t offset : {0u, 1u, 2u})
+            for (int flips = 1; flips < 4; ++flips) {
+                const int hflip = flips & 1, vflip = flips >> 1, h = 3;
+                const size_t bytes = static_cast<size_t>(w32) * 4 * h;
+                std::vector<uint8_t> src(bytes + offset), out(bytes + offset + 1, 0xee);
+                for (size_t i = 0; i < bytes; ++i)
+                    src[offset + i] = static_cast<uint8_t>(i * 7 + 1);
+                imgconv_uyvy_flip(out.data() + offset, src.data() + offset, w32, h, hflip, vflip);
+                std::vector<uint8_t> in_place = src;
+                imgconv_uyvy_flip(in_place.data() + offset, in_place.data() + offset, w32, h, hflip, vflip);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w32; ++x) {
+                        const uint8_t *s = &src[offset + (static_cast<size_t>(y) * w32 + x) * 4];
+                        const size_t to =
+                            offset + (static_cast<size_t>(vflip ? h - 1 - y : y) * w32 + (hflip ? w32 - 1 - x : x)) * 4;
+                        // U and V stay; the lumas swap when mirrored.
+                        const uint8_t expected[4] = {s[0], hflip ? s[3] : s[1], s[2], hflip ? s[1] : s[3]};
+                        for (int b = 0; b < 4; ++b) {
+                            ASSERT_EQ(out[to + b], expected[b]) << w32 << " " << offset << " " << flips;
+                            ASSERT_EQ(in_place[to + b], expected[b]) << w32 << " " << offset << " " << flips;
+                        }
+                    }
+                ASSERT_EQ(out[offset + bytes], 0xee);
+            }
+}
+
+TEST(imgconv_test, ConversionsGiveTheSameAtAnyAlignment)
+{
+    // Word-aligned frames go a word at a time; anything else bytewise.
+    std::vector<uint8_t> in(4 * 64 + 1);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (auto fn : {imgconv_uyvy_jpeg_to_uyvy_rec709_studio, imgconv_uyvy_rec709_studio_to_uyvy_jpeg}) {
+        std::vector<uint8_t> aligned(4 * 64), shifted(4 * 64 + 1);
+        std::vector<uint8_t> src(in.begin(), in.begin() + 4 * 64);
+        fn(src.data(), 128, 1, aligned.data());
+        fn(in.data(), 128, 1, shifted.data() + 1);
+        for (size_t i = 0; i < 64; ++i) {
+            uint32_t word;
+            std::memcpy(&word, &in[i * 4], 4);
+            const uint32_t one = convert_one(fn, word);
+            ASSERT_EQ(std::memcmp(&aligned[i * 4], &one, 4), 0) << i;
+        }
+        ASSERT_TRUE(std::equal(aligned.begin(), aligned.end(), shifted.begin() + 1));
+    }
 }
 
 } // namespace

@@ -170,6 +170,36 @@ TEST_F(osdfb_test, VerticalFlipLandsOnTheMirroredRow)
     EXPECT_EQ(colour(27, 2), 0x001f);
 }
 
+TEST_F(osdfb_test, EveryPixelLandsWhereTheFlipsPutIt)
+{
+    // Each pixel's colour and level, checked one by one, over rectangles
+    // that end within an eight-pixel step or on one.
+    for (int w : {32, 44, 40})
+        for (int flips = 0; flips < 4; ++flips) {
+            const int vflip = flips & 1, hflip = flips >> 1;
+            SCOPED_TRACE(testing::Message() << "width " << w << " vflip " << vflip << " hflip " << hflip);
+            start(w, 5);
+            for (size_t i = 0; i < surface_.size(); ++i)
+                surface_[i] = static_cast<uint32_t>(i * 2654435761u);
+            const rect_t rect{{2, 1}, {w - 6, 3}};
+            render({rect}, vflip, hflip);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int sx = hflip ? w - 1 - x : x, sy = vflip ? 4 - y : y;
+                    const bool inside = sx >= rect.orig.x && sx < rect.orig.x + rect.size.w && sy >= rect.orig.y &&
+                                        sy < rect.orig.y + rect.size.h;
+                    if (!inside) {
+                        ASSERT_EQ(colour(x, y), kUntouched) << x << "," << y;
+                        continue;
+                    }
+                    const uint32_t p = surface_[static_cast<size_t>(sy) * w + sx];
+                    const auto rgb565 = static_cast<uint16_t>((p >> 8 & 0xf800) | (p >> 5 & 0x07e0) | (p >> 3 & 0x1f));
+                    ASSERT_EQ(colour(x, y), rgb565) << x << "," << y;
+                    ASSERT_EQ(attribute(x, y), static_cast<int>(p >> 29)) << x << "," << y;
+                }
+        }
+}
+
 TEST_F(osdfb_test, SizeAndVsyncComeFromTheOsdPlane)
 {
     start(32, 4);

@@ -1,0 +1,37 @@
+// Smart-key assignment as the main, edit and active-features menus run it
+// while the smart-key menu stands beside them in its key-assign mode: a
+// scroll or swipe turns the smart-key page, a button press highlights the
+// key under it, and the release of that same button binds the link to
+// that key, returns the smart-key menu to its normal mode, makes it the
+// active screen and flashes the key. A release of another button only
+// brings the remembered key's highlight back; a wheel release asks the
+// menu to leave assignment.
+//
+// Main thread only.
+#pragma once
+
+#include "app/menus/smart_link.h"
+#include "brenmar/base/event.h"
+
+class skassign_handler
+{
+public:
+    enum outcome {
+        consumed,  // the event was used (or ignored) and assignment goes on
+        leave,     // the wheel was released: the menu leaves assignment
+        bound,     // the key holds the link; "smart" is active now
+        no_target, // the key's release came but there is no link to bind
+        failed,    // the smart-key menu refused the link (logged)
+    };
+
+    // `link` is what a completed press binds (NULL: nothing to bind). With
+    // `hand_link` the smart-key menu is also given the link as its target
+    // before it goes back to its normal mode.
+    outcome handle(const struct event *e, const smart_link_t *link, bool hand_link);
+    // Forgets the remembered key.
+    void reset() { key_ = -1; }
+    int key() const { return key_; }
+
+private:
+    int key_ = -1;
+};

@@ -1,0 +1,67 @@
+// Smart-key assignment from the menus.
+#include "app/menus/skassign.h"
+
+#include "app/menu/menu.h"
+#include "app/menus/menus_peers.h"
+#include "brenmar/base/log.h"
+
+namespace
+{
+
+bool button_press(int type) { return type >= EVENT_BUTTON_1_PRESS && type <= EVENT_BUTTON_8_PRESS; }
+bool button_release(int type) { return type >= EVENT_BUTTON_1_RELEASE && type <= EVENT_BUTTON_8_RELEASE; }
+
+} // namespace
+
+skassign_handler::outcome skassign_handler::handle(const struct event *e, const smart_link_t *link, bool hand_link)
+{
+    const menus_smart_ops_t *smart = menus_smart();
+    if (key_ >= 0 && smart)
+        smart->set_key_highlight(key_, 0);
+    const int type = e->type;
+    if (type == EVENT_SCROLL_LEFT || type == EVENT_TOUCH_SWIPE_1) {
+        if (smart)
+            smart->move_page(0);
+        return consumed;
+    }
+    if (type == EVENT_SCROLL_RIGHT || type == EVENT_TOUCH_SWIPE_2) {
+        if (smart)
+            smart->move_page(1);
+        return consumed;
+    }
+    if (type == EVENT_RELEASE)
+        return leave;
+    if (!smart)
+        return consumed;
+    if (button_press(type)) {
+        key_ = smart->key_index_from_event(e);
+        if (key_ >= 0)
+            smart->set_key_highlight(key_, 1);
+        return consumed;
+    }
+    if (!button_release(type))
+        return consumed;
+    // Only the release of the button whose press chose a key binds it: a
+    // release without that press (or of a button beside the keys) must not
+    // bind anything.
+    const int released = smart->key_index_from_event(e);
+    if (key_ < 0 || released != key_) {
+        if (key_ >= 0)
+            smart->set_key_highlight(key_, 1);
+        return consumed;
+    }
+    const int key = key_;
+    key_ = -1;
+    if (!link)
+        return no_target;
+    if (smart->assign_link(key, link) != 0) {
+        LOGMSG(LOG_err, "menu: failed to assign sk\n");
+        return failed;
+    }
+    if (hand_link)
+        smart->set_target_link(link);
+    smart->set_mode(0);
+    menu_controller_set_active("smart");
+    smart->flash_key(key);
+    return bound;
+}

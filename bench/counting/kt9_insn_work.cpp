@@ -1,0 +1,273 @@
+// The unit's hot routines on fixed workloads, each run a given number of
+// times, for scripts/insn-count.sh: it runs this program for the unit
+// under emulation and counts the instructions it executes. Counting two
+// runs of different lengths and dividing the difference lets the start-up
+// and the set-up of the workload drop out.
+//
+//   kt9_insn_work --list              name, unit and units of each routine
+//   kt9_insn_work ROUTINE REPEATS     runs ROUTINE REPEATS times
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/color/clut.h"
+#include "app/looks/look.h"
+#include "app/looks/lut.h"
+#include "app/looks/lut_reader.h"
+#include "app/scopes/overlays.h"
+#include "app/scopes/overlays_lumahistogram.h"
+#include "app/scopes/overlays_waveform.h"
+#include "app/scopes/overlays_ycbcrparade.h"
+#include "app/scopes/overlays_ycbcrvectorscope.h"
+#include "bench_support.h"
+#include "brenmar/base/linked_list.h"
+#include "brenmar/display/composite.h"
+#include "brenmar/display/imgconv.h"
+#include "brenmar/display/kt9_fb.h"
+#include "brenmar/display/memset32.h"
+#include "brenmar/display/osdfb.h"
+
+namespace
+{
+
+constexpr int kScreenW = 1280, kScreenH = 800;
+constexpr int kFrameW = 1280, kFrameH = 720;
+constexpr double kScreen = double(kScreenW) * kScreenH;
+constexpr double kFrame = double(kFrameW) * kFrameH;
+
+// Keeps results alive, so that the compiler cannot drop the work.
+volatile uint32_t g_sink;
+
+SDL_Surface *argb_surface(int w, int h, uint32_t fill)
+{
+    SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000);
+    if (!s) {
+        std::fprintf(stderr, "no surface: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    memset32(s->pixels, fill, static_cast<size_t>(w) * h);
+    return s;
+}
+
+std::vector<uint32_t> scrambled(size_t n)
+{
+    std::vector<uint32_t> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint32_t>(i * 2654435761u);
+    return v;
+}
+
+void memset32_run(int reps)
+{
+    std::vector<uint32_t> screen(static_cast<size_t>(kScreenW) * kScreenH);
+    for (int i = 0; i < reps; ++i)
+        memset32(screen.data(), 0x00800080u + static_cast<uint32_t>(i), screen.size());
+    g_sink = screen[screen.size() / 2];
+}
+
+void osdfb_run(int reps, int flip)
+{
+    root();
+    if (kt9_fb_init({kScreenW, kScreenH}, {kFrameW, kFrameH}) != 0) {
+        std::fprintf(stderr, "framebuffer init failed\n");
+        std::exit(1);
+    }
+    std::vector<uint32_t> surface = scrambled(static_cast<size_t>(kScreenW) * kScreenH);
+    rect_t all{{0, 0}, {kScreenW, kScreenH}};
+    linked_list_t *dirty = linked_list_create();
+    linked_list_append(dirty, &all);
+    for (int i = 0; i < reps; ++i)
+        osdfb_render(surface.data(), dirty, flip, flip);
+    linked_list_destroy(dirty);
+    kt9_fb_uninit();
+}
+
+void flip_run(int reps)
+{
+    std::vector<uint32_t> in = scrambled(static_cast<size_t>(kFrameW) * kFrameH / 2), out(in.size());
+    for (int i = 0; i < reps; ++i)
+        imgconv_uyvy_flip(out.data(), in.data(), kFrameW / 2, kFrameH, 1, 1);
+    g_sink = out[0];
+}
+
+void uyvy709_run(int reps)
+{
+    std::vector<uint32_t> in = scrambled(static_cast<size_t>(kFrameW) * kFrameH / 2), out(in.size());
+    for (int i = 0; i < reps; ++i)
+        imgconv_uyvy_jpeg_to_uyvy_rec709_studio(static_cast<uint8_t *>(static_cast<void *>(in.data())), kFrameW,
+                                                kFrameH, static_cast<uint8_t *>(static_cast<void *>(out.data())));
+    g_sink = out[0];
+}
+
+// A full-screen layer with a mix of opaque, transparent and partly
+// transparent pixels, as a dimmed menu over the picture.
+void blend_run(int reps, int alpha_factor)
+{
+    SDL_Surface *src = argb_surface(kScreenW, kScreenH, 0);
+    auto *p = static_cast<uint32_t *>(src->pixels);
+    for (size_t i = 0; i < static_cast<size_t>(kScreenW) * kScreenH; ++i)
+        p[i] = (i % 3 == 0) ? 0xff204060 : (i % 3 == 1) ? 0x00000000 : 0x80402010;
+    SDL_Surface *dst = argb_surface(kScreenW, kScreenH, 0xff101010);
+    for (int i = 0; i < reps; ++i)
+        comp_surface(src, dst, 0, 0, 0, 0, kScreenW, kScreenH, alpha_factor, 0,
+                     COMP_TYPE_PMULT_SRC_NONPMULT_DST_NONPMULT_OUT);
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+}
+
+void dim_run(int reps)
+{
+    SDL_Surface *dst = argb_surface(kScreenW, kScreenH, 0xff808080);
+    for (int i = 0; i < reps; ++i)
+        comp_color(0x82000000, dst, 0, 0, kScreenW, kScreenH, 255, 0, 0);
+    SDL_FreeSurface(dst);
+}
+
+void lattice_run(int reps)
+{
+    look_t *look = bench_look();
+    const bench_screen_chain chain(look, 1);
+    std::vector<uint8_t> out(CLUT_LATTICE_BYTES);
+    for (int i = 0; i < reps; ++i)
+        clut_lattice_build(chain.steps, out.data(), CLUT_LATTICE_SIZE);
+    g_sink = out[out.size() / 2];
+    look_destroy(look);
+}
+
+void sample_look_run(int reps)
+{
+    look_t *look = bench_look();
+    for (int i = 0; i < reps; ++i)
+        lut_unref(lut_from_look(look, 33));
+    look_destroy(look);
+}
+
+std::string g_cube;
+double cube_bytes()
+{
+    if (g_cube.empty())
+        g_cube = write_cube(33);
+    return static_cast<double>(std::filesystem::file_size(root().host(g_cube.c_str())));
+}
+
+void read_cube_run(int reps)
+{
+    cube_bytes();
+    for (int i = 0; i < reps; ++i) {
+        lut_t *lut = lut_new();
+        if (!lut_load_file(g_cube.c_str(), lut)) {
+            std::fprintf(stderr, "cube load failed\n");
+            std::exit(1);
+        }
+        lut_unref(lut);
+    }
+}
+
+// Each scope at its full-screen size and highest resolution, over its
+// graticule, on a picture whose values spread as a camera's do.
+void scope_run(int reps, const overlay_scope_t &scope, int (*init)(), void (*uninit)(), void (*settings)())
+{
+    root();
+    plat_chdir("/kt9/app");
+    if (init() != 0) {
+        std::fprintf(stderr, "scope background missing\n");
+        std::exit(1);
+    }
+    if (settings)
+        settings();
+    if (scope.configure(OVERLAY_SIZE_FULL_SCREEN, {kFrameW, kFrameH}, 1, 0, 0, 0, 50) != 0) {
+        std::fprintf(stderr, "scope configure failed\n");
+        std::exit(1);
+    }
+    rect_size_t plane{0, 0};
+    int zoom = 0, expand = 0;
+    scope.dimensions(&plane, &zoom, &expand);
+    std::vector<uint32_t> buffer(static_cast<size_t>(plane.w) * plane.h / 2);
+    const std::vector<uint8_t> frame = camera_like_frame(kFrameW, kFrameH);
+    for (int i = 0; i < reps; ++i)
+        scope.compute(frame.data(), buffer.data());
+    g_sink = buffer[buffer.size() / 2];
+    uninit();
+}
+
+struct routine {
+    const char *name;
+    const char *unit; // what one count is per
+    std::function<double()> units;
+    std::function<void(int)> run;
+};
+
+const std::vector<routine> &routines()
+{
+    static const std::vector<routine> all = {
+        {"memset32", "pixel", [] { return kScreen; }, memset32_run},
+        {"osdfb_render", "pixel", [] { return kScreen; }, [](int n) { osdfb_run(n, 0); }},
+        {"osdfb_render_flipped", "pixel", [] { return kScreen; }, [](int n) { osdfb_run(n, 1); }},
+        {"imgconv_uyvy_flip", "pixel", [] { return kFrame; }, flip_run},
+        {"comp_surface_blend_255", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 255); }},
+        {"comp_surface_blend_128", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 128); }},
+        {"comp_color_dim", "pixel", [] { return kScreen; }, dim_run},
+        {"uyvy_jpeg_to_709", "pixel", [] { return kFrame; }, uyvy709_run},
+        {"clut_lattice_build", "build", [] { return 1.0; }, lattice_run},
+        {"lut_from_look_33", "call", [] { return 1.0; }, sample_look_run},
+        {"lut_read_cube_33", "byte", cube_bytes, read_cube_run},
+        {"waveform_compute", "pixel", [] { return kFrame; },
+         [](int n) {
+             scope_run(n, overlays_waveform, waveform_init, waveform_uninit, [] { waveform_set_resolution(3); });
+         }},
+        {"lumahistogram_compute", "pixel", [] { return kFrame; },
+         [](int n) { scope_run(n, overlays_lumahistogram, lumahistogram_init, lumahistogram_uninit, nullptr); }},
+        {"ycbcrparade_compute", "pixel", [] { return kFrame; },
+         [](int n) { scope_run(n, overlays_ycbcrparade, ycbcrparade_init, ycbcrparade_uninit, nullptr); }},
+        {"vectorscope_compute", "pixel", [] { return kFrame; },
+         [](int n) {
+             scope_run(n, overlays_ycbcrvectorscope, ycbcrvectorscope_init, ycbcrvectorscope_uninit, nullptr);
+         }},
+    };
+    return all;
+}
+
+void usage(std::FILE *to)
+{
+    std::fprintf(to, "usage: kt9_insn_work --list | ROUTINE REPEATS\n"
+                     "Runs one of the unit's hot routines REPEATS times on a fixed workload, for counting\n"
+                     "the instructions it executes under emulation (scripts/insn-count.sh).\n"
+                     "  --list   prints each routine's name, what its count is per, and how many\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const routine &r : routines())
+            std::printf("%s %s %.0f\n", r.name, r.unit, r.units());
+        return 0;
+    }
+    if (argc != 3) {
+        usage(stderr);
+        return 2;
+    }
+    char *end = nullptr;
+    const long reps = std::strtol(argv[2], &end, 10);
+    if (*end != '\0' || reps < 0 || reps > 1000) {
+        std::fprintf(stderr, "kt9_insn_work: REPEATS must be 0 to 1000, not '%s'\n", argv[2]);
+        return 2;
+    }
+    for (const routine &r : routines())
+        if (std::strcmp(r.name, argv[1]) == 0) {
+            r.run(static_cast<int>(reps));
+            return 0;
+        }
+    std::fprintf(stderr, "kt9_insn_work: no routine '%s' (--list names them)\n", argv[1]);
+    return 2;
+}

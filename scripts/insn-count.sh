@@ -1,0 +1,117 @@
+#!/bin/sh
+# Counts the instructions the unit's build executes in each hot routine,
+# under emulation of its ARM926 (qemu-arm with a counting plugin), and
+# prints them per pixel (per byte, per build or per call where the routine
+# works on other things) with the time they take at 300 MHz and one
+# instruction per cycle, a lower bound on the unit.
+#
+#   sh scripts/insn-count.sh [--check] [--program FILE] [ROUTINE...]
+#
+# --check compares each count with its budget in bench/insn-budget.txt and
+# fails when one is above it. The counts do not depend on this machine's
+# load, so the budgets can be tight. --program counts another armel build
+# of kt9_insn_work (an older one, to compare) instead of build-armel's.
+#
+# The counter is armel-insn-count of the shared tools beside the checkout
+# (../shared/tools/insn-count/); $KT9_INSN_COUNT names another. The armel
+# build is build-armel/ (configured as scripts/test-armel.sh does).
+set -eu
+cd "$(dirname "$0")/.."
+top=$(pwd)
+
+budget_file=bench/insn-budget.txt
+# Repeats of the longer run; the shorter one runs each routine once.
+extra=2
+
+one() { # routine repeats -> instruction count, nothing when it failed
+  log=build-armel/insn-count.log
+  if "$counter" "$program" "$1" "$2" >/dev/null 2>"$log"; then
+    sed -n 's/^insns: //p' "$log" | tail -n 1
+  else
+    sed '/^insns: /d' "$log" >&2
+  fi
+}
+
+check=no
+program=
+while [ $# -gt 0 ]; do
+  case $1 in
+  --check) check=yes; shift ;;
+  --program)
+    [ $# -ge 2 ] || { echo "insn-count: --program needs a file" >&2; exit 2; }
+    program=$2
+    shift 2
+    ;;
+  -h | --help)
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+    ;;
+  -*) echo "insn-count: unknown option $1" >&2; exit 2 ;;
+  *) break ;;
+  esac
+done
+
+counter=${KT9_INSN_COUNT:-$top/../shared/tools/insn-count/armel-insn-count}
+if [ ! -x "$counter" ]; then
+  echo "insn-count: no counter at $counter (set KT9_INSN_COUNT)" >&2
+  exit 2
+fi
+
+if [ -z "$program" ]; then
+  sh scripts/deps-armel.sh
+  if [ ! -f build-armel/build.ninja ]; then
+    cmake -S . -B build-armel -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_WERROR=ON -DKT9_BUILD_BENCH=ON >/dev/null
+  fi
+  cmake --build build-armel --target kt9_insn_work -j "${KT9_JOBS:-4}" >/dev/null
+  program=build-armel/bench/kt9_insn_work
+fi
+mkdir -p build-armel
+
+list=$("$counter" "$program" --list 2>/dev/null | grep -v '^insns:')
+if [ $# -gt 0 ]; then
+  wanted=$*
+  list=$(echo "$list" | while read -r name unit units; do
+    for w in $wanted; do
+      if [ "$w" = "$name" ]; then echo "$name $unit $units"; fi
+    done
+  done)
+fi
+
+rm -f build-armel/insn-count.failed
+echo "| routine | instructions | per | at 300 MHz |"
+echo "|---|---|---|---|"
+echo "$list" | while read -r name unit units; do
+  [ -n "$name" ] || continue
+  short=$(one "$name" 1)
+  long=$(one "$name" $((1 + extra)))
+  if [ -z "$short" ] || [ -z "$long" ]; then
+    echo "| $name | failed | | |"
+    echo "insn-count: $name did not run" >&2
+    echo fail >>"$top/build-armel/insn-count.failed"
+    continue
+  fi
+  awk -v n="$name" -v u="$unit" -v units="$units" -v s="$short" -v l="$long" -v k="$extra" 'BEGIN {
+    per = (l - s) / k / units
+    ms = per * units / 300000
+    if (u == "pixel" || u == "byte") c = sprintf("%.1f", per)
+    else c = sprintf("%.2f M", per / 1e6)
+    t = ms >= 1000 ? sprintf("%.2f s", ms / 1000) : sprintf("%.1f ms", ms)
+    printf "| `%s` | %s | %s | %s |\n", n, c, u, t
+  }'
+  if [ "$check" = yes ]; then
+    budget=$(awk -v n="$name" '$1 == n { print $2 }' "$budget_file")
+    if [ -z "$budget" ]; then
+      echo "insn-count: no budget for $name in $budget_file" >&2
+      echo fail >>"$top/build-armel/insn-count.failed"
+    elif ! awk -v units="$units" -v s="$short" -v l="$long" -v k="$extra" -v b="$budget" \
+      'BEGIN { exit !((l - s) / k / units <= b) }'; then
+      echo "insn-count: $name is above its budget of $budget per $unit" >&2
+      echo fail >>"$top/build-armel/insn-count.failed"
+    fi
+  fi
+done
+if [ -f build-armel/insn-count.failed ]; then
+  rm -f build-armel/insn-count.failed
+  exit 1
+fi

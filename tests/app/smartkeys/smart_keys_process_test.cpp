@@ -1,0 +1,289 @@
+// The smart keys inside kt9_app on the simulator, driven by the simulated
+// buttons and wheel: a function key tapped with its own values, held into
+// its editor, edited and deleted; a key of the older LUT form and an output
+// look key behind its dialog; the sunhood layout; and a hand-edited
+// configuration with bad key entries. Results are read from the feature
+// model, the FPGA, the log and the configuration file the program leaves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "look_files.h"
+#include "sim_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char kHeader[] = "!config.format_version: v2\n!config.user_tag: kt9-config-v3\n";
+
+class smart_keys_process_test : public ::testing::Test
+{
+protected:
+    std::string root() const { return dir_.path() + "/root"; }
+    std::string out() const { return dir_.path() + "/out.txt"; }
+
+    void start(const std::string &config)
+    {
+        fs::create_directories(root() + "/.sim");
+        fs::create_directories(root() + "/media/flash");
+        std::ofstream(root() + "/media/flash/kt9.cnf") << kHeader << config;
+        app_ = std::make_unique<child_process>(
+            std::vector<std::string>{"/bin/sh", "-c",
+                                     "exec stdbuf -oL -eL " + program_command(KT9_APP_PATH) +
+                                         " --console --nofadeout > " + out() + " 2>&1"},
+            std::vector<std::string>{"KT9_SIM_ROOT=" + root(), "ASAN_OPTIONS=verify_asan_link_order=0"});
+        ASSERT_TRUE(wait_log("KT9 app ready")) << read_host_file(out());
+    }
+    static bool write_line(const std::string &fifo, const std::string &line)
+    {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        const std::string l = line + "\n";
+        const bool ok = write(fd, l.data(), l.size()) == static_cast<ssize_t>(l.size());
+        close(fd);
+        return ok;
+    }
+    // One line to the event pipe. The program keeps only the first line of
+    // each read, so the next line waits until the pipe is empty again.
+    void event(const std::string &line)
+    {
+        const int fd = open((root() + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        const std::string l = line + "\n";
+        ASSERT_EQ(write(fd, l.data(), l.size()), static_cast<ssize_t>(l.size()));
+        EXPECT_TRUE(eventually([fd] {
+            int queued = 0;
+            return ioctl(fd, FIONREAD, &queued) == 0 && queued == 0;
+        })) << line;
+        close(fd);
+    }
+    // A control command's answer once it holds `wanted`, else "".
+    std::string ask(const std::string &command, const std::string &wanted = "")
+    {
+        std::string answer;
+        eventually([&] {
+            const size_t before = read_host_file(root() + "/.sim/control.out").size();
+            if (!write_line(root() + "/.sim/control", command))
+                return false;
+            const std::string marker = "> " + command + "\n";
+            return eventually(
+                       [&] {
+                           const std::string all = read_host_file(root() + "/.sim/control.out");
+                           const size_t at = all.find(marker, before);
+                           if (at == std::string::npos)
+                               return false;
+                           const size_t next = all.find("\n> ", at + marker.size());
+                           answer = all.substr(at + marker.size(), next == std::string::npos
+                                                                       ? std::string::npos
+                                                                       : next + 1 - at - marker.size());
+                           return true;
+                       },
+                       2000) &&
+                   answer.find(wanted) != std::string::npos;
+        });
+        return answer.find(wanted) != std::string::npos ? answer : "";
+    }
+    // Waits until the feature model shows `line`.
+    bool feature(const std::string &line) { return !ask("features", line + "\n").empty(); }
+    int log_count(const std::string &text) const
+    {
+        const std::string content = read_host_file(out());
+        int n = 0;
+        for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    bool wait_log(const std::string &text, int count = 1)
+    {
+        return eventually([&] { return log_count(text) >= count; });
+    }
+    // Ends the program; its configuration file as it left it.
+    std::string finish()
+    {
+        write_line(root() + "/tmp/kt9-event", "exit");
+        process_result r = app_->finish();
+        EXPECT_EQ(r.status, 0) << read_host_file(out());
+        return read_host_file(root() + "/media/flash/kt9.cnf");
+    }
+    void click(int button)
+    {
+        event("button-" + std::to_string(button) + "-press");
+        event("button-" + std::to_string(button) + "-release");
+    }
+    // The FPGA's line for one LUT table: its size and checksum.
+    std::string lut(int sel)
+    {
+        const std::string all = ask("fpga", "fpga: lut 3:");
+        const std::string key = "fpga: lut " + std::to_string(sel) + ":";
+        const size_t at = all.find(key);
+        return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
+    }
+    static bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+    temp_dir dir_;
+    std::unique_ptr<child_process> app_;
+};
+
+TEST_F(smart_keys_process_test, FunctionKeyTapEditAndDelete)
+{
+    start("opt.scope.waveform.on: 1\n"
+          "opt.scope.waveform.intensity: 80\n"
+          "sk.5.details.waveform_intensity: 30\n");
+    // The first press opens the menu; its release taps the key: the
+    // waveform comes back with the key's own intensity.
+    click(5);
+    EXPECT_TRUE(feature("property waveform_intensity 30"));
+    EXPECT_TRUE(feature("function waveform value 1 state on"));
+    ask("screenshot /tmp/smart-normal.png", "ok");
+    click(5);
+    EXPECT_TRUE(feature("function waveform value 0 state off"));
+
+    // A hold switches the waveform on with the key's values and opens the
+    // editor on the style row.
+    ask("press 5");
+    EXPECT_TRUE(feature("function waveform value 1 state on"));
+    ask("release 5");
+    ask("screenshot /tmp/smart-edit.png", "ok");
+    event("release");
+    event("scroll-right");
+    event("release");
+    EXPECT_TRUE(feature("property waveform_style 'blue_chrominance'"));
+    // "Delete" is the last row.
+    for (int i = 0; i < 10; ++i)
+        event("scroll-right");
+    event("release");
+    EXPECT_TRUE(feature("function waveform value 0 state off"));
+    ask("screenshot /tmp/smart-deleted.png", "ok");
+
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.5.id: ''\n")) << cnf;
+    EXPECT_FALSE(has(cnf, "sk.5.details")) << cnf;
+    EXPECT_TRUE(has(cnf, "opt.scope.waveform.style: 'blue_chrominance'\n")) << cnf;
+    // Every toggleable default key keeps its own values from the start.
+    EXPECT_TRUE(has(cnf, "sk.6.details.vectorscope_size: ")) << cnf;
+}
+
+TEST_F(smart_keys_process_test, SingleRangeKeyStepsWithTheWheel)
+{
+    start("");
+    const std::string matrix = ask("fpga", "fpga: matrix 0:");
+    click(3);
+    EXPECT_TRUE(wait_log("menu-smart: active key set to '3'"));
+    for (int i = 0; i < 3; ++i)
+        event("scroll-right");
+    EXPECT_TRUE(feature("property image_brightness 53"));
+    const std::string after = ask("fpga", "fpga: matrix 0:");
+    EXPECT_NE(after.substr(after.find("fpga: matrix 0:"), 50), matrix.substr(matrix.find("fpga: matrix 0:"), 50))
+        << "the picture matrix follows";
+    // The wheel's release ends the adjustment: the next turn is a page.
+    event("release");
+    event("scroll-right");
+    EXPECT_TRUE(wait_log("menu-smart: advanced to page: 2"));
+    EXPECT_TRUE(feature("property image_brightness 53"));
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "opt.image.brightness: 53\n")) << cnf;
+}
+
+TEST_F(smart_keys_process_test, OlderLutKeyAndOutputLookKey)
+{
+    fs::create_directories(root() + "/.sim/sdcard");
+    std::ofstream(root() + "/.sim/sdcard/Warm.cube") << cube_text(9, 0.5);
+    start("sk.17.id: 'lut'\n"
+          "sk.17.details.lut_uid: 'Warm.cube'\n"
+          "sk.17.details.lut_name: 'Warm'\n"
+          "sk.17.details.collection_type: 'external'\n"
+          "sk.17.details.collection_uid: 'sd'\n"
+          "sk.17.details.collection_name: 'SD'\n"
+          "sk.17.details.target: 'primary'\n"
+          "sk.18.id: 'look'\n"
+          "sk.18.details.path: 'sdcard/Warm.cube'\n"
+          "sk.18.details.type: 'lut'\n"
+          "sk.18.details.target: 'output'\n"
+          "sk.18.details.name: 'Warm'\n"
+          "sk.18.details.location_name: 'SD Card'\n");
+    ask("sdcard insert", "");
+    ASSERT_FALSE(ask("state", "/media/sdcard").empty()) << "the card is mounted";
+    const std::string screen_plain = lut(0), output_plain = lut(2);
+
+    // Open, turn to the third page, tap key 17.
+    click(1);
+    event("scroll-right");
+    event("scroll-right");
+    EXPECT_TRUE(wait_log("menu-smart: advanced to page: 3"));
+    ask("screenshot /tmp/smart-looks.png", "ok");
+    click(1);
+    EXPECT_TRUE(wait_log("sk-look: converted lut details to look path 'sdcard/Warm.cube'"));
+    EXPECT_TRUE(eventually([&] { return lut(0) != screen_plain; }));
+
+    // Key 18 changes the output look only through its dialog.
+    click(2);
+    event("scroll-left");
+    event("push");
+    event("release");
+    EXPECT_EQ(lut(2), output_plain) << "Cancel left the output as it was";
+    click(2);
+    event("push");
+    event("release");
+    EXPECT_TRUE(eventually([&] { return lut(2) != output_plain; }));
+
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.17.id: 'lut'\n")) << "never rewritten\n" << cnf;
+    EXPECT_TRUE(has(cnf, "look.screen.path: 'sdcard/Warm.cube'\n")) << cnf;
+    EXPECT_TRUE(has(cnf, "look.output.path: 'sdcard/Warm.cube'\n")) << cnf;
+}
+
+TEST_F(smart_keys_process_test, SunhoodLayout)
+{
+    start("opt.sunhood_mode.on: 1\n");
+    // Button 2 holds key 1: help tips flip; button 1 has no key.
+    click(2);
+    EXPECT_TRUE(feature("function help_tips value 0 state off"));
+    click(1);
+    EXPECT_TRUE(feature("function help_tips value 0 state off"));
+    ask("screenshot /tmp/smart-sunhood.png", "ok");
+    for (int i = 0; i < 6; ++i)
+        event("scroll-right");
+    EXPECT_TRUE(wait_log("menu-smart: advanced to page: 6"));
+    EXPECT_TRUE(wait_log("menu-smart: advanced to page: 1"));
+    finish();
+}
+
+TEST_F(smart_keys_process_test, BadKeyEntriesBindNothing)
+{
+    start("sk.17.id: 'func_no_such_function'\n"
+          "sk.18.id: 'menu_gradeedit_menu'\n"
+          "sk.19.id: 'look'\n"
+          "sk.19.details.path: 'sdcard/../../etc/passwd'\n"
+          "sk.19.details.type: 'lut'\n"
+          "sk.19.details.target: 'screen'\n"
+          "sk.19.details.name: 'x'\n"
+          "sk.19.details.location_name: 'y'\n"
+          "sk.25.id: 'func_waveform'\n"
+          "sk.20.id: 'look'\n"
+          "sk.8.details.zebra1_lower_limit: -5\n");
+    click(1);
+    event("scroll-right");
+    event("scroll-right");
+    for (int b = 1; b <= 8; ++b)
+        click(b);
+    ask("screenshot /tmp/smart-bad.png", "ok");
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.8.details.zebra1_lower_limit: -5\n")) << cnf;
+    EXPECT_TRUE(has(cnf, "sk.18.id: 'menu_gradeedit_menu'\n")) << "kept, not bound\n" << cnf;
+    EXPECT_FALSE(has(cnf, "look.screen.path: 'sdcard/..")) << cnf;
+    EXPECT_EQ(log_count("menu: no controller for uid"), 0) << read_host_file(out());
+    EXPECT_EQ(log_count("ERROR: AddressSanitizer"), 0) << read_host_file(out());
+}
+
+} // namespace
