@@ -18,6 +18,7 @@
 #include "app/ui/display_text.h"
 #include "app/ui/image_save.h"
 #include "app/ui/sysmsg.h"
+#include "app/video/video.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/codec/buffer_memory.h"
@@ -99,12 +100,15 @@ int image_capture_completion(void *)
     const std::string path = std::string(dir) + "/" + name;
     bool saved = false;
     int w = 0, h = 0, bpp = 0;
-    auto *frame = static_cast<uint8_t *>(kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp));
+    const bool frame = kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp) != nullptr;
     const unsigned size = static_cast<unsigned>(w) * static_cast<unsigned>(h) * static_cast<unsigned>(bpp) / 8;
     void *copy = frame && size ? buffer_alloc(size) : nullptr;
+    if (copy && video_copy_shown_frame(copy, size, &w, &h, &bpp) != 0) {
+        buffer_free(copy, size);
+        copy = nullptr;
+    }
     if (copy) {
         auto *data = static_cast<uint8_t *>(copy);
-        memcpy(data, frame, size);
         imgconv_uyvy_rec709_studio_to_uyvy_jpeg(data, w, h, data);
         // Written beside its final name and renamed once complete, so that a
         // failure or a power cut never leaves a broken Image-N.jpg.
