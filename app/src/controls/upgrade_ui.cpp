@@ -125,9 +125,7 @@ int upgrade_ui_launch(void)
     for (const search_place &p : kPlaces) {
         const int found = look_for_file(p.dir, kPattern, name, sizeof(name));
         if (found == 2) {
-            char full[512];
-            snprintf(full, sizeof(full), "%s/%s", p.dir, name);
-            LOGMSG(LOG_dbg, "upgrade: n files %d, full_file_name \"%s\"\n", found, full);
+            LOGMSG(LOG_dbg, "upgrade: n files %d, full_file_name \"%s/%s\"\n", found, p.dir, name);
             return show("Too many upgrade files.");
         }
         if (found == 1) {
@@ -159,16 +157,19 @@ int upgrade_ui_launch(void)
     const bool allowed =
         cur_major != -1 && new_major != -1 && (new_major >= 2 || (new_major == cur_major + 1 && new_minor == 0));
     if (!allowed) {
-        snprintf(message, sizeof(message), "Only allowed upgrade from %s to V%d.x or V%d.0", current, cur_major,
-                 cur_major + 1);
+        if (snprintf(message, sizeof(message), "Only allowed upgrade from %s to V%d.x or V%d.0", current, cur_major,
+                     cur_major + 1) >= static_cast<int>(sizeof(message)))
+            LOGMSG(LOG_dbg, "upgrade: dialog text cut\n");
         dialog.options = kOk;
         dialog.count = 1;
         dialog.default_option = 0;
         dialog.done = nullptr;
         return confirm_ctrl_present(&dialog);
     }
-    snprintf(message, sizeof(message), "Source: %s\nFile: %s\n\nUpgrade from: %s\n\nUpgrade to: %s", place->source,
-             name, current, bundle);
+    // Long names are cut to the dialog's buffer, never past it.
+    if (snprintf(message, sizeof(message), "Source: %s\nFile: %s\n\nUpgrade from: %s\n\nUpgrade to: %s", place->source,
+                 name, current, bundle) >= static_cast<int>(sizeof(message)))
+        LOGMSG(LOG_dbg, "upgrade: dialog text cut\n");
     dialog.options = kChoice;
     dialog.count = 2;
     dialog.default_option = 0;
