@@ -5,8 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target kt9_app
+build=$(sh scripts/configure.sh)
+cmake --build "$build" --target kt9_app
 export KT9_SIM_ROOT="${KT9_SIM_ROOT:-$PWD/kt9-sim-root}"
 echo "simulator root: $KT9_SIM_ROOT"
 exec ./build/app/kt9_app --console "$@"

@@ -6,17 +6,9 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh
 
-build=build
-flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
-if [ "${1:-}" = "--sanitize" ]; then
-  build=build-sanitize
-  flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON"
-fi
-
 sh scripts/check-source.sh
 
-# shellcheck disable=SC2086
-cmake -S . -B "$build" -G Ninja -DKT9_WERROR=ON -DKT9_BUILD_BENCH=ON $flags >/dev/null
+build=$(sh scripts/configure.sh "$@")
 cmake --build "$build"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"

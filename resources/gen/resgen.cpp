@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace resgen
 {
@@ -191,6 +192,53 @@ bool write_tga(const std::string &path, const canvas &c)
     for (uint32_t p : c.px)
         bytes.insert(bytes.end(), {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)});
     return write_file(path, bytes);
+}
+
+namespace
+{
+
+void put_be32(std::vector<uint8_t> &out, uint32_t v)
+{
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+void put_chunk(std::vector<uint8_t> &out, const char type[4], const std::vector<uint8_t> &data)
+{
+    put_be32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_be32(out, uint32_t(crc32(0, &out[start], uInt(out.size() - start))));
+}
+
+} // namespace
+
+bool write_png(const std::string &path, const canvas &c)
+{
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(c.h) * (size_t(c.w) * 4 + 1));
+    for (int y = 0; y < c.h; ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < c.w; ++x) {
+            uint32_t p = c.px[size_t(y) * c.w + x];
+            raw.insert(raw.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+        }
+    }
+    uLongf packed_size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), 9) != Z_OK)
+        return false;
+    packed.resize(packed_size);
+
+    std::vector<uint8_t> header;
+    put_be32(header, uint32_t(c.w));
+    put_be32(header, uint32_t(c.h));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    put_chunk(out, "IHDR", header);
+    put_chunk(out, "IDAT", packed);
+    put_chunk(out, "IEND", {});
+    return write_file(path, out);
 }
 
 bool write_jpeg(const std::string &path, const canvas &c, int quality)

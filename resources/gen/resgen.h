@@ -60,6 +60,9 @@ struct yuv_picture {
 
 // 32-bit TGA with straight alpha, top row first (what the image loader takes).
 bool write_tga(const std::string &path, const canvas &c);
+// 8-bit RGBA PNG with straight alpha (for files the programs load by a
+// ".png" name).
+bool write_png(const std::string &path, const canvas &c);
 // Baseline JPEG of the canvas's colours.
 bool write_jpeg(const std::string &path, const canvas &c, int quality);
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);

@@ -203,15 +203,21 @@ canvas input_label()
     return c;
 }
 
+// The cross of the exit and delete icons.
+void cross(canvas &c)
+{
+    c.paint(kWhite, [](double x, double y) {
+        return x >= 11 && x <= 25 && y >= 11 && y <= 25 &&
+               (std::fabs((x - 18) - (y - 18)) <= 1.7 || std::fabs((x - 18) + (y - 18)) <= 1.7);
+    });
+}
+
 canvas hold_icon(bool exit)
 {
     canvas c(36, 36);
     if (exit) {
         ring(c, 18, 18, 14, 16.5, kWhite);
-        c.paint(kWhite, [](double x, double y) {
-            return x >= 11 && x <= 25 && y >= 11 && y <= 25 &&
-                   (std::fabs((x - 18) - (y - 18)) <= 1.7 || std::fabs((x - 18) + (y - 18)) <= 1.7);
-        });
+        cross(c);
     } else {
         rounded(c, 4, 9, 32, 27, 4, kAccent);
         outline(c, 4, 9, 32, 27, 2, kWhite);
@@ -419,6 +425,90 @@ canvas range_indicator(int which)
     return c;
 }
 
+// A node row's kind at the right end of its 232-wide button: a grade's
+// three bars, a look's film frame, the plus of "Add Correction".
+canvas node_kind(int which) // 0 grade, 1 look, 2 add
+{
+    canvas c(232, 36);
+    if (which == 0) {
+        const uint32_t bars[3] = {0xffe03030, 0xff30c030, 0xff3060f0};
+        for (int k = 0; k < 3; ++k)
+            c.rect(200 + 7 * k, 24 - 4 * k, 205 + 7 * k, 28, bars[k]);
+    } else if (which == 1) {
+        outline(c, 198, 9, 222, 27, 2, kWhite);
+        c.rect(204, 14, 216, 22, kMidGrey);
+    } else {
+        c.rect(200, 17, 220, 19, kWhite);
+        c.rect(209, 8, 211, 28, kWhite);
+    }
+    return c;
+}
+
+canvas node_arrow(bool up)
+{
+    canvas c(16, 14);
+    if (up)
+        triangle(c, 8, 0, 16, 14, 0, 14, kWhite);
+    else
+        triangle(c, 0, 0, 16, 0, 8, 14, kWhite);
+    return c;
+}
+
+// Split screen: a frame with its left half open (off) or filled (on).
+canvas split_icon(bool on)
+{
+    canvas c(50, 36);
+    outline(c, 11, 8, 39, 28, 1.5, kWhite);
+    c.rect(24.5, 8, 25.5, 28, kWhite);
+    if (on)
+        c.rect(13, 10, 24.5, 26, kAccent);
+    return c;
+}
+
+// ---- look load menu ----
+
+// A look row's mark at the right end of its 232-wide button: a small
+// three-colour swatch, framed (stored looks get a green frame).
+canvas lut_mark(bool stored)
+{
+    canvas c(232, 36);
+    const uint32_t cols[3] = {0xffe03030, 0xff30c030, 0xff3060f0};
+    for (int k = 0; k < 3; ++k)
+        c.rect(205 + 5 * k, 12, 210 + 5 * k, 24, cols[k]);
+    outline(c, 203, 10, 222, 26, 1.5, stored ? kAccent : kWhite);
+    return c;
+}
+
+// The preview marker: an eye above the row.
+canvas preview_mark()
+{
+    canvas c(30, 30);
+    c.paint(kWhite, [](double x, double y) {
+        const double dx = (x - 15) / 13, dy = (y - 15) / 7;
+        return dx * dx + dy * dy <= 1;
+    });
+    disc(c, 15, 15, 5, kBlack);
+    disc(c, 15, 15, 2.5, kAccent);
+    return c;
+}
+
+// HOLD icons of the look rows: store (an arrow into a tray), delete (a
+// cross in a ring).
+canvas hold_look(bool store)
+{
+    canvas c(36, 36);
+    if (store) {
+        c.rect(16.5, 5, 19.5, 20, kWhite);
+        triangle(c, 10, 18, 26, 18, 18, 26, kWhite);
+        outline(c, 6, 24, 30, 32, 2, kWhite);
+        c.rect(8, 24, 28, 26, 0);
+    } else {
+        ring(c, 18, 18, 14, 16.5, 0xffe03030);
+        cross(c);
+    }
+    return c;
+}
+
 // ---- battery ----
 
 canvas battery_bg(bool available)
@@ -497,6 +587,20 @@ int main(int argc, char **argv)
             {"gradeedit_midtones", range_indicator(1)},
             {"gradeedit_highlights", range_indicator(2)},
             {"gradeedit_overall", range_indicator(3)},
+            {"lookedit_gradenode", node_kind(0)},
+            {"lookedit_looknode", node_kind(1)},
+            {"lookedit_addnode", node_kind(2)},
+            {"lookedit_nodearrow", node_arrow(false)},
+            {"lookedit_nodearrow_up", node_arrow(true)},
+            {"lookedit_nodeenable_on", enable_box(232, true)},
+            {"lookedit_nodeenable_off", enable_box(232, false)},
+            {"lookedit_split_on", split_icon(true)},
+            {"lookedit_split_off", split_icon(false)},
+            {"lut", lut_mark(false)},
+            {"lut_stored", lut_mark(true)},
+            {"loadlut_menu_preview", preview_mark()},
+            {"hold_store", hold_look(true)},
+            {"hold_delete", hold_look(false)},
             {"battery-bg", battery_bg(true)},
             {"battery-na-bg", battery_bg(false)},
             {"battery-bar-green", battery_bar(kOnGreen)},

@@ -1,9 +1,15 @@
 #include "sim/sim_program.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "sim/models/sim_display.h"
 #include "sim/sim_control.h"
@@ -11,24 +17,58 @@
 
 namespace
 {
+
 std::unique_ptr<sim_platform> program_sim;
+// Held for the program's life: one program on a root at a time, since two
+// would share the simulated devices and neither could be reached reliably.
+int root_lock = -1;
+
+// Takes the root's lock, or says who holds it. The lock file keeps the
+// holder's pid for the message.
+bool lock_root(const std::string &root)
+{
+    const std::string path = root + "/.sim/lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fprintf(stderr, "simulator: cannot open %s: %s\n", path.c_str(), strerror(errno));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char pid[32] = {};
+        ssize_t n = ::pread(fd, pid, sizeof(pid) - 1, 0);
+        std::string holder = n > 0 ? std::string(pid, strcspn(pid, "\n")) : "?";
+        fprintf(stderr,
+                "simulator: another program (pid %s) runs on the simulator root %s; end it first, or set "
+                "KT9_SIM_ROOT to another root\n",
+                holder.c_str(), root.c_str());
+        ::close(fd);
+        return false;
+    }
+    const std::string mine = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, mine.data(), mine.size(), 0) != static_cast<ssize_t>(mine.size()))
+        fprintf(stderr, "simulator: cannot note the pid in %s\n", path.c_str());
+    root_lock = fd;
+    return true;
+}
+
+} // namespace
+
+std::string sim_program_root()
+{
+    const char *env = getenv("KT9_SIM_ROOT");
+    std::error_code ec;
+    return std::filesystem::absolute(env && *env ? env : "kt9-sim-root", ec).string();
 }
 
 int sim_program_start()
 {
-    std::string root;
-    if (const char *env = getenv("KT9_SIM_ROOT"); env && *env)
-        root = env;
-    else if (const char *state = getenv("XDG_STATE_HOME"); state && *state)
-        root = std::string(state) + "/kt9-sim";
-    else if (const char *home = getenv("HOME"); home && *home)
-        root = std::string(home) + "/.local/state/kt9-sim";
-    else
-        root = "kt9-sim-root";
+    const std::string root = sim_program_root();
     if (!sim_root_prepare(root)) {
         fprintf(stderr, "simulator: cannot prepare the root directory %s\n", root.c_str());
         return -1;
     }
+    if (!lock_root(root))
+        return -1;
     // Process tests of programs whose protocols wait for seconds (the
     // MSP430 boot loader) run them on the auto-advancing clock.
     const char *clock = getenv("KT9_SIM_CLOCK");
@@ -59,6 +99,9 @@ void sim_program_stop()
     sim_control_stop();
     plat_set_backend(nullptr);
     program_sim.reset();
+    if (root_lock >= 0)
+        ::close(root_lock);
+    root_lock = -1;
 }
 
 sim_platform *sim_program_platform() { return program_sim.get(); }

@@ -65,6 +65,12 @@ bool sim_root_prepare(const std::string &root)
         fs::copy(KT9_GENERATED_FLASH_DIR, root + "/media/flash",
                  fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
 #endif
+#ifdef KT9_GENERATED_RESOURCES_DIR
+    // The updater's pictures and font.
+    if (fs::exists(KT9_GENERATED_RESOURCES_DIR, ec))
+        fs::copy(KT9_GENERATED_RESOURCES_DIR, root + "/kt9/resources",
+                 fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+#endif
     for (auto &[path, name] : kModules) {
         std::string file = root + path;
         if (!fs::exists(file, ec))

@@ -35,20 +35,19 @@ int panel_shot::count(int x0, int y0, int x1, int y1, const std::function<bool(u
     return n;
 }
 
-app_process::app_process(std::string program, std::string root, std::vector<std::string> env)
-    : program_(std::move(program)), root_(std::move(root)), env_(std::move(env))
+app_process::app_process(std::string program, std::string root, std::vector<std::string> env,
+                         std::vector<std::string> args)
+    : program_(std::move(program)), root_(std::move(root)), env_(std::move(env)), args_(std::move(args))
 {
     env_.push_back("KT9_SIM_ROOT=" + root_);
 }
 
 app_process::~app_process() = default;
 
-bool app_process::start() { return start({}); }
-
-bool app_process::start(const std::vector<std::string> &options)
+bool app_process::start()
 {
-    std::vector<std::string> argv{program_, "--console"};
-    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<std::string> argv = {program_};
+    argv.insert(argv.end(), args_.begin(), args_.end());
     app_ = std::make_unique<child_process>(argv, env_);
     return app_->wait_for_path(root_ + "/tmp/kt9-event") && app_->wait_for_path(root_ + "/.sim/control");
 }
@@ -94,7 +93,7 @@ bool app_process::screen_until(const std::function<bool(const panel_shot &)> &ok
     return false;
 }
 
-void app_process::event(const std::string &line) { write_line(root_ + "/tmp/kt9-event", line); }
+bool app_process::event(const std::string &name) { return write_line(root_ + "/tmp/kt9-event", name); }
 
 process_result app_process::stop()
 {

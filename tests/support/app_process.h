@@ -24,24 +24,23 @@ class app_process
 {
 public:
     // `program` is the path of kt9_app (KT9_APP_PATH in the test programs),
-    // `root` a host directory; `env` adds to the program's environment.
-    app_process(std::string program, std::string root, std::vector<std::string> env = {});
+    // `root` a host directory; `env` adds to the program's environment;
+    // `args` are its options (another program of the unit takes others).
+    app_process(std::string program, std::string root, std::vector<std::string> env = {},
+                std::vector<std::string> args = {"--console"});
     ~app_process();
 
-    // Starts `kt9_app --console` and waits for its event pipe and control
+    // Starts the program with its options and waits for its event pipe and control
     // channel; false when it ended first or they never came.
     bool start();
-    // The same with further options for the program ("-d" for debug
-    // messages on the console).
-    bool start(const std::vector<std::string> &options);
-    // One line into the program's event pipe ("push", "exit"...).
-    void event(const std::string &line);
     // Sends a control command until its answer holds `wanted` (the program
     // answers in its own time): the answer, or "" when it never did.
     std::string control(const std::string &command, const std::string &wanted = "");
     // Takes screenshots until `ok` holds for one (the program draws in its
     // own time); false when none did.
     bool screen_until(const std::function<bool(const panel_shot &)> &ok, panel_shot *last);
+    // Writes one event name ("push", "scroll-left") to the event pipe.
+    bool event(const std::string &name);
     // Ends the program through the event pipe.
     process_result stop();
 
@@ -49,6 +48,7 @@ private:
     std::string program_;
     std::string root_;
     std::vector<std::string> env_;
+    std::vector<std::string> args_;
     std::unique_ptr<child_process> app_;
     int shots_ = 0;
 };

@@ -90,7 +90,8 @@ features_test::~features_test()
     config_ctrl_uninit();
     if (devices_) {
         fpga_uninit();
-        msp430_uninit();
+        // The MSP430's event thread may be waiting out its poll time-out.
+        with_clock_running([] { msp430_uninit(); });
     }
     log_reset();
 }

@@ -1,7 +1,5 @@
 #include "menu_screens_fixture.h"
 
-#include <algorithm>
-
 #include "app/base/tasks.h"
 #include "app/config/config_ctrl.h"
 #include "app/features/compctrl.h"
@@ -9,6 +7,7 @@
 #include "app/ui/response_ctrl.h"
 #include "brenmar/base/platform.h"
 #include "flash_fixture.h"
+#include "menu_input.h"
 #include "panel_png.h"
 
 namespace
@@ -36,6 +35,9 @@ const menu_config_t kNoMenus = {};
 menu_screens_fixture::menu_screens_fixture() : widgets_fixture(1280, 800)
 {
     calls.clear();
+    // Where the program runs, so the keyboard finds its key pictures in
+    // "../graphics".
+    plat_chdir("/kt9/app");
     mount_flash(sim());
     tasks_init();
     response_ctrl_init();
@@ -91,11 +93,7 @@ void menu_screens_fixture::open(const char *uid)
     calls.clear();
 }
 
-int menu_screens_fixture::offer(enum event_type type)
-{
-    struct event e = {EVENT_CATEGORY_USER_INPUT, type, plat_monotonic_ms(), 0};
-    return response_ctrl_process_event(&e);
-}
+int menu_screens_fixture::offer(enum event_type type) { return menu_input_offer(type); }
 
 void menu_screens_fixture::press()
 {
@@ -120,25 +118,11 @@ void menu_screens_fixture::wait_ms(int ms)
     }
 }
 
-std::vector<widget_t *> menu_screens_fixture::shown(int w, int h)
-{
-    std::vector<widget_t *> out;
-    for (const linked_node_t *n = widgets_zorder()->head; n; n = n->next) {
-        auto *widget = static_cast<widget_t *>(n->data);
-        if (widget->enabled && (!w || widget->w == w) && (!h || widget->h == h))
-            out.push_back(widget);
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](widget_t *a, widget_t *b) { return a->y != b->y ? a->y < b->y : a->x < b->x; });
-    return out;
-}
+std::vector<widget_t *> menu_screens_fixture::shown(int w, int h) { return menu_input_shown(w, h); }
 
 widget_t *menu_screens_fixture::focused_of(const std::vector<widget_t *> &widgets)
 {
-    for (widget_t *w : widgets)
-        if (w->focused == 1)
-            return w;
-    return nullptr;
+    return menu_input_focused(widgets);
 }
 
 font_t *menu_screens_fixture::font(int size)

@@ -1,7 +1,9 @@
 #include "sim_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -143,6 +145,24 @@ sim_test::~sim_test()
 {
     plat_set_backend(previous_);
     log_reset();
+}
+
+void sim_test::with_clock_running(const std::function<void()> &fn)
+{
+    if (sim().clock().get_mode() != sim_clock::mode::manual) {
+        fn();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        while (!done) {
+            sim().clock().advance_ms(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    fn();
+    done = true;
+    ticker.join();
 }
 
 void sim_test::write_unit_file(const std::string &unit_path, const std::string &content)
@@ -328,6 +348,20 @@ bool child_process::wait_for_path(const std::string &host_path, int timeout_ms)
         pump(20);
     }
     return false;
+}
+
+bool child_process::running()
+{
+    if (pid_ <= 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    pump(0);
+    return true;
 }
 
 process_result child_process::finish(int timeout_ms)

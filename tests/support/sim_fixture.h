@@ -61,6 +61,10 @@ protected:
     // Writes `content` to a file of the unit, creating its directories.
     void write_unit_file(const std::string &unit_path, const std::string &content);
     std::string read_unit_file(const std::string &unit_path) const;
+    // Runs `fn` while the simulated clock moves (a manual clock in 1 ms
+    // steps), so that waits in worker threads end: for take-downs that join
+    // a thread waiting out a time-out.
+    void with_clock_running(const std::function<void()> &fn);
     // The simulator's journal lines that start with `prefix` ("mount", "spawn").
     std::vector<std::string> journal_starting(const std::string &prefix) const;
 
@@ -110,6 +114,8 @@ public:
     bool wait_for_path(const std::string &host_path, int timeout_ms = 20000);
     // Waits for the end (killing the program after `timeout_ms`).
     process_result finish(int timeout_ms = 20000);
+    // Whether the program still runs (its output is collected meanwhile).
+    bool running();
 
 private:
     pid_t pid_ = -1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fdt_builder.h"
+
 std::vector<bundle_payload> test_bundle::payloads() const
 {
     return {{"uboot", uboot},   {"linux", linux_blob},    {"fpga", fpga}, {"msp430_oled", msp430_oled},
@@ -45,4 +47,15 @@ std::vector<bundle_payload> with_payload(std::vector<bundle_payload> payloads, c
     if (bytes)
         payloads.push_back({node, *bytes});
     return payloads;
+}
+
+std::string system_partition_with_version(const std::string &version)
+{
+    return fdt_builder()
+        .begin_node("")
+        .begin_node("version_blob")
+        .property("data", version + std::string(1, '\0'))
+        .end_node()
+        .end_node()
+        .build();
 }

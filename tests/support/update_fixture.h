@@ -31,3 +31,7 @@ test_bundle make_test_bundle(const std::string &dir, int scale = 1);
 // is null.
 std::vector<bundle_payload> with_payload(std::vector<bundle_payload> payloads, const std::string &node,
                                          const std::string *bytes);
+
+// A flashed system partition ("/dev/mtd2") whose version blob holds
+// `version` ("2.0|abc"): what the updater reads the flashed version from.
+std::string system_partition_with_version(const std::string &version);

@@ -43,21 +43,6 @@ protected:
         with_clock_running([] { video_uninit(); });
         kt9_fb_uninit();
     }
-    // Runs `fn` while the simulated clock moves, so that waits in the
-    // transfer thread end.
-    void with_clock_running(const std::function<void()> &fn)
-    {
-        std::atomic<bool> done{false};
-        std::thread ticker([&] {
-            while (!done) {
-                sim().clock().advance_ms(1);
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-        fn();
-        done = true;
-        ticker.join();
-    }
     int shown_frame() { return static_cast<int>(display_->plane(1).var.yoffset) / kPictureH; }
 
     int pans() const { return display_->request_count(1, FBIOPAN_DISPLAY); }

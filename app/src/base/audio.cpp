@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "brenmar/base/log.h"
 
@@ -29,10 +32,33 @@ int fail_open(audio_t *audio, snd_pcm_hw_params_t *params)
     return 1;
 }
 
+// The library prints its own complaints (a card it cannot find while it
+// resolves "default", for one) on stderr; they explain our own error
+// messages at most, so they go to our log as debug lines.
+void alsa_message(const char *file, int line, const char *function, int err, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    if (err != 0)
+        LOGMSG(LOG_dbg, "alsa: %s:%d:(%s) %s: %s\n", file, line, function, text, snd_strerror(err));
+    else
+        LOGMSG(LOG_dbg, "alsa: %s:%d:(%s) %s\n", file, line, function, text);
+}
+
+void route_library_messages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(alsa_message); });
+}
+
 } // namespace
 
 int audio_open(audio_t *audio, const char *device, unsigned rate, int channels)
 {
+    route_library_messages();
     *audio = audio_t{};
     audio->bytes_per_sample = 2;
     audio->channels = channels;
@@ -156,6 +182,7 @@ long audio_volume_value(long min, long max, int percent)
 
 void audio_set_volume(const char *card, int percent)
 {
+    route_library_messages();
     snd_mixer_t *mixer = nullptr;
     int rc = snd_mixer_open(&mixer, 0);
     LOGMSG(LOG_dbg, "snd_mixer_open returned %d\n", rc);

@@ -32,11 +32,14 @@ void from_yuv(int64_t y, int64_t u, int64_t v, int64_t out[3])
     out[2] = fx_sat32(y + ((103206 * v + 32768) >> 16));
 }
 
-// The target colour of a hue in degrees: 0 blue, 120 green, 240 red.
-void hue_target(int64_t h, int64_t t[3])
+// The target colour of a hue in degrees: 0 blue, 120 green, 240 red. The
+// arithmetic fits 32 bits (at most 179 x 0xFF0000 in size), where the unit
+// divides by a constant with a multiplication rather than a library call.
+void hue_target(int hue, int64_t t[3])
 {
-    int64_t x = (60 - std::llabs(h % 120 - 60)) * kFull / 60;
-    switch (h / 60) {
+    constexpr int32_t full = static_cast<int32_t>(kFull);
+    const int32_t x = (60 - std::abs(hue % 120 - 60)) * full / 60;
+    switch (hue / 60) {
     case 0: t[0] = kFull, t[1] = x, t[2] = 0; break;
     case 1: t[0] = x, t[1] = kFull, t[2] = 0; break;
     case 2: t[0] = 0, t[1] = kFull, t[2] = x; break;
@@ -46,7 +49,10 @@ void hue_target(int64_t h, int64_t t[3])
     }
 }
 
-int64_t amount(int strength, int64_t weight) { return (weight * ((static_cast<int64_t>(strength) << 16) / 100)) >> 16; }
+// A clamped strength (at most 1600) in 16.16 fits 32 bits.
+int64_t amount(int strength, int64_t weight) { return (weight * (strength * 65536 / 100)) >> 16; }
+
+constexpr fx_reciprocal kHundredth = fx_reciprocal_of(100);
 
 } // namespace
 
@@ -69,13 +75,13 @@ void look_gradenode_apply(int32_t *rgb, const void *arg)
     int64_t u = u_of(b0, g0, r0);
     int64_t v = v_of(b0, g0, r0);
     double s = luma[0] / 100.0, m = luma[1] / 100.0, h = luma[2] / 100.0, o = luma[3] / 100.0;
-    int64_t y1 =
+    const int32_t y1 =
         fx_trunc((o + s + (1 - s + h) * std::pow(static_cast<double>(y0) * (1.0 / 16777216.0), 1 - m)) * 16777216.0);
     int64_t x1[3];
     from_yuv(y1, u, v, x1);
 
     // 2. Tonal weights.
-    int64_t t = y1 / 255;
+    int64_t t = y1 / 255; // in 32 bits: a multiplication on the unit
     int64_t ws = clamp64(65536 - t, 0, 65536);
     int64_t wm = clamp64((16384 - (((t - 32768) * (t - 32768)) >> 16)) * 4, 0, 65536);
     int64_t wh = clamp64(t, 0, 65536);
@@ -97,9 +103,9 @@ void look_gradenode_apply(int32_t *rgb, const void *arg)
     hue_target(ranges[3]->colorbal_hue, to);
     int64_t ut = u_of(to[0], to[1], to[2]), vt = v_of(to[0], to[1], to[2]);
     int64_t k = strength[3];
-    int64_t u3 = u2 + (((k * 65536 * (ut - u2)) / 100) >> 16);
-    int64_t v3 = v2 + (((k * 65536 * (vt - v2)) / 100) >> 16);
-    int64_t sat = (static_cast<int64_t>(saturation) * 65536) / 100 + 65536;
+    int64_t u3 = u2 + (fx_sdiv(k * 65536 * (ut - u2), kHundredth, 100) >> 16);
+    int64_t v3 = v2 + (fx_sdiv(k * 65536 * (vt - v2), kHundredth, 100) >> 16);
+    int64_t sat = saturation * 65536 / 100 + 65536; // within 32 bits
     int64_t u4 = (sat * u3) >> 16, v4 = (sat * v3) >> 16;
     int64_t y2 = luma_of(x2[0], x2[1], x2[2]);
     int64_t x3[3];

@@ -29,6 +29,7 @@
 #include "app/controls/upgrade_ui.h"
 #include "app/controls/verinfo_ctrl.h"
 #include "app/features/compctrl.h"
+#include "app/menu/menu.h"
 #include "app/scopes/overlays.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/display_text.h"
@@ -682,7 +683,7 @@ int comph_battery_meter_onoff(int on)
 
 int comph_prox_sensor_onoff(int on)
 {
-    pending("menu_set_prox_ignore(%d)", !on);
+    menu_set_prox_ignore(!on);
     return msp430_prox_enable(on);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/looks/fixed_point.h"
 #include "brenmar/base/log.h"
@@ -186,13 +187,16 @@ lut_t *lut_from_look(const look_t *look, int n)
         lut_unref(lut);
         return nullptr;
     }
+    // The grid's coordinates, divided out once rather than per sample.
+    std::vector<int32_t> axis(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        axis[static_cast<size_t>(i)] = static_cast<int32_t>(int64_t{i} * 0x1000000 / (n - 1));
     int *out = lut->samples;
     for (int i = 0; i < n; i++) {
         for (int j = 0; j < n; j++) {
             for (int k = 0; k < n; k++) {
-                int32_t rgb[3] = {static_cast<int32_t>(int64_t{k} * 0x1000000 / (n - 1)),
-                                  static_cast<int32_t>(int64_t{j} * 0x1000000 / (n - 1)),
-                                  static_cast<int32_t>(int64_t{i} * 0x1000000 / (n - 1))};
+                int32_t rgb[3] = {axis[static_cast<size_t>(k)], axis[static_cast<size_t>(j)],
+                                  axis[static_cast<size_t>(i)]};
                 look_apply(rgb, &look);
                 for (int c = 0; c < 3; c++)
                     *out++ = fx_sat32(int64_t{rgb[c]} * 64);

@@ -111,7 +111,9 @@ void locate(int32_t v, const lut_t *lut, int *x, uint32_t *f)
     }
     int64_t n1 = n - 1;
     int64_t xi = (static_cast<int64_t>(v) * n1) >> 24;
-    int64_t g = (xi << 24) / n1;
+    // Below 128 points xi << 24 fits 32 bits, whose division the unit's
+    // library does in a fraction of a 64-bit one.
+    int64_t g = n1 < 128 ? static_cast<uint32_t>(xi << 24) / static_cast<uint32_t>(n1) : (xi << 24) / n1;
     uint64_t q = static_cast<uint64_t>(v - g) * static_cast<uint64_t>(n1) * 256;
     *x = static_cast<int>(xi);
     *f = q > kFracMax ? kFracMax : static_cast<uint32_t>(q);

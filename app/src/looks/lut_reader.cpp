@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "app/looks/fixed_point.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -129,21 +130,41 @@ int depth_for_max(uint64_t max)
     return len;
 }
 
-// 10^places for places 0..8, with constant divisors so that the common
-// case needs no division instruction.
+// The unit has no divide instruction, and a 64-bit division is a library
+// call of a few hundred steps; each sample of a file needs two.
+constexpr fx_reciprocal kReciprocal10[kMaxPlaces + 1] = {
+    {0, 0},
+    fx_reciprocal_of(10u),
+    fx_reciprocal_of(100u),
+    fx_reciprocal_of(1000u),
+    fx_reciprocal_of(10000u),
+    fx_reciprocal_of(100000u),
+    fx_reciprocal_of(1000000u),
+    fx_reciprocal_of(10000000u),
+    fx_reciprocal_of(100000000u),
+};
+
+// v / 10^places for places 0..8 (more count as 8).
 uint64_t div_pow10(uint64_t v, int places)
 {
-    switch (places) {
-    case 0: return v;
-    case 1: return v / 10u;
-    case 2: return v / 100u;
-    case 3: return v / 1000u;
-    case 4: return v / 10000u;
-    case 5: return v / 100000u;
-    case 6: return v / 1000000u;
-    case 7: return v / 10000000u;
-    default: return v / 100000000u;
+    if (places <= 0)
+        return v;
+    const int p = places < kMaxPlaces ? places : kMaxPlaces;
+    if (v >> 32 == 0) {
+        // Constant 32-bit divisors become a multiplication as well.
+        const auto w = static_cast<uint32_t>(v);
+        switch (p) {
+        case 1: return w / 10u;
+        case 2: return w / 100u;
+        case 3: return w / 1000u;
+        case 4: return w / 10000u;
+        case 5: return w / 100000u;
+        case 6: return w / 1000000u;
+        case 7: return w / 10000000u;
+        default: return w / 100000000u;
+        }
     }
+    return fx_udiv(v, kReciprocal10[p], kPow10[p]);
 }
 
 // A file value in the samples' fixed point (2^30 is 1.0). Values of integer

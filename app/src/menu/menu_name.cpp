@@ -21,3 +21,17 @@ int menu_name_valid(const char *text)
     // chose; "../" alone is not enough to keep it inside.
     return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos ? 1 : 0;
 }
+
+int menu_path_plain(const std::string &path)
+{
+    size_t start = 0;
+    while (true) {
+        const size_t slash = path.find('/', start);
+        const std::string element = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (element.empty() || element == "." || element == "..")
+            return 0;
+        if (slash == std::string::npos)
+            return 1;
+        start = slash + 1;
+    }
+}

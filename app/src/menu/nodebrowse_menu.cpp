@@ -21,6 +21,7 @@
 #include "app/menu/widget_menubutton.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/widgets/widget_box.h"
+#include "app/ui/widgets/widget_parts.h"
 #include "brenmar/base/log.h"
 #include "brenmar/gui/widget_label.h"
 
@@ -711,14 +712,7 @@ widget_t *label(int w, int h, const char *text)
 
 widget_t *separator_widget()
 {
-    image_t *image = skin_image(&nodebrowse_menu_skin::section_separator);
-    int w = 1, h = 1;
-    if (image)
-        image_info(image, &w, &h);
-    widget_t *widget = widget_create(0, 0, w, h);
-    if (widget && image)
-        widget_add_image(widget, 0, 0, image);
-    return widget;
+    return widget_parts_image_widget(skin_image(&nodebrowse_menu_skin::section_separator), 1, 1);
 }
 
 std::vector<widget_t *> fixed_widgets()

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/menu/menu_name.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 
@@ -155,27 +156,6 @@ linked_list_t *get_nodes(nodebrowser_provider_t *provider, const char *path)
     return list;
 }
 
-// Every element of a folder to create names one entry: nothing empty, no
-// "." or "..", so the folder lands where the browser shows it.
-bool creatable(const char *path)
-{
-    std::string rest = path ? path : "";
-    if (!rest.empty() && rest[0] == '/')
-        rest.erase(0, 1);
-    if (rest.empty())
-        return false;
-    size_t start = 0;
-    while (true) {
-        const size_t slash = rest.find('/', start);
-        const std::string element = rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (element.empty() || element == "." || element == "..")
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
 int create_container(nodebrowser_provider_t *provider, const char *path, int *error)
 {
     fs_private *p = of(provider);
@@ -184,7 +164,9 @@ int create_container(nodebrowser_provider_t *provider, const char *path, int *er
         relative.erase(0, 1);
     const std::string full = p->root + "/" + relative;
     int err = 0;
-    if (!creatable(path))
+    // Every element names one entry, so the folder lands where the browser
+    // shows it.
+    if (!menu_path_plain(relative))
         err = EINVAL;
     else if (full.size() > kPathMax)
         err = ENAMETOOLONG;

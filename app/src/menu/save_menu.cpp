@@ -79,27 +79,10 @@ std::string extension()
 
 font_t *text_font() { return _d.skin ? _d.skin->text_font : nullptr; }
 
-// A location names a folder inside a provider only when no element is
-// empty, "." or "..": the configuration (and a profile from a card) can
-// hand in anything.
-bool location_sound(const std::string &location)
-{
-    size_t start = 0;
-    while (true) {
-        const size_t slash = location.find('/', start);
-        const std::string element =
-            location.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (element.empty() || element == "." || element == "..")
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
 bool location_acceptable(const std::string &location)
 {
-    if (location.empty() || !location_sound(location))
+    // The configuration (and a profile from a card) can hand in anything.
+    if (!menu_path_plain(location))
         return false;
     return !_d.request || !_d.request->location_check || _d.request->location_check(location.c_str()) != 0;
 }
@@ -243,6 +226,16 @@ widget_t *text_label(int x, int y, int w, int h, font_t *font, widget_h_align al
     return l;
 }
 
+// As wide as its text, so a wide font shows the caption whole rather
+// than cut short.
+widget_t *caption(int x, int y, const char *text)
+{
+    int w = 0, h = 0;
+    if (text_font())
+        font_get_dimensions(text_font(), text, &w, &h);
+    return text_label(x, y, w > 0 ? w : 1, kRowH, text_font(), WIDGET_H_ALIGN_LEFT, text);
+}
+
 void build_main()
 {
     int sw = 0, sh = 0;
@@ -262,10 +255,10 @@ void build_main()
     if (heading)
         font_get_dimensions(heading, title, &tw, &th);
     p.decorations.push_back(text_label(x0 + 20, y0 + 10, 474, th > 0 ? th : 1, heading, WIDGET_H_ALIGN_CENTER, title));
-    p.decorations.push_back(text_label(x0 + 25, y0 + 64, 90, kRowH, text_font(), WIDGET_H_ALIGN_LEFT, "Name:"));
-    p.decorations.push_back(text_label(x0 + 25, y0 + 120, 90, kRowH, text_font(), WIDGET_H_ALIGN_LEFT, "Location:"));
+    p.decorations.push_back(caption(x0 + 25, y0 + 64, "Name:"));
+    p.decorations.push_back(caption(x0 + 25, y0 + 120, "Location:"));
     if (F)
-        p.decorations.push_back(text_label(x0 + 25, y0 + 182, 90, kRowH, text_font(), WIDGET_H_ALIGN_LEFT, "Format:"));
+        p.decorations.push_back(caption(x0 + 25, y0 + 182, "Format:"));
 
     value_look(add_row(p, ROW_NAME, kValueW, x0 + 118, y0 + 64));
     value_look(add_row(p, ROW_LOCATION, kValueW, x0 + 118, y0 + 120));

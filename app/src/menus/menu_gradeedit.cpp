@@ -11,6 +11,7 @@
 #include "app/menu/widget_imagelevel.h"
 #include "app/menu/widget_imagescroll.h"
 #include "app/ui/widgets/widget_button.h"
+#include "app/ui/widgets/widget_parts.h"
 #include "brenmar/base/log.h"
 
 namespace
@@ -491,9 +492,8 @@ int gradeedit_init()
     }
     image_t *marks[kRanges] = {s.shadows, s.midtones, s.highlights, s.overall};
     for (int r = 0; r < kRanges; r++) {
-        _g.indicators[r] = widget_create(1035, 5, 40, 40);
-        if (_g.indicators[r] && marks[r])
-            widget_add_image(_g.indicators[r], 0, 0, marks[r]);
+        _g.indicators[r] = widget_parts_image_widget(marks[r], 40, 40);
+        widget_move(_g.indicators[r], 1035, 5);
     }
     if (!ok || !_g.curve || !_g.curve_element) {
         LOGMSG(LOG_err, "gradeedit: failed to create the editor's widgets\n");

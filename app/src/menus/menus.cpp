@@ -11,6 +11,9 @@
 #include "app/menu/keyboard_menu.h"
 #include "app/menu/nodebrowse_menu.h"
 #include "app/menu/save_menu.h"
+#include "app/menus/menu_gradeedit.h"
+#include "app/menus/menu_lookedit.h"
+#include "app/menus/menu_lookload.h"
 #include "app/ui/display_text.h"
 #include "brenmar/base/log.h"
 
@@ -352,6 +355,9 @@ image_t *img(const char *name)
 keyboard_menu_skin keyboard_skin;
 nodebrowse_menu_skin nodebrowse_skin;
 save_menu_skin save_skin;
+lookload_skin_t lookload_skin;
+lookedit_skin_t lookedit_skin;
+gradeedit_skin_t gradeedit_skin;
 
 int create_keyboard(int)
 {
@@ -372,6 +378,77 @@ int create_nodebrowser(int)
                        img("s2_sel_single_option_bg_on"),
                        img("filebrowser_section_indicator")};
     return nodebrowse_menu_register(&nodebrowse_skin);
+}
+
+int create_lookload(int)
+{
+    lookload_skin = {menus_font(20),
+                     menus_font(18),
+                     menus_font(24),
+                     menus_font(22),
+                     img("back-clear"),
+                     img("back_fg_longpress"),
+                     img("s2_exit"),
+                     img("lut"),
+                     img("lut_stored"),
+                     img("main_menu_pager_bg"),
+                     img("main_menu_pager_forward"),
+                     img("main_menu_pager_back"),
+                     img("s2_link"),
+                     img("loadlut_menu_preview"),
+                     img("hold_store"),
+                     img("hold_delete"),
+                     img("hold_exit")};
+    return lookload_menu_register(&lookload_skin);
+}
+
+int create_lookedit(int)
+{
+    lookedit_skin = {menus_font(20),
+                     menus_font(10),
+                     img("back-clear"),
+                     img("back_fg_longpress"),
+                     img("lookedit_addnode"),
+                     img("lookedit_gradenode"),
+                     img("lookedit_looknode"),
+                     img("lookedit_nodearrow"),
+                     img("lookedit_nodearrow_up"),
+                     img("lookedit_nodeenable_on"),
+                     img("lookedit_nodeenable_off"),
+                     img("lookedit_grade_shadows"),
+                     img("lookedit_grade_midtones"),
+                     img("lookedit_grade_highlights"),
+                     img("lookedit_grade_overall"),
+                     img("lookedit_grade_saturation"),
+                     img("s2_onoff_on"),
+                     img("s2_onoff_off"),
+                     img("lookedit_split_on"),
+                     img("lookedit_split_off")};
+    return lookedit_menu_register(&lookedit_skin);
+}
+
+int create_gradeedit(int)
+{
+    gradeedit_skin = {menus_font(20),
+                      menus_font(10),
+                      img("gradeedit_curves"),
+                      img("back-clear"),
+                      img("back_fg_longpress"),
+                      img("gradeedit_adjust"),
+                      img("gradeedit_colorwheel_bg"),
+                      img("gradeedit_colorwheel_hue_guide"),
+                      img("gradeedit_colorwheel_hue_guide_active"),
+                      img("gradeedit_colorwheel_strength_guide"),
+                      img("gradeedit_colorwheel_strength_guide_active"),
+                      img("gradeedit_colorwheel_point"),
+                      img("gradeedit_range_pointer"),
+                      img("gradeedit_enable_on"),
+                      img("gradeedit_enable_off"),
+                      img("gradeedit_shadows"),
+                      img("gradeedit_midtones"),
+                      img("gradeedit_highlights"),
+                      img("gradeedit_overall")};
+    return gradeedit_menu_register(&gradeedit_skin);
 }
 
 int create_save(int)
@@ -398,29 +475,9 @@ const creation_step kCreation[] = {
     // active features
     {create_nodebrowser, "menus: failed to init nodebrowser menu\n"},
     {create_save, "menus: failed to init save menu\n"},
-    // look load: fonts 20, 18, 22, 24; images back-clear,
-    //   back_fg_longpress, s2_exit, lut, lut_stored, main_menu_pager_bg,
-    //   main_menu_pager_forward, main_menu_pager_back, s2_link,
-    //   loadlut_menu_preview, hold_store, hold_delete, hold_exit
-    //   ("menus: failed to init loadlut menu\n")
-    // look edit: fonts 20, 10; images back-clear, back_fg_longpress,
-    //   lookedit_addnode, lookedit_gradenode, lookedit_looknode,
-    //   lookedit_nodearrow, lookedit_nodearrow_up, lookedit_nodeenable_on,
-    //   lookedit_nodeenable_off, lookedit_grade_shadows,
-    //   lookedit_grade_midtones, lookedit_grade_highlights,
-    //   lookedit_grade_overall, lookedit_grade_saturation, s2_onoff_on,
-    //   s2_onoff_off, lookedit_split_on, lookedit_split_off
-    //   ("menus: failed to init lookedit menu\n")
-    // grade edit: fonts 20, 10; images gradeedit_curves, back-clear,
-    //   back_fg_longpress, gradeedit_adjust, gradeedit_colorwheel_bg,
-    //   gradeedit_colorwheel_hue_guide,
-    //   gradeedit_colorwheel_hue_guide_active,
-    //   gradeedit_colorwheel_strength_guide,
-    //   gradeedit_colorwheel_strength_guide_active,
-    //   gradeedit_colorwheel_point, gradeedit_range_pointer,
-    //   gradeedit_enable_on, gradeedit_enable_off, gradeedit_shadows,
-    //   gradeedit_midtones, gradeedit_highlights, gradeedit_overall
-    //   ("menus: failed to init gradeedit menu\n")
+    {create_lookload, "menus: failed to init loadlut menu\n"},
+    {create_lookedit, "menus: failed to init lookedit menu\n"},
+    {create_gradeedit, "menus: failed to init gradeedit menu\n"},
     // edit menu
     // main menu
     {configure_main_menu, nullptr},
@@ -431,8 +488,7 @@ const creation_step kCreation[] = {
 void (*const kRemoval[])() = {
     save_menu_unregister,
     // (the smart keys go down at their own step, before this one)
-    // grade edit
-    // look load
+    gradeedit_menu_unregister, lookload_menu_unregister, lookedit_menu_unregister,
     // edit menu
     // active features
     // main menu

@@ -15,6 +15,12 @@ bool button_release(int type) { return type >= EVENT_BUTTON_1_RELEASE && type <=
 
 skassign_handler::outcome skassign_handler::handle(const struct event *e, const smart_link_t *link, bool hand_link)
 {
+    return handle(e, link, hand_link, nullptr, nullptr);
+}
+
+skassign_handler::outcome skassign_handler::handle(const struct event *e, const smart_link_t *link, bool hand_link,
+                                                   int (*bind)(int key, void *user), void *user)
+{
     const menus_smart_ops_t *smart = menus_smart();
     if (key_ >= 0 && smart)
         smart->set_key_highlight(key_, 0);
@@ -54,7 +60,7 @@ skassign_handler::outcome skassign_handler::handle(const struct event *e, const 
     key_ = -1;
     if (!link)
         return no_target;
-    if (smart->assign_link(key, link) != 0) {
+    if ((bind ? bind(key, user) : smart->assign_link(key, link)) != 0) {
         LOGMSG(LOG_err, "menu: failed to assign sk\n");
         return failed;
     }

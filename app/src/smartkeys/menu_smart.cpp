@@ -1309,9 +1309,17 @@ void smart_set_alpha(int alpha)
 }
 
 const comph_smart_hooks kHooks = {smart_set_timeout, smart_set_detail, smart_set_sunhood_mode};
+int assign_look_details(int index, const char *path, int type, int target, const char *name, const char *location_name)
+{
+    sk_look_info_t *info = sk_look_info_new(path, type, target, name, location_name);
+    const int r = info ? smart_assign_look(index, info) : -1;
+    sk_look_info_free(info);
+    return r;
+}
+
 const menus_smart_ops_t kMenusOps = {
-    smart_set_mode,  smart_set_target_link,   smart_count_link_keys,      smart_assign_link,    smart_flash_key,
-    smart_move_page, smart_set_key_highlight, smart_key_index_from_event, smart_update_all_keys};
+    smart_set_mode,  smart_set_target_link,   smart_count_link_keys,      smart_assign_link,     smart_flash_key,
+    smart_move_page, smart_set_key_highlight, smart_key_index_from_event, smart_update_all_keys, assign_look_details};
 
 } // namespace
 

@@ -189,6 +189,8 @@ int confirm_ctrl_present(confirm_ctrl_request *req)
     return 0;
 }
 
+const confirm_ctrl_request *confirm_ctrl_presented(void) { return _c.presenting ? _c.req : nullptr; }
+
 int confirm_ctrl_is_presenting(void) { return _c.presenting ? 1 : 0; }
 
 void confirm_ctrl_raise(void)

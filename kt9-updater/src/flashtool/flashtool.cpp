@@ -47,12 +47,17 @@ const char *const kUsage[] = {
     "  -v  Verbose",
 };
 
-int bad_usage(const char *program, const char *reason)
+void print_usage(const char *program)
 {
-    printf("bad usage: %s\n", reason);
     printf("usage: %s operation [options]\n", program);
     for (const char *line : kUsage)
         puts(line);
+}
+
+int bad_usage(const char *program, const char *reason)
+{
+    printf("bad usage: %s\n", reason);
+    print_usage(program);
     return 1;
 }
 
@@ -337,6 +342,12 @@ int flashtool_main(int argc, char **argv)
     bool jump = false, dump_f = false, dump_m = false, hammer_f = false, hammer_m = false;
     int write_size = kChunk;
 
+    // -h is taken (FPGA hammer test); someone asking for help the usual way
+    // gets the usage, not a complaint.
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        print_usage(program);
+        return 0;
+    }
     optind = 0;
     for (int c; (c = getopt(argc, argv, "a:b:f:g:jdhm:n:oqrsv")) != -1;) {
         switch (c) {

@@ -2,6 +2,7 @@
 
 #include <SDL/SDL.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -184,15 +185,30 @@ bool make_event(event_type type, struct event *e)
     return true;
 }
 
+// The path holds a regular file when something wrote to it while no
+// program had made the pipe ("echo exit > /tmp/kt9-event"). Such a file is
+// only a leftover: it is replaced, so that the pipe works again. Anything
+// else that is not a pipe is left alone and the pipe is not used.
+bool replace_stale_file()
+{
+    struct stat st {
+    };
+    if (plat_lstat(kPipePath, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (plat_unlink(kPipePath) != 0 || plat_mkfifo(kPipePath, 0666) != 0)
+        return false;
+    LOGMSG(LOG_warn, "event pipe: replaced a stale file at %s\n", kPipePath);
+    return true;
+}
+
 void pipe_init()
 {
     if (plat_mkfifo(kPipePath, 0666) != 0) {
         if (errno == EEXIST) {
             LOGMSG(LOG_err, "event pipe already existed\n");
-            // Whatever is planted there is only used when it is a pipe.
             struct stat st {
             };
-            if (plat_lstat(kPipePath, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+            if (!replace_stale_file() && (plat_lstat(kPipePath, &st) != 0 || !S_ISFIFO(st.st_mode))) {
                 LOGMSG(LOG_err, "failed to create event pipe: [%d] %s\n", EEXIST, strerror(EEXIST));
                 return;
             }
@@ -209,9 +225,28 @@ void pipe_init()
     }
 }
 
+// Text from the pipe as a log line may show it: bytes that are not
+// printable ASCII appear as \xNN, so that binary written to the pipe cannot
+// garble the console or syslog.
+std::string printable(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[5];
+            snprintf(hex, sizeof(hex), "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 void refuse_pipe_text(const std::string &text)
 {
-    LOGMSG(LOG_err, "invalid content read from event pipe: [%s]\n", text.c_str());
+    LOGMSG(LOG_err, "invalid content read from event pipe: [%s]\n", printable(text).c_str());
 }
 
 // Reads from the pipe when no complete line is pending. Text without a line
@@ -254,14 +289,14 @@ bool pipe_get_event(struct event *e)
 
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
-        LOGMSG(LOG_warn, "event: info not currently supported (%s)\n", line.c_str() + colon + 1);
+        LOGMSG(LOG_warn, "event: info not currently supported (%s)\n", printable(line.substr(colon + 1)).c_str());
         line.erase(colon);
     }
     for (int i = 1; i < kTypeCount; ++i) {
         if (line == ev_maps[i].type_name)
             return make_event(ev_maps[i].type, e);
     }
-    LOGMSG(LOG_err, "invalid event id read from event pipe: [%s]\n", line.c_str());
+    LOGMSG(LOG_err, "invalid event id read from event pipe: [%s]\n", printable(line).c_str());
     return false;
 }
 

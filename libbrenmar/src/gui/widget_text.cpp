@@ -16,39 +16,47 @@ namespace
 constexpr size_t kMaxLines = 20;
 constexpr size_t kLineMax = 255;
 
-struct text_widget {
-    uint32_t bg_color = 0xff000000;
-    int border_width = 0;
-    uint32_t border_color = 0;
+struct text_widget : widget_frame_style {
     int w = 0, h = 0;
-    element_t *image = nullptr;
-    widget_frame frame{};
-    linked_list_t *lines = nullptr; // top line first; NULL entries for empty lines
+    widget_frame_image image;
+    // Top line first; NULL entries for empty lines. The line elements go
+    // with the widget.
+    linked_list_t *lines = linked_list_create();
+    // What the lines were made from, while there are any.
+    struct {
+        bool made = false;
+        std::string text;
+        font_t *font = nullptr;
+        widget_h_align h_align = WIDGET_H_ALIGN_LEFT;
+        widget_insets insets{};
+        uint32_t color = 0;
+    } source;
+
+    ~text_widget() { linked_list_destroy(lines); }
 };
 
-void text_free(widget_t *widget)
-{
-    auto *t = static_cast<text_widget *>(widget_get_private(widget));
-    if (t)
-        linked_list_destroy(t->lines);
-    delete t;
-}
+widget_handlers_t text_handlers = {nullptr, nullptr, widget_kind_free<text_widget>};
 
-widget_handlers_t text_handlers = {nullptr, nullptr, text_free};
-
-text_widget *text_of(widget_t *widget)
-{
-    if (!widget || widget->handlers != &text_handlers)
-        return nullptr;
-    return static_cast<text_widget *>(widget->widget_data);
-}
+text_widget *text_of(widget_t *widget) { return widget_kind_of<text_widget>(widget, &text_handlers); }
 
 void update(widget_t *widget, text_widget *t)
 {
-    widget_frame_layout(widget, &t->frame, t->border_width, t->bg_color, t->border_color);
-    widget_frame_raise(t->image);
+    t->layout_frame(widget);
+    std::vector<element_t *> content{t->image.element};
     for (linked_node_t *n = t->lines->head; n; n = n->next)
-        widget_frame_raise(static_cast<element_t *>(n->data));
+        content.push_back(static_cast<element_t *>(n->data));
+    widget_frame_stack(widget, content);
+}
+
+using setters = widget_frame_setters<text_widget, &text_handlers, update>;
+
+bool same_source(const text_widget &t, const std::string &text, font_t *font, widget_h_align h_align,
+                 widget_insets insets, uint32_t color)
+{
+    const auto &s = t.source;
+    return s.made && s.text == text && s.font == font && s.h_align == h_align && s.insets.left == insets.left &&
+           s.insets.right == insets.right && s.insets.top == insets.top && s.insets.bottom == insets.bottom &&
+           s.color == color;
 }
 
 int width_of(font_t *font, const std::string &s)
@@ -129,21 +137,17 @@ int aligned_x(widget_h_align h_align, widget_insets insets, int w, int line_w)
 
 widget_t *text_widget_create(int w, int h)
 {
-    auto *t = new (std::nothrow) text_widget;
-    if (!t)
-        return nullptr;
-    t->lines = linked_list_create();
-    widget_t *widget = t->lines ? widget_create(0, 0, w, h) : nullptr;
-    if (!widget) {
-        linked_list_destroy(t->lines);
-        delete t;
+    text_widget *t = nullptr;
+    widget_t *widget = widget_frame_create(w, h, &text_handlers, &t);
+    if (widget && !t->lines) {
+        widget_delete(widget);
         return nullptr;
     }
-    t->w = w;
-    t->h = h;
-    widget_set_handlers(widget, &text_handlers);
-    widget_set_private(widget, t);
-    update(widget, t);
+    if (widget) {
+        t->w = w;
+        t->h = h;
+        update(widget, t);
+    }
     return widget;
 }
 
@@ -153,25 +157,26 @@ void text_widget_set_text(widget_t *widget, font_t *font, widget_h_align h_align
     text_widget *t = text_of(widget);
     if (!t)
         return;
+    va_list ap;
+    va_start(ap, format);
+    const std::string text = widget_frame_vformat(2047, format, ap);
+    va_end(ap);
+    if (same_source(*t, text, font, h_align, insets, color))
+        return;
     while (t->lines->head) {
         auto *e = static_cast<element_t *>(linked_list_pop(t->lines));
         if (e)
             widget_remove_element(widget, e);
     }
-    char buffer[2048];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buffer, sizeof(buffer), format ? format : "", ap);
-    va_end(ap);
-    const std::string text = buffer;
+    t->source = {true, text, font, h_align, insets, color};
     const int avail = t->w - insets.left - insets.right;
     int tw = 0, th = 0;
-    font_get_dimensions(font, buffer, &tw, &th);
+    font_get_dimensions(font, text.c_str(), &tw, &th);
     if (tw <= avail) {
         t->h = insets.top + th + insets.bottom;
         if (!text.empty()) {
             int x = aligned_x(h_align, insets, t->w, tw);
-            linked_list_append(t->lines, widget_add_text(widget, x, insets.top, font, color, buffer));
+            linked_list_append(t->lines, widget_add_text(widget, x, insets.top, font, color, text.c_str()));
         }
         update(widget, t);
         return;
@@ -199,36 +204,7 @@ void text_widget_fit_height_to_text(widget_t *widget)
     update(widget, t);
 }
 
-void text_widget_set_image(widget_t *widget, image_t *image)
-{
-    text_widget *t = text_of(widget);
-    if (!t)
-        return;
-    widget_frame_set_image(widget, &t->image, image);
-    update(widget, t);
-}
-
-void text_widget_set_bg_color(widget_t *widget, uint32_t color)
-{
-    if (text_widget *t = text_of(widget)) {
-        t->bg_color = color;
-        update(widget, t);
-    }
-}
-
-void text_widget_set_border_color(widget_t *widget, uint32_t color)
-{
-    if (text_widget *t = text_of(widget)) {
-        t->border_color = color;
-        update(widget, t);
-    }
-}
-
-void text_widget_set_border_width(widget_t *widget, int width)
-{
-    text_widget *t = text_of(widget);
-    if (!t || width < 0)
-        return;
-    t->border_width = width;
-    update(widget, t);
-}
+void text_widget_set_image(widget_t *widget, image_t *image) { setters::image(widget, image); }
+void text_widget_set_bg_color(widget_t *widget, uint32_t color) { setters::bg_color(widget, color); }
+void text_widget_set_border_color(widget_t *widget, uint32_t color) { setters::border_color(widget, color); }
+void text_widget_set_border_width(widget_t *widget, int width) { setters::border_width(widget, width); }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "brenmar/base/platform.h"
+#if !KT9_BACKEND_device
 #include "sim/sim_program.h"
+#endif
 
 inline int program_run(int (*program_main)(int, char **), int argc, char **argv)
 {

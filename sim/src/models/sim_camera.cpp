@@ -154,6 +154,12 @@ void sim_camera::set_signal(bool on)
     signal_ = on;
 }
 
+void sim_camera::set_frame_ids(bool on)
+{
+    std::lock_guard<std::mutex> g(lock_);
+    frame_ids_ = on;
+}
+
 bool sim_camera::signal() const
 {
     std::lock_guard<std::mutex> g(lock_);
@@ -166,9 +172,14 @@ bool sim_camera::set_source(const std::string &source)
         std::lock_guard<std::mutex> g(lock_);
         source_.clear();
         source_w_ = source_h_ = 0;
+        source_name_ = source;
         return true;
     }
-    std::ifstream in(source, std::ios::binary);
+    // A path of the unit, under the root; a file of this machine only when
+    // asked for by name.
+    const std::string file =
+        source.starts_with(kHostPrefix) ? source.substr(sizeof(kHostPrefix) - 1) : sim_.host_of(source.c_str());
+    std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const int kSizes[][2] = {{1280, 720}, {1280, 800}, {1024, 768}, {1920, 1080}};
     for (auto &s : kSizes) {
@@ -177,10 +188,17 @@ bool sim_camera::set_source(const std::string &source)
             source_ = std::move(data);
             source_w_ = s[0];
             source_h_ = s[1];
+            source_name_ = source;
             return true;
         }
     }
     return false;
+}
+
+std::string sim_camera::source() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return source_name_;
 }
 
 short sim_camera::poll_ready(short requested)
@@ -459,8 +477,10 @@ void sim_camera::paint(uint8_t *dst, uint64_t frame) const
     }
     if (auto fpga = fpga_.lock())
         fpga->screen()->apply(dst, w, h, fmt_.bytesperline);
-    dst[0] = static_cast<uint8_t>(frame);
-    dst[2] = static_cast<uint8_t>(frame);
+    if (frame_ids_) {
+        dst[0] = static_cast<uint8_t>(frame);
+        dst[2] = static_cast<uint8_t>(frame);
+    }
 }
 
 void sim_camera::set_fpga(const std::shared_ptr<sim_fpga> &fpga)
@@ -486,6 +506,10 @@ std::string camera_command(sim_platform &sim, const std::vector<std::string> &ar
         cam->set_signal(args[1] == "on");
         return "signal " + args[1] + "\n";
     }
+    if (args.size() == 2 && args[0] == "ids" && (args[1] == "on" || args[1] == "off")) {
+        cam->set_frame_ids(args[1] == "on");
+        return "ids " + args[1] + "\n";
+    }
     if (args.size() == 2 && args[0] == "source")
         return cam->set_source(args[1]) ? "source " + args[1] + "\n" : "cannot use " + args[1] + "\n";
     if (args.size() == 1 && args[0] == "state") {
@@ -493,10 +517,11 @@ std::string camera_command(sim_platform &sim, const std::vector<std::string> &ar
         std::ostringstream out;
         out << "signal " << (cam->signal() ? "on" : "off") << "\nstreaming " << s.streaming << "\ninput "
             << kInputs[s.input] << "\nformat " << s.fmt.width << "x" << s.fmt.height << "\nbuffers " << s.buffers
-            << "\nframes " << s.frames << "\n";
+            << "\nframes " << s.frames << "\nsource " << cam->source() << "\n";
         return out.str();
     }
-    return "usage: camera signal on|off | camera source bars|<raw uyvy file> | camera state\n";
+    return "usage: camera signal on|off | camera source bars|<unit path>|host:<path> | camera ids on|off | camera "
+           "state\n";
 }
 
 } // namespace
@@ -512,8 +537,8 @@ void sim_camera_install(sim_platform &sim)
     static std::once_flag once;
     std::call_once(once, [] {
         sim_control_add_command("camera",
-                                "camera signal on|off, camera source bars|<raw uyvy file>, camera state: the "
-                                "camera behind /dev/video0",
+                                "camera signal on|off, camera source bars|<unit path>|host:<path>, camera ids on|off, "
+                                "camera state: the camera behind /dev/video0",
                                 camera_command);
     });
 }

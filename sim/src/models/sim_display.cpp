@@ -90,6 +90,7 @@ struct sim_display::impl {
     bool sdl_started = false;
     SDL_Surface *screen = nullptr;
     std::string exit_png;
+    uint64_t presented = 0;
 
     explicit impl(sim_platform &s) : sim(s)
     {
@@ -258,10 +259,19 @@ struct sim_display::impl {
         }
         if (!screen || SDL_LockSurface(screen) != 0)
             return;
+        // The usual window surface is 0x00RRGGBB already: rows are copied.
+        const SDL_PixelFormat *f = screen->format;
+        const bool same_layout =
+            f->BytesPerPixel == 4 && f->Rmask == 0xff0000 && f->Gmask == 0xff00 && f->Bmask == 0xff;
         for (int y = 0; y < kPanelH; ++y) {
-            auto *row = reinterpret_cast<uint8_t *>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
+            auto *row = static_cast<uint8_t *>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
+            const uint32_t *src = &frame[static_cast<size_t>(y) * kPanelW];
+            if (same_layout) {
+                std::memcpy(row, src, static_cast<size_t>(kPanelW) * 4);
+                continue;
+            }
             for (int x = 0; x < kPanelW; ++x) {
-                uint32_t c = frame[static_cast<size_t>(y) * kPanelW + x];
+                uint32_t c = src[x];
                 uint32_t px = SDL_MapRGB(screen->format, static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                                          static_cast<uint8_t>(c));
                 std::memcpy(row + static_cast<size_t>(x) * 4, &px, 4);
@@ -269,6 +279,7 @@ struct sim_display::impl {
         }
         SDL_UnlockSurface(screen);
         SDL_Flip(screen);
+        ++presented;
     }
 
     // At a vertical sync of the OSD: what the panel shows from now on.
@@ -277,9 +288,12 @@ struct sim_display::impl {
         std::lock_guard<std::mutex> g(present_lock);
         if (!window && exit_png.empty())
             return;
-        last_frame = compose();
-        if (window)
-            show(last_frame);
+        std::vector<uint32_t> frame = compose();
+        // An unchanged panel is not presented again: a still picture costs
+        // the window nothing.
+        if (window && frame != last_frame)
+            show(frame);
+        last_frame = std::move(frame);
     }
 
     void wait_vsync()
@@ -484,6 +498,12 @@ void sim_display::set_window(bool on)
     impl_->window = on;
 }
 
+uint64_t sim_display::presented() const
+{
+    std::lock_guard<std::mutex> g(impl_->present_lock);
+    return impl_->presented;
+}
+
 void sim_display::set_exit_screenshot(const std::string &host_path)
 {
     std::lock_guard<std::mutex> g(impl_->present_lock);
@@ -607,7 +627,10 @@ std::string exit_screenshot_command(sim_platform &sim, const std::vector<std::st
         return "error: no display\n";
     if (args.size() != 1)
         return "error: usage: screenshot-at-exit <file.png>\n";
-    display->set_exit_screenshot(sim.host_of(args[0].c_str()));
+    std::string host = sim.host_of(args[0].c_str()), error;
+    if (!sim_panel_png_target_ok(host, &error))
+        return "error: " + error + "\n";
+    display->set_exit_screenshot(host);
     return "ok " + sim.unit_path(args[0].c_str()) + "\n";
 }
 

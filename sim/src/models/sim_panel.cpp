@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <png.h>
 #include <vector>
 
@@ -123,10 +124,35 @@ void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *o
     draw_osd(planes.fb[0], planes.fb[2], w, h, out);
 }
 
+bool sim_panel_png_target_ok(const std::string &host_path, std::string *error)
+{
+    const std::string name = std::filesystem::path(host_path).filename().string();
+    if (name.size() <= 4 || !name.ends_with(".png")) {
+        *error = "a screenshot is written only to a name ending in .png";
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(host_path, ec)))
+        return true;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    unsigned char head[8] = {};
+    FILE *f = std::filesystem::is_regular_file(std::filesystem::symlink_status(host_path, ec))
+                  ? fopen(host_path.c_str(), "rb")
+                  : nullptr;
+    const bool png = f && fread(head, 1, sizeof(head), f) == sizeof(head) && memcmp(head, kSignature, 8) == 0;
+    if (f)
+        fclose(f);
+    if (!png)
+        *error = name + " exists and is not a PNG picture: not replaced";
+    return png;
+}
+
 // Written under a temporary name and then renamed, so that whoever waits
 // for the file never reads half a picture.
 int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, int w, int h, std::string *error)
 {
+    if (!sim_panel_png_target_ok(host_path, error))
+        return -1;
     const std::string tmp = host_path + ".tmp";
     FILE *f = fopen(tmp.c_str(), "wb");
     if (!f) {

@@ -1,5 +1,6 @@
 #include "app/base/sound.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/base/audio.h"
+#include "brenmar/base/log.h"
 #include "resources/sounds.h"
 #include "sim/models/sim_audio.h"
 #include "sim_fixture.h"
@@ -186,3 +188,16 @@ TEST(audio_test, VolumeIsClampedToTheRange)
 }
 
 } // namespace
+
+// The simulated monitor has no mixer card: the library's complaints about it
+// are debug lines of our log, not text on the console.
+TEST_F(sound_test, LibraryMessagesAreDebugLinesOfTheLog)
+{
+    log_level_enable(LOG_dbg);
+    testing::internal::CaptureStderr();
+    audio_set_volume("default", 50);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+    const auto lines = log_.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &l) { return l.starts_with("alsa: "); }));
+}

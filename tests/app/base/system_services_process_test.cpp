@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app_session.h"
 #include "sim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -30,13 +31,7 @@ bool wait_until(const std::function<bool()> &done, int timeout_ms = 20000)
     return true;
 }
 
-void write_line(const std::string &fifo, const std::string &line)
-{
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << fifo;
-    ASSERT_EQ(write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    close(fd);
-}
+void write_line(const std::string &fifo, const std::string &line) { ASSERT_TRUE(fifo_write(fifo, line)) << fifo; }
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 

@@ -52,10 +52,9 @@ protected:
         // The camera's test picture, held still so that every dump shows
         // the same frame (the FPGA has not been sent anything yet).
         const std::vector<uint8_t> still = camera_->picture(0);
-        const std::string file = host("/tmp/still.uyvy");
-        std::ofstream(file, std::ios::binary)
+        std::ofstream(host("/tmp/still.uyvy"), std::ios::binary)
             .write(reinterpret_cast<const char *>(still.data()), static_cast<std::streamsize>(still.size()));
-        ASSERT_TRUE(camera_->set_source(file));
+        ASSERT_TRUE(camera_->set_source("/tmp/still.uyvy"));
         ASSERT_EQ(fpga_clut_ctrl_init(), 0);
         ASSERT_EQ(fpga_clut_ctrl_wait_idle(), 0);
         video_enable(1);

@@ -14,6 +14,7 @@
 
 #include "app/config/config_ctrl.h"
 #include "app/config/config_def.h"
+#include "app_session.h"
 #include "brenmar/base/log.h"
 #include "brenmar/devices/msp430.h"
 #include "sim/models/sim_msp430.h"
@@ -459,11 +460,7 @@ process_result run_app(const std::string &root)
     child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
     if (!app.wait_for_path(root + "/tmp/kt9-event"))
         return app.finish();
-    int fd = open((root + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-        (void)!write(fd, "exit\n", 5);
-        close(fd);
-    }
+    fifo_write(root + "/tmp/kt9-event", "exit\n");
     return app.finish();
 }
 

@@ -54,8 +54,8 @@ TEST(controls_process_test, ResetLockAndTallyOnTheRunningMonitor)
     config.replace(at, 23, "opt.battery_meter.on: 1");
     std::ofstream(root + "/media/flash/kt9.cnf") << config;
 
-    app_process app(KT9_APP_PATH, root);
-    ASSERT_TRUE(app.start({"-d"}));
+    app_process app(KT9_APP_PATH, root, {}, {"--console", "-d"});
+    ASSERT_TRUE(app.start());
     // Start-up is over once the chip is told so; the main loop follows.
     ASSERT_NE(app.control("msp430", "booting: no").find("leds: 00"), std::string::npos);
     wait_ms(1000);

@@ -166,6 +166,18 @@ TEST_F(comp_handlers_test, RememberedValuesWaitForTheirFunction)
     EXPECT_EQ(fpga_reg(0x40) >> 7, 0);
 }
 
+TEST_F(comp_handlers_test, HandDetectionReachesTheMsp430)
+{
+    ASSERT_EQ(switch_func("prox_sensor", 0), 0);
+    EXPECT_EQ(msp430_reg(0x08) & 0x40, 0);
+    ASSERT_EQ(switch_func("prox_sensor", 1), 0);
+    EXPECT_EQ(msp430_reg(0x08) & 0x40, 0x40);
+    for (auto [key, level] : {std::pair{"low", 0}, {"medium", 1}, {"medium_high", 2}, {"high", 3}, {"max", 3}}) {
+        ASSERT_EQ(set("prox_sensor", "prox_sensor", key), 0);
+        EXPECT_EQ(msp430_reg(0x0a) & 0x3, level) << key;
+    }
+}
+
 TEST_F(comp_handlers_test, ControlsOutsideTheFpgaGetTheirArguments)
 {
     // Modules that are not part of this build yet get the arguments below

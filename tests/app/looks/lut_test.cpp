@@ -313,6 +313,43 @@ TEST_F(lut_test, plain_and_general_lines_read_alike)
             }
 }
 
+// Values with every count of decimal places and integer parts up to 500,
+// so that their mantissas run past 32 bits: each must land on the value
+// times 2^30 over 255, truncated then rounded as plain 64-bit division
+// gives it.
+TEST_F(lut_test, decimals_of_every_length_convert_exactly)
+{
+    std::string file = "MAX VALUE 255\n";
+    std::vector<int64_t> expected;
+    uint32_t seed = 12345;
+    for (int line = 0; line < 729; line++) {
+        const int places = 1 + line % 8;
+        const uint64_t whole = static_cast<uint64_t>(line) * 37 % 500;
+        uint64_t pow10 = 1, fraction = 0;
+        std::string digits;
+        for (int d = 0; d < places; d++) {
+            seed = seed * 1103515245u + 12345u;
+            const int digit = line % 3 == 0 ? 9 : static_cast<int>(seed >> 16) % 10;
+            digits += static_cast<char>('0' + digit);
+            fraction = fraction * 10 + digit;
+            pow10 *= 10;
+        }
+        const bool negative = line % 5 == 0;
+        const std::string text = (negative ? "-" : "") + std::to_string(whole) + "." + digits;
+        file += text + " " + text + " " + text + "\n";
+        const uint64_t mantissa = whole * pow10 + fraction;
+        const uint64_t w = mantissa / pow10, part = mantissa - w * pow10;
+        const uint64_t q = ((w << 30) + (part << 30) / pow10 + 127) / 255;
+        expected.push_back(negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q));
+    }
+    lut_holder h;
+    ASSERT_EQ(1, load(file, h));
+    ASSERT_EQ(8, h.lut->bits);
+    for (size_t i = 0; i < expected.size(); i++)
+        for (int c = 0; c < 3; c++)
+            ASSERT_EQ(expected[i], h.lut->samples[i * 3 + c]) << "line " << i;
+}
+
 // A file far larger than one read, with lines of many lengths and
 // spellings, so that lines fall across every kind of chunk boundary: every
 // entry must hold its own values.

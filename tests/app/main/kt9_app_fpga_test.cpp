@@ -7,6 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app_session.h"
 #include "sim_fixture.h"
 
 namespace
@@ -22,10 +23,7 @@ std::string run_app(const std::string &fpga_conf)
     std::ofstream(root + "/.sim/fpga.conf") << fpga_conf;
     child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
     EXPECT_TRUE(app.wait_for_path(root + "/tmp/kt9-event"));
-    int fd = open((root + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, "exit\n", 5), 5);
-    close(fd);
+    EXPECT_TRUE(fifo_write(root + "/tmp/kt9-event", "exit\n"));
     process_result r = app.finish();
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out + r.err;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app_session.h"
 #include "fdt_builder.h"
 #include "panel_png.h"
 #include "sim_fixture.h"
@@ -54,22 +55,7 @@ std::string host_name()
     return name;
 }
 
-void write_exit(const std::string &fifo)
-{
-    // The program makes the pipe, then opens it: until it has, there is no
-    // reader and opening for writing fails with ENXIO. Under emulation the
-    // gap is wide enough to hit.
-    int fd = -1;
-    for (int tries = 0; tries < 2000; ++tries) {
-        fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0 || errno != ENXIO)
-            break;
-        usleep(10000);
-    }
-    ASSERT_GE(fd, 0) << strerror(errno);
-    ASSERT_EQ(write(fd, "exit\n", 5), 5);
-    close(fd);
-}
+void write_exit(const std::string &fifo) { ASSERT_TRUE(fifo_write(fifo, "exit\n")) << fifo; }
 
 TEST(kt9_app_process_test, HelpNamesTheProgram)
 {
@@ -206,14 +192,7 @@ bool wait_for_text(const std::string &path, const std::string &text, int timeout
     return false;
 }
 
-void send(const std::string &fifo, const std::string &line)
-{
-    int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0) << fifo;
-    std::string text = line + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-}
+void send(const std::string &fifo, const std::string &line) { ASSERT_TRUE(fifo_write(fifo, line + "\n")) << fifo; }
 
 // The buttons, wheel and sensors of the simulated MSP430, driven through the
 // control channel, reach the main loop through the chip's interrupt, the
@@ -239,10 +218,7 @@ TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430
     EXPECT_TRUE(wait_for_text(out, "event: expansion-detect: tally-change\n")) << read_file(out);
     EXPECT_TRUE(wait_for_text(root + "/.sim/control.out", "> press 9\nerror: usage: press 1-8\n"));
 
-    int fd = open((root + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "exit\n", 5), 5);
-    close(fd);
+    write_exit(root + "/tmp/kt9-event");
     process_result r = app.finish();
     EXPECT_EQ(r.status, 0) << r.err;
 
@@ -321,3 +297,86 @@ TEST(kt9_app_process_test, ScopeSwitchedOnInTheConfigurationIsOnThePanel)
 }
 
 } // namespace
+
+// What a first run shows a person: the usage text without side effects, a
+// console without library noise that stays current when redirected, a pipe
+// that works even after a stray write made a file of it, and a clear refusal
+// of a second program on the same root.
+TEST(kt9_app_first_run_test, HelpCreatesNoSimulatorRoot)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    process_result r = run_process({KT9_APP_PATH, "-d", "--help"}, {"KT9_SIM_ROOT=" + root});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage: kt9_app [options]\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(root));
+}
+
+TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAndCurrent)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    const std::string out = dir.path() + "/out.txt", err = dir.path() + "/err.txt";
+    // What "echo exit > .../tmp/kt9-event" leaves while no program runs.
+    fs::create_directories(root + "/tmp");
+    std::ofstream(root + "/tmp/kt9-event") << "exit\n";
+    // No stdbuf: the program's own output must be current in a file.
+    child_process app({"/bin/sh", "-c", "exec " + program_command(KT9_APP_PATH) + " --console > " + out + " 2> " + err},
+                      {"KT9_SIM_ROOT=" + root});
+    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out) << read_file(err);
+    EXPECT_TRUE(fs::is_fifo(root + "/tmp/kt9-event"));
+
+    send(root + "/tmp/kt9-event", std::string("\x1b[31m\x01"));
+    ASSERT_TRUE(wait_for_text(err, "invalid event id read from event pipe: [\\x1b[31m\\x01]\n")) << read_file(err);
+    write_exit(root + "/tmp/kt9-event");
+    EXPECT_EQ(app.finish().status, 0);
+
+    const std::string text = read_file(out) + read_file(err);
+    EXPECT_NE(text.find("event pipe: replaced a stale file at /tmp/kt9-event\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "raw escape bytes reached the console";
+    EXPECT_NE(text.find("KT9 app all done\n"), std::string::npos);
+}
+
+TEST(kt9_app_first_run_test, ASecondProgramOnTheSameRootIsRefused)
+{
+    temp_dir dir;
+    const std::string root = dir.path() + "/root";
+    child_process first({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root});
+    ASSERT_TRUE(first.wait_for_path(root + "/tmp/kt9-event"));
+
+    process_result second = run_process({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("simulator: another program (pid "), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("runs on the simulator root " + root), std::string::npos) << second.err;
+    EXPECT_EQ(second.out.find("KT9 app initializing"), std::string::npos) << "refused before it starts";
+
+    write_exit(root + "/tmp/kt9-event");
+    EXPECT_EQ(first.finish().status, 0);
+    // Once the first has ended, the root is free again.
+    ASSERT_FALSE(fs::exists(root + "/tmp/kt9-event"));
+    child_process again({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root});
+    ASSERT_TRUE(again.wait_for_path(root + "/tmp/kt9-event"));
+    write_exit(root + "/tmp/kt9-event");
+    EXPECT_EQ(again.finish().status, 0);
+}
+
+TEST(kt9_app_first_run_test, ScreenshotsGoOnlyToPngNamesAndNeverOverAnotherFile)
+{
+    app_session s;
+    s.write_unit_file("/tmp/notes.png", "my notes\n");
+    ASSERT_TRUE(s.start()) << s.log();
+
+    EXPECT_EQ(s.ask("screenshot /tmp/shot.txt"), "error: a screenshot is written only to a name ending in .png\n");
+    EXPECT_NE(s.ask("screenshot /tmp/notes.png").rfind("error: ", 0), std::string::npos);
+    EXPECT_EQ(s.read_unit_file("/tmp/notes.png"), "my notes\n");
+    EXPECT_FALSE(fs::exists(s.host("/tmp/shot.txt")));
+
+    panel_shot shot;
+    ASSERT_TRUE(s.screenshot("/tmp/panel.png", &shot));
+    EXPECT_EQ(shot.w, 1280);
+    EXPECT_EQ(shot.h, 800);
+    // A second picture may replace the first: it is a PNG.
+    EXPECT_TRUE(s.screenshot("/tmp/panel.png", &shot));
+    EXPECT_EQ(s.stop().status, 0);
+}

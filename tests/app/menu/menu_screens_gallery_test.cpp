@@ -121,6 +121,10 @@ TEST_F(menu_screens_gallery_test, KeyboardAndSaveDialog)
     // The text field over the name row, the keys below it.
     EXPECT_TRUE(lit(keys, 501, 311, 877, 347));
     EXPECT_TRUE(lit(keys, 211, 367, 1069, 403));
+    // The cursor keys and delete show their pictures: the second row's
+    // three keys left of "clear" (first at 211 + 9 x 33 + 66 + 5 x 33 + 99).
+    for (int x : {838, 871, 904})
+        EXPECT_TRUE(lit(keys, x + 8, 409 + 8, x + 28, 409 + 28)) << x;
     offer(EVENT_RELEASE);
 }
 

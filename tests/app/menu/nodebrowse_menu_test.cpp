@@ -342,6 +342,12 @@ TEST_F(nodebrowse_menu_test, ProvidersThatGoAwayBringTheBrowserToTheFirstOneOrEn
     nodebrowse_menu_refresh();
     EXPECT_EQ(said, std::vector<std::string>{"cancel"});
     EXPECT_EQ(caller_calls(), std::vector<std::string>{"caller.show"});
+    // The browser has ended: later storage changes are not the caller's.
+    nodebrowse_menu_refresh();
+    provider_limit = -1;
+    nodebrowse_menu_refresh();
+    EXPECT_EQ(said, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(caller_calls(), std::vector<std::string>{});
 }
 
 TEST_F(nodebrowse_menu_test, ManyProvidersStillLeaveARowAPage)

@@ -11,7 +11,7 @@
 #include "app/menu/menu.h"
 #include "app/menus/menu_gradeedit.h"
 #include "brenmar/base/log.h"
-#include "looks_fixture.h"
+#include "look_menus_fixture.h"
 #include "widget_probe.h"
 
 namespace
@@ -34,7 +34,7 @@ void on_change(look_node_t *node)
     changed_node = node;
 }
 
-class gradeedit_test : public looks_fixture
+class gradeedit_test : public look_menus_fixture
 {
 protected:
     gradeedit_test()
@@ -42,30 +42,9 @@ protected:
         calls.clear();
         changes = 0;
         changed_node = nullptr;
-        menu_skin_ = {mono(20), mono(24)};
-        EXPECT_EQ(menu_init(&config_, &menu_skin_), 0);
+        // A recording look editor in place of the real one.
+        lookedit_menu_unregister();
         menu_register_controller(&lookedit_stub);
-        gradeedit_skin_t s = {mono(20),
-                              mono(10),
-                              img("gradeedit_curves"),
-                              img("back-clear"),
-                              nullptr,
-                              img("gradeedit_adjust"),
-                              img("gradeedit_colorwheel_bg"),
-                              img("gradeedit_colorwheel_hue_guide"),
-                              img("gradeedit_colorwheel_hue_guide_active"),
-                              img("gradeedit_colorwheel_strength_guide"),
-                              img("gradeedit_colorwheel_strength_guide_active"),
-                              img("gradeedit_colorwheel_point"),
-                              nullptr,
-                              img("gradeedit_enable_on"),
-                              img("gradeedit_enable_off"),
-                              img("gradeedit_shadows"),
-                              img("gradeedit_midtones"),
-                              img("gradeedit_highlights"),
-                              img("gradeedit_overall")};
-        skin_ = s;
-        EXPECT_EQ(gradeedit_menu_register(&skin_), 0);
         node_ = look_node_new(LOOK_NODE_GRADE);
         node_->payload = grade_ = look_gradenode_new();
         node_->enabled = 1;
@@ -74,19 +53,8 @@ protected:
     ~gradeedit_test() override
     {
         gradeedit_menu_unregister();
-        menu_uninit();
         look_gradenode_free(grade_);
         look_node_free(node_);
-        for (image_t *i : images_)
-            image_delete(i);
-    }
-
-    image_t *img(const std::string &name)
-    {
-        image_t *i = image_load(("/kt9/graphics/" + name + ".tga").c_str());
-        EXPECT_NE(i, nullptr) << name;
-        images_.push_back(i);
-        return i;
     }
 
     // What the look editor does to open the editor on our node.
@@ -154,12 +122,8 @@ protected:
         return screen && screen->bypassed_at(x, y);
     }
 
-    menu_config_t config_{};
-    menu_skin_t menu_skin_{};
-    gradeedit_skin_t skin_{};
     look_node_t *node_ = nullptr;
     look_gradenode_t *grade_ = nullptr;
-    std::vector<image_t *> images_;
     unsigned clock_ = 100000;
     int page_ = 0;
 };
@@ -273,10 +237,10 @@ TEST_F(gradeedit_test, EnableTogglesTheNodeAndBackReturnsToTheLookEditor)
     EXPECT_EQ(node_->enabled, 0);
     EXPECT_EQ(changes, 1);
     widget_t *enable = widget_at(1080, 200);
-    EXPECT_TRUE(image_shown(enable, skin_.enable_off));
+    EXPECT_TRUE(image_shown(enable, grade_skin_.enable_off));
     send(EVENT_RELEASE);
     EXPECT_EQ(node_->enabled, 1);
-    EXPECT_TRUE(image_shown(enable, skin_.enable_on));
+    EXPECT_TRUE(image_shown(enable, grade_skin_.enable_on));
 
     send(EVENT_SCROLL_RIGHT);
     send(EVENT_RELEASE);

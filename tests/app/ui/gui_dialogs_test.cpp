@@ -415,4 +415,37 @@ TEST_F(gui_dialogs_test, BoxFrame)
     widget_delete(box);
 }
 
+TEST_F(gui_dialogs_test, ButtonAndBoxSettersThatChangeNothingMarkNothing)
+{
+    widget_t *b = button_widget_create(124, 36);
+    widget_t *box = box_widget_create(20, 10);
+    widget_move(box, 0, 40);
+    auto set_all = [&] {
+        button_widget_set_bg_color(b, 0, 0xff101010);
+        button_widget_set_border_width(b, 0, 3);
+        button_widget_set_border_color(b, 0, 0xff333333);
+        button_widget_set_label(b, 0, mono(), WIDGET_H_ALIGN_CENTER, widget_insets_zero, 0xffffffff, "%s", "OK");
+        box_widget_set_border_width(box, 2);
+        box_widget_set_bg_color(box, 0xff445566);
+    };
+    set_all();
+    widget_enable(b, 1);
+    widget_enable(box, 1);
+    redraw();
+    set_all();
+    EXPECT_TRUE(dirty().empty());
+
+    // A state-1 value equal to the stored one still gives state 1 its own
+    // look: no border when focused.
+    button_widget_set_border_width(b, 1, 0);
+    widget_focus(b, 1);
+    redraw();
+    EXPECT_EQ(pixel(1, 1), 0xff101010u);
+    widget_focus(b, 0);
+    redraw();
+    EXPECT_EQ(pixel(1, 1), 0xff333333u);
+    widget_delete(b);
+    widget_delete(box);
+}
+
 } // namespace

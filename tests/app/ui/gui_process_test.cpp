@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app_session.h"
 #include "sim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -91,23 +92,9 @@ protected:
         ASSERT_TRUE(app_->wait_for_path(root() + "/tmp/kt9-event"));
     }
 
-    void control(const std::string &line)
-    {
-        int fd = open((root() + "/.sim/control").c_str(), O_WRONLY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        std::string l = line + "\n";
-        ASSERT_EQ(write(fd, l.data(), l.size()), ssize_t(l.size()));
-        close(fd);
-    }
+    void control(const std::string &line) { ASSERT_TRUE(fifo_write(root() + "/.sim/control", line + "\n")); }
 
-    void event(const std::string &name)
-    {
-        int fd = open((root() + "/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
-        ASSERT_GE(fd, 0);
-        std::string l = name + "\n";
-        ASSERT_EQ(write(fd, l.data(), l.size()), ssize_t(l.size()));
-        close(fd);
-    }
+    void event(const std::string &name) { ASSERT_TRUE(fifo_write(root() + "/tmp/kt9-event", name + "\n")); }
 
     // Takes panel screenshots until `ok` holds for one (the program draws
     // in its own time); false after about 20 s.

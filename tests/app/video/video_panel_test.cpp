@@ -116,6 +116,28 @@ protected:
     }
 };
 
+// A camera picture of one colour shows as one colour: no pixel of the
+// window (its first two included) differs.
+TEST_F(video_panel_test, AFlatCameraPictureShowsNoOddPixel)
+{
+    const uint32_t grey = word(0x70, 0x80, 0x70, 0x80);
+    std::string flat(static_cast<size_t>(1280) * 720 * 2, '\0');
+    for (size_t i = 0; i < flat.size(); i += 4)
+        memcpy(&flat[i], &grey, 4);
+    write_unit_file("/media/flash/flat.uyvy", flat);
+    ASSERT_TRUE(camera_->set_source("/media/flash/flat.uyvy"));
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    video_enable(1);
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    std::vector<uint32_t> panel;
+    ASSERT_NO_FATAL_FAILURE(dump(&panel));
+    const uint32_t want = rgb_of(grey, 0);
+    for (int y = kTop; y < kTop + 720; ++y)
+        for (int x = 0; x < kPanelW; ++x)
+            if (at(panel, x, y) != want)
+                FAIL() << x << "," << y << ": " << std::hex << at(panel, x, y) << ", expected " << want;
+}
+
 TEST_F(video_panel_test, CameraPictureMovesInsideThe720pWindow)
 {
     ASSERT_EQ(video_init("FPGA", 1), 0);

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <linux/videodev2.h>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "brenmar/display/kt9_fb.h"
 #include "sim/models/sim_camera.h"
 #include "sim/models/sim_display.h"
+#include "sim/sim_control.h"
 #include "sim_fixture.h"
 #include "video_fixture.h"
 
@@ -155,6 +158,7 @@ TEST_F(capture_test, MissingFramesSetNoSignalUntilOneArrives)
 TEST_F(capture_test, FrameDebuggingReportsGapsOnly)
 {
     write_unit_file(sim_camera::kLockLostPath, "3\n");
+    camera_->set_frame_ids(true);
     int fd = open();
     ASSERT_GE(fd, 0);
     videoin_frame_debug_set(1);
@@ -181,6 +185,46 @@ TEST_F(capture_test, FrameDebuggingReportsGapsOnly)
     EXPECT_NE(out.find("   frame id 0 = 4, expecting 4\n"), std::string::npos) << out;
     EXPECT_NE(out.find("   lost lock = 3\n\n\n"), std::string::npos) << out;
     videoin_frame_debug_set(0);
+    videoin_close(fd);
+}
+
+// Every byte of a captured frame is the camera's picture: the moving bars
+// frame by frame, and a flat picture from a file of the unit.
+TEST_F(capture_test, ACapturedFrameIsThePaintedPictureWhole)
+{
+    int fd = open();
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t number = camera_->get_status().frames;
+        ASSERT_TRUE(camera_->produce_frame());
+        unsigned index = 0;
+        ASSERT_EQ(videoin_get_frame(fd, &index, nullptr, nullptr), 0);
+        const std::vector<uint8_t> painted = camera_->picture(number);
+        ASSERT_EQ(painted.size(), frames_[index].size() * 4);
+        EXPECT_EQ(memcmp(frames_[index].data(), painted.data(), painted.size()), 0) << "frame " << number;
+        videoin_put_frame(fd, static_cast<int>(index));
+    }
+
+    const uint32_t grey = 0x80708070; // U 0x70, Y 0x80, V 0x70, Y 0x80
+    std::string flat(static_cast<size_t>(kW) * kH * 2, '\0');
+    for (size_t i = 0; i < flat.size(); i += 4)
+        memcpy(&flat[i], &grey, 4);
+    write_unit_file("/media/sdcard/flat.uyvy", flat);
+    // A user names the file by its path on the unit.
+    ASSERT_EQ(sim_control_execute(sim(), "camera source /media/sdcard/flat.uyvy"), "source /media/sdcard/flat.uyvy\n");
+    EXPECT_NE(sim_control_execute(sim(), "camera state").find("\nsource /media/sdcard/flat.uyvy\n"), std::string::npos);
+    EXPECT_EQ(sim_control_execute(sim(), "camera source " + host("/media/sdcard/flat.uyvy")),
+              "cannot use " + host("/media/sdcard/flat.uyvy") + "\n")
+        << "a path of this machine is a path under the root unless it says host:";
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(camera_->produce_frame());
+        unsigned index = 0;
+        ASSERT_EQ(videoin_get_frame(fd, &index, nullptr, nullptr), 0);
+        const auto &frame = frames_[index];
+        auto odd = std::find_if(frame.begin(), frame.end(), [&](uint32_t w) { return w != grey; });
+        EXPECT_EQ(odd, frame.end()) << "pixel pair " << (odd - frame.begin());
+        videoin_put_frame(fd, static_cast<int>(index));
+    }
     videoin_close(fd);
 }
 

@@ -59,6 +59,9 @@ TEST_F(event_test, PipeRefusesUnknownNamesAndTextWithoutLineEnd)
         {"foo\n", "invalid event id read from event pipe: [foo]\n"},
         {"push", "invalid content read from event pipe: [push]\n"},
         {"push\nrel", "invalid content read from event pipe: [rel]\n"},
+        // Binary is shown escaped, not passed on to the console.
+        {"\x1b[2J\xff\n", "invalid event id read from event pipe: [\\x1b[2J\\xff]\n"},
+        {"a\\b\x01", "invalid content read from event pipe: [a\\x5cb\\x01]\n"},
     };
     for (auto &c : cases) {
         log_.clear();
@@ -230,10 +233,21 @@ TEST_F(event_lifecycle_test, InitTwiceUninitWithoutInitAndAPlantedFile)
     ASSERT_EQ(event_init(), 0);
     EXPECT_TRUE(log_.has("event pipe already existed\n"));
     EXPECT_EQ(event_get(&e), 0) << "a regular file in the pipe's place is not read";
+    // ... but replaced by the pipe, which works.
+    EXPECT_TRUE(log_.has("event pipe: replaced a stale file at /tmp/kt9-event\n"));
+    EXPECT_TRUE(std::filesystem::is_fifo(host("/tmp/kt9-event")));
     EXPECT_EQ(event_init(), -1);
     EXPECT_TRUE(log_.has("event interface already initialized\n"));
     event_uninit();
     EXPECT_FALSE(std::filesystem::exists(host("/tmp/kt9-event")));
+
+    // What is not a plain file is left alone, and no pipe is used.
+    std::filesystem::create_directories(host("/tmp/kt9-event"));
+    log_.clear();
+    ASSERT_EQ(event_init(), 0);
+    EXPECT_TRUE(log_.has("failed to create event pipe: [17] File exists\n"));
+    EXPECT_TRUE(std::filesystem::is_directory(host("/tmp/kt9-event")));
+    event_uninit();
 }
 
 } // namespace

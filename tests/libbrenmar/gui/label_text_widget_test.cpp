@@ -178,4 +178,78 @@ TEST_F(label_text_widget_test, WrappedLinesFollowTheAlignment)
     widget_delete(t);
 }
 
+// Setters compare with what the widget shows: one that changes nothing
+// touches no element and leaves nothing to redraw, and a change rebuilds
+// only its own part.
+TEST_F(label_text_widget_test, SettersRebuildOnlyWhatChanged)
+{
+    const int a = mono_advance();
+    image_t *img = solid_image(10, 10, 0xff00ff00);
+    image_t *other = solid_image(12, 12, 0xff0000ff);
+    widget_t *l = label_widget_create(100, 40);
+    widget_t *t = text_widget_create(10 * a, 40);
+    auto set_all = [&] {
+        label_widget_set_bg_color(l, 0xff112233);
+        label_widget_set_border_color(l, 0xffffffff);
+        label_widget_set_border_width(l, 2);
+        label_widget_set_image(l, img);
+        label_widget_set_label(l, mono(), WIDGET_H_ALIGN_CENTER, widget_insets_zero, 0xffffffff, "%s", "ABC");
+        text_widget_set_bg_color(t, 0xff112233);
+        text_widget_set_border_width(t, 1);
+        text_widget_set_text(t, mono(), WIDGET_H_ALIGN_LEFT, widget_insets_zero, 0xffffffff, "%s", "AAA BBB CCC");
+    };
+    set_all();
+    widget_enable(l, 1);
+    widget_enable(t, 1);
+    redraw();
+    ASSERT_TRUE(dirty().empty());
+    set_all();
+    EXPECT_TRUE(dirty().empty()) << "nothing changed";
+
+    // A mark the kinds never set shows which elements were kept.
+    auto mark = [&](widget_t *w) {
+        for (int i = 0; i < widget_nelements(w); ++i)
+            element_set_alpha(widget_element(w, i), 200);
+    };
+    auto kept = [&](widget_t *w) {
+        std::vector<bool> out;
+        for (int i = 0; i < widget_nelements(w); ++i)
+            out.push_back(widget_element(w, i)->alpha == 200);
+        return out;
+    };
+    // Elements bottom to top: background, four borders, image, text.
+    mark(l);
+    label_widget_set_label(l, mono(), WIDGET_H_ALIGN_CENTER, widget_insets_zero, 0xffffffff, "%s", "ABCD");
+    EXPECT_EQ(kept(l), (std::vector<bool>{true, true, true, true, true, true, false}));
+    EXPECT_EQ(texts(l), (std::vector<placed>{{(100 - 4 * a) / 2, texts(l)[0].y, 4 * a, texts(l)[0].h}}));
+    EXPECT_FALSE(dirty().empty());
+
+    mark(l);
+    label_widget_set_image(l, other);
+    EXPECT_EQ(kept(l), (std::vector<bool>{true, true, true, true, true, false, true}))
+        << "the text stays above the new image";
+    EXPECT_EQ(widget_element(l, 5)->surface, other->surface);
+
+    mark(l);
+    label_widget_set_border_color(l, 0xff808080);
+    EXPECT_EQ(kept(l), (std::vector<bool>{false, false, false, false, false, true, true}))
+        << "the content stays above the new frame";
+
+    // A resize is taken up by the next setter, also with the same text.
+    widget_set_size(l, 120, 40);
+    label_widget_set_label(l, mono(), WIDGET_H_ALIGN_CENTER, widget_insets_zero, 0xffffffff, "%s", "ABCD");
+    EXPECT_EQ(rectangles(l),
+              (std::vector<placed>{{2, 2, 116, 36}, {0, 0, 2, 40}, {118, 0, 2, 40}, {2, 0, 116, 2}, {2, 38, 116, 2}}));
+    EXPECT_EQ(texts(l)[0].x, (120 - 4 * a) / 2);
+
+    mark(t);
+    text_widget_set_text(t, mono(), WIDGET_H_ALIGN_LEFT, widget_insets_zero, 0xffffffff, "%s", "AAA BBB DDD");
+    EXPECT_EQ(kept(t), (std::vector<bool>{true, true, true, true, true, false, false}));
+
+    widget_delete(l);
+    widget_delete(t);
+    image_delete(img);
+    image_delete(other);
+}
+
 } // namespace

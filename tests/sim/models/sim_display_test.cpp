@@ -151,6 +151,19 @@ TEST_F(sim_display_test, ScreenshotShowsThePlanesAsThePanelDoes)
 
     EXPECT_EQ(sim_control_execute(sim(), "screenshot"), "error: usage: screenshot <file.png>\n");
     EXPECT_EQ(sim_control_execute(sim(), "screenshot /no/such/dir/x.png").rfind("error: cannot create ", 0), 0u);
+    // Only PNG names, and nothing but a PNG picture is ever replaced.
+    write_unit_file("/media/flash/kt9.cnf", "!config.format_version: v2\n");
+    write_unit_file("/media/flash/notes.png", "not a picture\n");
+    for (const char *command : {"screenshot /media/flash/kt9.cnf", "screenshot-at-exit /media/flash/kt9.cnf"})
+        EXPECT_EQ(sim_control_execute(sim(), command), "error: a screenshot is written only to a name ending in .png\n")
+            << command;
+    for (const char *command : {"screenshot /media/flash/notes.png", "screenshot-at-exit /media/flash/notes.png"})
+        EXPECT_EQ(sim_control_execute(sim(), command),
+                  "error: notes.png exists and is not a PNG picture: not replaced\n")
+            << command;
+    EXPECT_EQ(read_unit_file("/media/flash/kt9.cnf"), "!config.format_version: v2\n");
+    EXPECT_EQ(read_unit_file("/media/flash/notes.png"), "not a picture\n");
+    EXPECT_EQ(sim_control_execute(sim(), "screenshot /tmp/panel.png"), "ok /tmp/panel.png\n") << "a PNG is replaced";
     EXPECT_NE(sim_control_execute(sim(), "panel").find("fb1: 1280x720 virt 1280x4320 bpp 16 yoffset 720 at 0,40"),
               std::string::npos);
 }
@@ -175,6 +188,14 @@ TEST_F(sim_display_test, WindowShowsTheFrameOfEachOsdVsync)
     };
     EXPECT_EQ(pixel_at(7, 5), SDL_MapRGB(screen->format, 255, 0, 0));
     EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 0, 0));
+    EXPECT_EQ(display->presented(), 1u);
+    // A still panel is not presented again; a change is, at the next sync.
+    ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
+    EXPECT_EQ(display->presented(), 1u);
+    osd[5u * 1280 + 8] = 0x07e0;
+    ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
+    EXPECT_EQ(display->presented(), 2u);
+    EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 255, 0));
     display->set_window(false);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

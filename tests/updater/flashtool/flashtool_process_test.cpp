@@ -75,11 +75,14 @@ TEST_F(flashtool_test, UsageAndExitCodes)
     usage.replace(usage.find("FLASHTOOL"), 9, KT9_FLASHTOOL_PATH);
     EXPECT_EQ(none.out, "bad usage: no operation specified\n" + usage);
 
-    for (auto args : {std::vector<std::string>{"-x"}, {"-f"}, {"--help"}}) {
+    for (auto args : {std::vector<std::string>{"-x"}, {"-f"}, {"--verbose"}}) {
         process_result bad = flashtool(args);
         EXPECT_EQ(bad.status, 1) << args[0];
         EXPECT_EQ(bad.out, "bad usage: bad option\n" + usage) << args[0];
     }
+    process_result help = flashtool({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage);
     // -r and -v are accepted and change nothing.
     process_result quiet = flashtool({"-r", "-v"});
     EXPECT_EQ(quiet.out.rfind("bad usage: no operation specified\n", 0), 0u);

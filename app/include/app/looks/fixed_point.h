@@ -30,3 +30,62 @@ inline int32_t fx_trunc(double d)
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(d);
 }
+
+// Division of 64-bit values by a constant without the library's 64-bit
+// division, a call of a few hundred steps on the unit, which has no divide
+// instruction. The quotient is the high word of a product with the
+// reciprocal: with s = floor(log2(d)) and m = ceil(2^(64 + s) / d),
+// floor(v * m / 2^(64 + s)) is floor(v / d) for every v below 2^63, since
+// the rounding error v * (m * d - 2^(64 + s)) stays below 2^(64 + s).
+struct fx_reciprocal {
+    uint64_t m;
+    int shift;
+};
+
+// The reciprocal of d > 1, no power of two (the quotient below must not be
+// exact for the rounded-up value to be one more).
+constexpr fx_reciprocal fx_reciprocal_of(uint64_t d)
+{
+    int s = 0;
+    while ((d >> (s + 1)) != 0)
+        s++;
+    // Long division of 2^(64 + s) by d.
+    uint64_t q = 0, r = 1;
+    for (int i = 0; i < 64 + s; i++) {
+        r <<= 1;
+        q <<= 1;
+        if (r >= d) {
+            r -= d;
+            q |= 1;
+        }
+    }
+    return {q + 1, s};
+}
+
+// The high 64 bits of a * b, from 32-bit halves.
+inline uint64_t fx_mul_high(uint64_t a, uint64_t b)
+{
+    const uint64_t al = static_cast<uint32_t>(a), ah = a >> 32;
+    const uint64_t bl = static_cast<uint32_t>(b), bh = b >> 32;
+    const uint64_t lo = al * bl, mid1 = al * bh, mid2 = ah * bl;
+    const uint64_t carry = ((lo >> 32) + static_cast<uint32_t>(mid1) + static_cast<uint32_t>(mid2)) >> 32;
+    return ah * bh + (mid1 >> 32) + (mid2 >> 32) + carry;
+}
+
+// v / d, d given with its reciprocal r.
+inline uint64_t fx_udiv(uint64_t v, fx_reciprocal r, uint64_t d)
+{
+    if (v >> 63 != 0)
+        return v / d;
+    return fx_mul_high(v, r.m) >> r.shift;
+}
+
+// v / d truncated toward zero, as C++ divides.
+inline int64_t fx_sdiv(int64_t v, fx_reciprocal r, uint64_t d)
+{
+    if (v >= 0)
+        return static_cast<int64_t>(fx_udiv(static_cast<uint64_t>(v), r, d));
+    if (v == std::numeric_limits<int64_t>::min())
+        return v / static_cast<int64_t>(d);
+    return -static_cast<int64_t>(fx_udiv(static_cast<uint64_t>(-v), r, d));
+}

@@ -10,3 +10,7 @@
 std::string menu_name_trim(const char *text);
 // 1 when the trimmed text follows the rule, else 0.
 int menu_name_valid(const char *text);
+// 1 when every '/'-separated element of `path` names one entry: none is
+// empty, "." or "..", so the path stays where it appears to be. "" is not
+// plain.
+int menu_path_plain(const std::string &path);

@@ -33,6 +33,9 @@ typedef struct menus_smart_ops {
     // The key under the event's button on the current page, or -1.
     int (*key_index_from_event)(const struct event *e);
     void (*update_all_keys)(void);
+    // Binds a key to a look with its details (look_type, look_target and
+    // the two display texts): 0, or -1 when the key cannot take it.
+    int (*assign_look)(int index, const char *path, int type, int target, const char *name, const char *location_name);
 } menus_smart_ops_t;
 
 typedef struct menus_lookload_ops {

@@ -28,6 +28,10 @@ public:
     // `hand_link` the smart-key menu is also given the link as its target
     // before it goes back to its normal mode.
     outcome handle(const struct event *e, const smart_link_t *link, bool hand_link);
+    // The same, with the key bound by `bind` (0 bound, else refused) rather
+    // than as a plain link: a look key also needs the look's details.
+    outcome handle(const struct event *e, const smart_link_t *link, bool hand_link, int (*bind)(int key, void *user),
+                   void *user);
     // Forgets the remembered key.
     void reset() { key_ = -1; }
     int key() const { return key_; }

@@ -35,6 +35,9 @@ void confirm_ctrl_uninit(void);
 // shown (no options, more than three, a default outside them).
 int confirm_ctrl_present(confirm_ctrl_request *req);
 int confirm_ctrl_is_presenting(void);
+// The request of the dialog shown now (its title, message and selection
+// as the user sees them), or NULL: for diagnostics and tests.
+const confirm_ctrl_request *confirm_ctrl_presented(void);
 // Main loop, while presenting: the dialog's widgets and responder on top.
 void confirm_ctrl_raise(void);
 // Told when a dialog opens and when it closes (before `done`).

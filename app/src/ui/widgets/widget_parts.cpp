@@ -1,5 +1,7 @@
 #include "app/ui/widgets/widget_parts.h"
 
+#include "brenmar/gui/widget_frame.h"
+
 #include <cstdio>
 
 void widget_rects::set(widget_t *widget, std::initializer_list<widget_rect_spec> rects)
@@ -51,6 +53,16 @@ element_t *widget_parts_image(widget_t *widget, int x, int y, image_t *image)
     return image ? widget_add_image(widget, x, y, image) : nullptr;
 }
 
+widget_t *widget_parts_image_widget(image_t *image, int w, int h)
+{
+    if (image)
+        image_info(image, &w, &h);
+    widget_t *widget = widget_create(0, 0, w, h);
+    if (widget)
+        widget_parts_image(widget, 0, 0, image);
+    return widget;
+}
+
 void widget_parts_text(widget_t *widget, element_t **element, int x, int y, int limit, font_t *font, uint32_t color,
                        const std::string &text)
 {
@@ -87,7 +99,5 @@ int widget_parts_center_y(font_t *font, int top, int h) { return top + (h - widg
 
 std::string widget_parts_vformat(size_t max, const char *format, va_list ap)
 {
-    std::vector<char> buffer(max + 1);
-    vsnprintf(buffer.data(), buffer.size(), format ? format : "", ap);
-    return buffer.data();
+    return widget_frame_vformat(max, format, ap);
 }

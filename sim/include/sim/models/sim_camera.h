@@ -11,8 +11,10 @@
 // (scaled to the format) named with set_source, the "camera source"
 // control command or KT9_SIM_CAMERA_SOURCE. The picture passes the FPGA's
 // screen path (sim_fpga::screen: matrix, screen LUT, bypass mask) before it
-// reaches the buffer. Bytes 0 and 2 of each frame carry an 8-bit frame
-// counter, as the FPGA stamps its frames.
+// reaches the buffer. Every pixel of a frame is the picture's, unless frame
+// ids are switched on (set_frame_ids, the "camera ids on" command): then
+// bytes 0 and 2 carry an 8-bit frame counter, as the FPGA's frame-id test
+// mode writes, for the capture driver's frame diagnostics.
 #pragma once
 
 #include <condition_variable>
@@ -47,11 +49,17 @@ public:
     // Signal present (frames arrive) or absent.
     void set_signal(bool on);
     bool signal() const;
-    // "bars" for the test picture, else the host path of a raw UYVY file of
-    // 1280 x 720, 1280 x 800, 1024 x 768 or 1920 x 1080 pixels (told apart
-    // by its length). False when the file cannot be used (the source stays
-    // as it was).
+    // Frame ids in bytes 0 and 2 of each frame (off at power-on).
+    void set_frame_ids(bool on);
+    // "bars" for the test picture, else a raw UYVY file of 1280 x 720,
+    // 1280 x 800, 1024 x 768 or 1920 x 1080 pixels (told apart by its
+    // length): a path of the unit, under the root, or "host:" and a path of
+    // this machine. False when the file cannot be used (the source stays as
+    // it was).
     bool set_source(const std::string &source);
+    // What set_source took last ("bars" at power-on).
+    std::string source() const;
+    static constexpr char kHostPrefix[] = "host:";
     // Fills the oldest queued buffer, stamps it and makes it ready. False
     // when not streaming, without signal or with no buffer queued.
     bool produce_frame();
@@ -116,6 +124,7 @@ private:
     bool open_ = false;
     bool streaming_ = false;
     bool signal_ = true;
+    bool frame_ids_ = false;
     unsigned input_ = 0;
     v4l2_std_id std_ = 0x0004000000000000ull;
     v4l2_pix_format fmt_{};
@@ -126,6 +135,7 @@ private:
     uint64_t frames_ = 0;
     std::vector<uint8_t> source_; // raw UYVY, source_w_ x source_h_
     int source_w_ = 0, source_h_ = 0;
+    std::string source_name_ = "bars";
     std::map<unsigned long, std::pair<int, int>> faults_; // request -> errno, count
     std::vector<std::string> journal_;
     std::thread producer_;

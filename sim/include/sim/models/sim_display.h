@@ -75,6 +75,9 @@ public:
     // Shows every frame composed at a vertical sync of the OSD in an SDL
     // window (the programs turn it on when a display is available).
     void set_window(bool on);
+    // How many frames the window has been given: one per vertical sync of
+    // the OSD at which the panel changed.
+    uint64_t presented() const;
     // Writes the last frame the panel showed as a PNG at the end of the run.
     void set_exit_screenshot(const std::string &host_path);
 

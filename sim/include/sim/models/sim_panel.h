@@ -33,5 +33,10 @@ void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *o
 // BT.709 studio range to RGB, as the panel shows a video window.
 uint32_t sim_panel_yuv_to_rgb(int y, int u, int v);
 
-// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG; 0, or -1 with *error set.
+// Whether a screenshot may be written to `host_path`: its name ends in
+// ".png", and nothing is there or a PNG picture is (a file of another kind
+// is never replaced). false with *error set otherwise.
+bool sim_panel_png_target_ok(const std::string &host_path, std::string *error);
+// Writes 0x00RRGGBB pixels as an 8-bit RGB PNG where the target is
+// acceptable (above); 0, or -1 with *error set.
 int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, int w, int h, std::string *error);

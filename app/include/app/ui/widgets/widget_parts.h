@@ -2,7 +2,9 @@
 // a set of filled rectangles re-made on every change and kept below the
 // images and texts, texts replaced in place, centring, and calls that
 // accept a missing element or image (a kind whose text is empty or whose
-// image failed to load still lays out the rest). Main thread only.
+// image failed to load still lays out the rest). Main thread only. The
+// record and setter path of a kind (widget_kind_of, widget_kind_set,
+// two_state, widget_kind_free) are the toolkit's, in widget_frame.h.
 #pragma once
 
 #include <cstdarg>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "brenmar/gui/widget_frame.h"
 #include "brenmar/gui/widgets.h"
 
 struct widget_rect_spec {
@@ -41,6 +44,9 @@ void widget_parts_show(element_t *element, int show);
 void widget_parts_alpha(element_t *element, int alpha);
 // The image added at (x, y), or nothing for a missing image.
 element_t *widget_parts_image(widget_t *widget, int x, int y, image_t *image);
+// A new hidden widget at (0, 0) the size of `image`, showing it; for a
+// missing image an empty one of w x h. NULL when out of memory.
+widget_t *widget_parts_image_widget(image_t *image, int w, int h);
 // Replaces `*element` with the text at (x, y) in `font` and `color`, cut at
 // its end with "..." to `limit` pixels when limit > 0; an empty text only
 // removes it. The new element is shown.
@@ -53,52 +59,3 @@ int widget_parts_font_height(font_t *font);
 int widget_parts_center_y(font_t *font, int top, int h);
 // printf into a string of at most `max` characters.
 std::string widget_parts_vformat(size_t max, const char *format, va_list ap);
-
-// The private record of a widget of the kind whose handler table is
-// `handlers`, or nullptr for a missing widget or one of another kind (so a
-// setter given the wrong widget does nothing).
-template <typename Kind> Kind *widget_kind_of(widget_t *widget, const widget_handlers_t *handlers)
-{
-    if (!widget || widget->handlers != handlers)
-        return nullptr;
-    return static_cast<Kind *>(widget->widget_data);
-}
-
-// The one setter path of the kinds: the record's `field` takes `value` and
-// the widget is laid out again. Nothing happens for a missing widget, a
-// widget of another kind, or a value that is already there. The record,
-// or nullptr when nothing was done.
-template <typename Kind, typename Owner, typename T, typename V>
-Kind *widget_kind_set(widget_t *widget, const widget_handlers_t *handlers, T Owner::*field, V value,
-                      void (*layout)(widget_t *, Kind *))
-{
-    Kind *kind = widget_kind_of<Kind>(widget, handlers);
-    if (!kind || kind->*field == static_cast<T>(value))
-        return nullptr;
-    kind->*field = static_cast<T>(value);
-    layout(widget, kind);
-    return kind;
-}
-
-// A value a two-state kind (0 normal, 1 focused) keeps per state: what
-// state 1 never set is state 0's.
-template <typename T> struct two_state {
-    T value[2]{};
-    int set[2] = {0, 0};
-    T in(int state) const { return state == 1 && set[1] ? value[1] : value[0]; }
-    // false when the state already holds the value as set.
-    bool assign(int state, T v)
-    {
-        if (set[state] && value[state] == v)
-            return false;
-        value[state] = v;
-        set[state] = 1;
-        return true;
-    }
-};
-
-// The free handler of a kind whose record was made by widget_frame_create.
-template <typename Kind> void widget_kind_free(widget_t *widget)
-{
-    delete static_cast<Kind *>(widget_get_private(widget));
-}

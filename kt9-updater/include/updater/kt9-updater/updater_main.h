@@ -1,0 +1,13 @@
+// kt9-updater: the full-screen program the boot environment starts instead
+// of kt9_app when the upgrade flag is set. It finds the update file on the
+// USB stick or the SD card, checks that the flashed system may be updated
+// from, runs the update engine while it shows progress and shows the
+// outcome; the user then re-powers the unit.
+#pragma once
+
+// The program: its exit status.
+int updater_main(int argc, char **argv);
+
+// The command line: -1 to go on, else the status to exit with (after the
+// usage for -h, or a message for bad arguments).
+int updater_parse_args(int argc, char **argv);

@@ -1,0 +1,166 @@
+// The look load menu driven with the wheel and the buttons through the
+// menu framework, on look control and the look stores: loading with its
+// preview and removal, the copy names, copy and delete answered after the
+// list changed, and binding a look to a smart key (also from an empty
+// folder and with a release that has no key).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/color/look_ctrl.h"
+#include "app/config/config_ctrl.h"
+#include "app/looks/lookstore_ctrl.h"
+#include "app/menus/menus_peers.h"
+#include "brenmar/base/log.h"
+#include "look_files.h"
+#include "look_menus_fixture.h"
+
+namespace
+{
+
+class lookload_test : public look_menus_fixture
+{
+protected:
+    lookload_test() { EXPECT_EQ(look_ctrl_init(), 0); }
+
+    void open_folder(const char *folder, int target = LOOK_TARGET_SCREEN)
+    {
+        const menus_lookload_ops_t *ops = menus_lookload();
+        ASSERT_NE(ops, nullptr);
+        ops->set_target(target);
+        ops->set_folder(folder);
+        menu_controller_open("lookload_menu");
+        menu_move_to_state(MENU_STATE_ON);
+    }
+    // The look rows shown, top to bottom.
+    static std::vector<widget_t *> looks()
+    {
+        std::vector<widget_t *> out;
+        for (widget_t *w : shown(232, 36))
+            if (w->x == 524 && w->y >= 141 && w->y < 654)
+                out.push_back(w);
+        return out;
+    }
+    void hold()
+    {
+        offer(EVENT_PUSH);
+        wait_ms(900);
+        offer(EVENT_RELEASE);
+    }
+    std::string key_id(int n)
+    {
+        const char *s = config_ctrl_get_str(("sk." + std::to_string(n) + ".id").c_str());
+        return s ? s : "(none)";
+    }
+};
+
+TEST_F(lookload_test, APressLoadsWithAPreviewAndASecondOneRemoves)
+{
+    insert_card();
+    write_unit_file("/media/sdcard/Warm.cube", cube_text(9, 0.8));
+    lookstore_ctrl_notify("sdcard");
+    open_folder("sdcard");
+    ASSERT_EQ(looks().size(), 1u);
+    press();
+    wait_ms(50);
+    EXPECT_EQ(str("look.screen.path"), "sdcard/Warm.cube");
+    EXPECT_NE(lut(FPGA_LUT_SCREEN_PRIMARY), identity_);
+    // The preview: the row alone on the picture, with its ON mark.
+    EXPECT_EQ(shown(232, 36).size(), 1u);
+    EXPECT_EQ(shown(62, 36).size(), 1u);
+    EXPECT_EQ(shown(252, 0).size(), 0u) << "no panel";
+    press();
+    wait_ms(50);
+    EXPECT_EQ(str("look.screen.path"), "");
+    EXPECT_EQ(lut(FPGA_LUT_SCREEN_PRIMARY), identity_);
+
+    // On the output slot there is no preview.
+    open_folder("sdcard", LOOK_TARGET_OUTPUT);
+    press();
+    wait_ms(50);
+    EXPECT_EQ(str("look.output.path"), "sdcard/Warm.cube");
+    EXPECT_GT(shown(232, 36).size(), 1u);
+}
+
+TEST_F(lookload_test, CopiesTakeTheFirstFreeNameAndTheLookOfTheirDialog)
+{
+    insert_card();
+    write_unit_file("/media/sdcard/Warm.cube", cube_text(9, 0.8));
+    write_unit_file("/media/sdcard/Zed.cube", cube_text(9, 0.6));
+    lookstore_ctrl_notify("sdcard");
+    open_folder("sdcard");
+    for (const char *name : {"Warm.cube", "Warm_1.cube", "Warm_2.cube"}) {
+        hold();
+        EXPECT_EQ(dialog(), std::string("Copy Look?: This look will be copied to \"Stored from SD\" with the name \"") +
+                                name + "\"");
+        answer(1);
+        EXPECT_EQ(read_unit_file(std::string("/media/flash/looks/copied/") + name), cube_text(9, 0.8));
+    }
+    // The list changes under the dialog (the card's Warm goes): the answer
+    // still names Warm, which cannot be copied any more; Zed is not copied
+    // in its place.
+    hold();
+    std::filesystem::remove(host("/media/sdcard/Warm.cube"));
+    lookstore_ctrl_notify("sdcard");
+    answer(1);
+    EXPECT_EQ(dialog().rfind("Copy Failed: ", 0), 0u);
+    EXPECT_FALSE(lookstore_ctrl_node_exists("internal_copied/Zed.cube"));
+}
+
+TEST_F(lookload_test, DeleteAsksAndEmptiesTheStoredFolder)
+{
+    write_unit_file("/media/flash/looks/copied/Warm.cube", cube_text(9, 0.8));
+    lookstore_ctrl_notify("internal_copied");
+    open_folder("internal_copied");
+    ASSERT_EQ(looks().size(), 1u);
+    EXPECT_TRUE(shown(230, 0).empty()) << "no info text beside a look";
+    hold();
+    EXPECT_EQ(dialog(), "Delete Look?: Are you sure you would like to delete this look?");
+    answer(1);
+    EXPECT_FALSE(lookstore_ctrl_node_exists("internal_copied/Warm.cube"));
+    EXPECT_TRUE(looks().empty());
+    EXPECT_EQ(shown(230, 0).size(), 1u) << "the info text";
+
+    // The factory looks are only read: holding does nothing.
+    write_unit_file("/media/flash/looks/default/log_correction/C-Log.lut", cube_text(9, 0.9));
+    lookstore_ctrl_notify("default_log_correction");
+    open_folder("default_log_correction");
+    hold();
+    EXPECT_EQ(dialog(), "");
+}
+
+TEST_F(lookload_test, NewSmartKeyBindsTheLookOnOrTheFirst)
+{
+    insert_card();
+    write_unit_file("/media/sdcard/Warm.cube", cube_text(9, 0.8));
+    lookstore_ctrl_notify("sdcard");
+    open_folder("sdcard");
+    scroll(EVENT_SCROLL_RIGHT); // "New Smart Key"
+    press();
+    // A release without its press binds nothing; then button 1 binds key 1.
+    const std::string key2 = key_id(2);
+    offer(EVENT_BUTTON_2_RELEASE);
+    EXPECT_EQ(key_id(2), key2);
+    offer(EVENT_BUTTON_1_PRESS);
+    offer(EVENT_BUTTON_1_RELEASE);
+    EXPECT_EQ(key_id(1), "look");
+    EXPECT_EQ(str("sk.1.details.path"), "sdcard/Warm.cube");
+    EXPECT_EQ(str("sk.1.details.target"), "screen");
+}
+
+TEST_F(lookload_test, AnEmptyFolderBindsNothingAndStaysInAssignment)
+{
+    open_folder("internal_copied");
+    menu_controller_set_skassign_mode("lookload_menu");
+    const std::string before = key_id(1);
+    offer(EVENT_BUTTON_1_PRESS);
+    offer(EVENT_BUTTON_1_RELEASE);
+    EXPECT_EQ(key_id(1), before);
+    EXPECT_TRUE(main_calls().empty());
+    offer(EVENT_RELEASE); // leaving assignment from outside: the main menu
+    EXPECT_EQ(main_calls(), std::vector<std::string>{"main.show"});
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// kt9-updater as a program on the simulated unit: its command line, and the
+// whole way from the update file on the USB stick to the outcome on the
+// panel and in the flash.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_process.h"
+#include "sim_fixture.h"
+#include "update_fixture.h"
+
+namespace
+{
+
+constexpr uint32_t kGreen = 0x00ff00, kRed = 0xff0000, kWhite = 0xffffff;
+
+// The selected "Ok" of the intro sits on a dark red plate (0xc01818 before
+// the 16-bit on-screen display quantises it).
+bool plate_red(uint32_t p)
+{
+    return (p >> 16 & 0xff) > 0xa0 && (p >> 16 & 0xff) < 0xe0 && (p >> 8 & 0xff) < 0x40 && (p & 0xff) < 0x40;
+}
+
+class updater_process_test : public ::testing::Test
+{
+protected:
+    std::string root() const { return dir_.path() + "/root"; }
+    void put(const std::string &unit_path, const std::string &bytes) { write_host_file(root() + unit_path, bytes); }
+    std::string get(const std::string &unit_path) const { return read_host_file(root() + unit_path); }
+
+    void flashed(const std::string &version) { put("/.sim/mtd2.bin", system_partition_with_version(version)); }
+    // A unit with the OLED panel (which shows the screen as drawn) that
+    // boots into the updater: the update file (a host file) at `unit_path`,
+    // `version` flashed and the upgrade flag set.
+    void upgrade_unit(const std::string &file, const std::string &unit_path, const std::string &version)
+    {
+        put(unit_path, read_host_file(file));
+        flashed(version);
+        put("/.sim/mtd3.bin", "upgrade\n" + std::string(0x100 - 8, '\xff'));
+        put("/.sim/msp430.conf", "panel oled\n");
+    }
+
+    std::unique_ptr<app_process> updater(const std::vector<std::string> &args = {"-d"})
+    {
+        return std::make_unique<app_process>(
+            KT9_KT9_UPDATER_PATH, root(), std::vector<std::string>{"KT9_SIM_CLOCK=auto", "KT9_SIM_HEADLESS=1"}, args);
+    }
+
+    process_result run(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> argv = {KT9_KT9_UPDATER_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_process(argv, {"KT9_SIM_ROOT=" + root(), "KT9_SIM_HEADLESS=1"});
+    }
+
+    // The subtitle's band, below the title.
+    static int subtitle_pixels(const panel_shot &s, uint32_t colour)
+    {
+        return s.count(340, 160, 940, 200, [&](uint32_t p) { return p == colour; });
+    }
+
+    temp_dir dir_;
+};
+
+TEST_F(updater_process_test, CommandLine)
+{
+    process_result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, "Usage: kt9-updater [options]\n"
+                        "    -h --help            Show this help\n"
+                        "    -d --debug           Enable debug logging\n"
+                        "    -i --installation    Do installation of DM software\n");
+    EXPECT_EQ(run({"-h"}).out, help.out);
+
+    process_result bad = run({"-x"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(run({"--bogus"}).status, 1);
+
+    process_result extra = run({"-d", "one", "two"});
+    EXPECT_EQ(extra.status, 1);
+    EXPECT_EQ(extra.err, "Invalid arguments: one two \n");
+    EXPECT_FALSE(std::filesystem::exists(root() + "/tmp/kt9-event")) << "nothing started";
+}
+
+TEST_F(updater_process_test, UpdatesFromTheUsbStickToComplete)
+{
+    KT9_REQUIRE_TOOL(kDtcPath, "device-tree-compiler");
+    KT9_REQUIRE_TOOL(kSrecCatPath, "srecord");
+    temp_dir work;
+    test_bundle bundle = make_test_bundle(work.path());
+    std::string file = make_update_file(work.path(), bundle.payloads());
+    ASSERT_FALSE(file.empty());
+    upgrade_unit(file, "/var/tmp/usb/kt9-update-2.3.bin", "2.0|old");
+
+    auto app = updater();
+    ASSERT_TRUE(app->start());
+    panel_shot shot;
+    EXPECT_TRUE(app->screen_until([](const panel_shot &s) { return subtitle_pixels(s, kGreen) > 100; }, &shot));
+    EXPECT_EQ(subtitle_pixels(shot, kRed), 0);
+    EXPECT_GT(shot.count(390, 300, 890, 500, [](uint32_t p) { return p == kWhite; }), 500) << "the outcome's box";
+    EXPECT_GT(shot.count(340, 60, 940, 130, [](uint32_t p) { return p == kWhite; }), 500) << "the title";
+    process_result end = app->stop();
+    EXPECT_EQ(end.status, 0);
+    const std::string all = end.out + end.err;
+    EXPECT_NE(all.find("update file_name /var/tmp/usb//kt9-update-2.3.bin"), std::string::npos) << all;
+    EXPECT_NE(all.find("flashed_major is 2"), std::string::npos);
+    EXPECT_NE(all.find("upgrade complete"), std::string::npos);
+    EXPECT_NE(all.find("all done"), std::string::npos);
+
+    EXPECT_EQ(get("/.sim/mtd3.bin")[0], '\xff') << "the upgrade flag is cleared";
+    EXPECT_TRUE(get("/.sim/mtd1.bin").substr(0, bundle.uboot.size()) == bundle.uboot);
+    EXPECT_TRUE(get("/.sim/mtd2.bin").substr(0, bundle.linux_blob.size()) == bundle.linux_blob);
+    EXPECT_TRUE(get("/.sim/fpga-flash.bin").substr(0x10000, bundle.fpga.size()) == bundle.fpga);
+    EXPECT_TRUE(get("/.sim/msp430/main-main.bin") == bundle.msp430_upload);
+    EXPECT_TRUE(get("/.sim/msp430/oled-main.bin") == bundle.msp430_oled_upload);
+}
+
+TEST_F(updater_process_test, AFailingBundleEndsInTheFailureView)
+{
+    KT9_REQUIRE_TOOL(kDtcPath, "device-tree-compiler");
+    KT9_REQUIRE_TOOL(kSrecCatPath, "srecord");
+    temp_dir work;
+    test_bundle bundle = make_test_bundle(work.path(), 0);
+    std::string file = make_update_file(work.path(), with_payload(bundle.payloads(), "msp430", nullptr));
+    ASSERT_FALSE(file.empty());
+    upgrade_unit(file, "/media/sd/kt9_update.bin", "2.1|old");
+
+    auto app = updater();
+    ASSERT_TRUE(app->start());
+    panel_shot shot;
+    EXPECT_TRUE(app->screen_until([](const panel_shot &s) { return subtitle_pixels(s, kRed) > 100; }, &shot));
+    EXPECT_EQ(subtitle_pixels(shot, kGreen), 0);
+    process_result end = app->stop();
+    const std::string all = end.out + end.err;
+    EXPECT_NE(all.find("update failed"), std::string::npos) << all;
+    EXPECT_EQ(get("/.sim/mtd3.bin").substr(0, 8), "upgrade\n") << "the flag stays for the next boot";
+    EXPECT_FALSE(std::filesystem::exists(root() + "/.sim/mtd1.bin")) << "nothing written";
+}
+
+// An erased system partition: the version is unknown, so the intro refuses.
+// The SB panel gets the screen mirrored both ways: the "Ok" near the bottom
+// of the screen shows near the top of the panel.
+TEST_F(updater_process_test, IntroThroughTheEventPipeOnAMirroredPanel)
+{
+    put("/var/tmp/usb/kt9-update.bin", "any bytes");
+    auto app = updater();
+    ASSERT_TRUE(app->start());
+    panel_shot shot;
+    auto ok_plate = [](const panel_shot &s, int y0, int y1) { return s.count(0, y0, 1280, y1, plate_red); };
+    ASSERT_TRUE(app->screen_until([&](const panel_shot &s) { return ok_plate(s, 100, 300) > 1000; }, &shot));
+    EXPECT_EQ(ok_plate(shot, 500, 800), 0) << "not where the screen draws it";
+    EXPECT_GT(shot.count(340, 670, 940, 740, [](uint32_t p) { return p == kWhite; }), 500) << "the title, mirrored";
+
+    for (const char *e : {"scroll-left", "scroll-right", "scroll-right"})
+        EXPECT_TRUE(app->event(e));
+    EXPECT_TRUE(app->event("push"));
+    EXPECT_TRUE(app->screen_until([&](const panel_shot &s) { return ok_plate(s, 0, 800) == 0; }, &shot));
+    process_result end = app->stop();
+    const std::string all = end.out + end.err;
+    EXPECT_NE(all.find("flashed_major is -1"), std::string::npos) << all;
+    EXPECT_NE(all.find("ui: moved to view \"intro\""), std::string::npos);
+    EXPECT_NE(all.find("user canceled update"), std::string::npos);
+    EXPECT_NE(all.find("ui: moved to view \"canceled\""), std::string::npos);
+    EXPECT_EQ(all.find("ui: moved to view \"update\""), std::string::npos);
+}
+
+} // namespace
