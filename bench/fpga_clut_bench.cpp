@@ -21,7 +21,7 @@ namespace
 std::vector<uint8_t> split_mask(bool left)
 {
     lut_bypass_mask_set_width(1280);
-    const lut_bypass_rect_t half{left ? 0 : 640, 0, 640, 800};
+    const rect_t half{{left ? 0 : 640, 0}, {640, 800}};
     lut_bypass_mask_add_rect(&half);
     std::vector<uint8_t> mask(FPGA_CLUT_BYPASS_MASK_BYTES);
     lut_bypass_mask_render(mask.data(), mask.size());

@@ -3,15 +3,22 @@
 # warnings as errors, the tests and the benchmarks, so that running one
 # command after the other rebuilds nothing that is up to date.
 #   configure.sh [--sanitize]   build-sanitize/ with ASan and UBSan instead
+#   configure.sh --tsan         build-tsan/ with ThreadSanitizer instead
 # Prints the build directory.
 set -eu
 cd "$(dirname "$0")/.."
 build=build
 flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
-if [ "${1:-}" = "--sanitize" ]; then
-  build=build-sanitize
-  flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON"
-fi
+case "${1:-}" in
+  --sanitize)
+    build=build-sanitize
+    flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON"
+    ;;
+  --tsan)
+    build=build-tsan
+    flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_TSAN=ON"
+    ;;
+esac
 # shellcheck disable=SC2086
 cmake -S . -B "$build" -G Ninja -DKT9_WERROR=ON -DKT9_BUILD_BENCH=ON $flags >/dev/null
 echo "$build"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds everything with warnings as errors and
 # runs every test. --sanitize does the same in a separate build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, --tsan with
+# ThreadSanitizer (races between the program's threads and the simulator's).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/deps.sh

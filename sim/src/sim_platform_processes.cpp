@@ -109,12 +109,14 @@ int sim_platform::kill(pid_t pid, int sig)
         auto it = processes_.find(pid);
         // Only processes the simulator started can be signalled: a program
         // under test never reaches a process of this machine.
-        if (pid <= 0 || it == processes_.end() || !it->second.running)
+        if (pid <= 0 || it == processes_.end())
             return fail(ESRCH);
         if (sig == 0)
             return 0;
         line = "kill " + std::to_string(sig) + " " + it->second.argv[0];
-        if (!(sig == SIGINT && it->second.behaviour.ignores_sigint))
+        // One that has ended is a zombie until it is reaped: as the kernel
+        // does, the signal is taken and changes nothing.
+        if (it->second.running && !(sig == SIGINT && it->second.behaviour.ignores_sigint))
             end_process(pid, sig);
     }
     record(line);

@@ -110,9 +110,14 @@ TEST_F(sim_platform_test, ProcessesAreSimulatedAndOnlyTheirsCanBeSignalled)
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(plat_kill(-1, SIGKILL), -1);
     EXPECT_EQ(plat_kill(pid, SIGINT), 0);
-    EXPECT_EQ(plat_kill(pid, 0), -1);
+    // Ended but not reaped: a zombie, gone from "/proc", still takes
+    // signals until it is reaped.
+    EXPECT_FALSE(std::filesystem::exists(host("/proc/" + std::to_string(pid))));
+    EXPECT_EQ(plat_kill(pid, 0), 0);
     int status = 0;
     EXPECT_EQ(plat_waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(plat_kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 
     char *reboot[] = {const_cast<char *>("reboot"), nullptr};
     EXPECT_GT(plat_spawn("reboot", reboot), 0);

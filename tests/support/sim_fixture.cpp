@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -334,19 +335,31 @@ void child_process::pump(int wait_ms)
     }
 }
 
+// Said at once, for a test that stops at a failed wait, and again with the
+// program's error output.
+void child_process::note(const std::string &text)
+{
+    fprintf(stderr, "[test] %s\n", text.c_str());
+    notes_ += "[test] " + text + "\n";
+}
+
 bool child_process::wait_for_path(const std::string &host_path, int timeout_ms)
 {
-    for (int waited = 0; waited < timeout_ms; waited += 20) {
+    // Bounded by the real clock: output arriving ends each pump early.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (fs::exists(host_path) && fifo_has_reader(host_path))
             return true;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            note("the program ended before " + host_path + " was ready");
             return false;
         }
         pump(20);
     }
+    note(host_path + " was not ready after " + std::to_string(timeout_ms) + " ms");
     return false;
 }
 
@@ -368,18 +381,22 @@ process_result child_process::finish(int timeout_ms)
 {
     process_result result;
     result.status = exit_status_;
-    for (int waited = 0; (out_ >= 0 || err_ >= 0) && waited < timeout_ms; waited += 20)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while ((out_ >= 0 || err_ >= 0) && std::chrono::steady_clock::now() < deadline)
         pump(20);
     if (pid_ > 0) {
-        if (out_ >= 0 || err_ >= 0)
+        if (out_ >= 0 || err_ >= 0) {
             kill(pid_, SIGKILL);
+            note("the program did not end within " + std::to_string(timeout_ms) + " ms: killed");
+        }
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     result.out = out_text_;
-    result.err = err_text_;
+    // Which wait ran out is said where every test prints the error output.
+    result.err = err_text_ + notes_;
     return result;
 }
 

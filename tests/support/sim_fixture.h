@@ -110,10 +110,13 @@ public:
 
     // Waits (real time) until `host_path` exists, and for a FIFO until its
     // reader has it open, so that a non-blocking writer gets in; false
-    // after `timeout_ms` or when the program ended first.
-    bool wait_for_path(const std::string &host_path, int timeout_ms = 20000);
-    // Waits for the end (killing the program after `timeout_ms`).
-    process_result finish(int timeout_ms = 20000);
+    // after `timeout_ms` or when the program ended first. The bounds only
+    // end a broken run: they hold for a sanitizer build on a loaded
+    // two-core machine.
+    bool wait_for_path(const std::string &host_path, int timeout_ms = 60000);
+    // Waits for the end (killing the program after `timeout_ms`). A wait
+    // that ran out is named at the end of the error output.
+    process_result finish(int timeout_ms = 60000);
     // Whether the program still runs (its output is collected meanwhile).
     bool running();
 
@@ -122,7 +125,9 @@ private:
     int exit_status_ = -1;
     int out_ = -1, err_ = -1;
     std::string out_text_, err_text_;
+    std::string notes_;
     void pump(int wait_ms);
+    void note(const std::string &text);
 };
 
 // Standard input replaced by a pipe that the test types console keys into.

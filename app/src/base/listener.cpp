@@ -1,5 +1,6 @@
 #include "app/base/listener.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -59,14 +60,22 @@ void listener_list_remove(listener_list_t *list, listener_t *listener)
 
 void listener_list_notify(listener_list_t *list, const char *category, void *data)
 {
-    // Callbacks may unregister (and free) themselves or others, so walk a
-    // snapshot and call only those still registered when their turn comes.
-    std::vector<listener_t *> snapshot;
-    for (linked_node_t *n = list->list->head; n; n = n->next)
-        snapshot.push_back(static_cast<listener_t *>(n->data));
-    for (listener_t *l : snapshot) {
-        if (!linked_list_find_data(list->list, l))
-            continue;
+    // The walk goes along the list as it is at each step: a listener added
+    // by a callback is reached at the end, as in a plain walk. Callbacks may
+    // also unregister (and free) themselves or others, so each step starts
+    // again from the head and takes the first listener not yet visited,
+    // rather than follow a node that may be gone.
+    std::vector<listener_t *> visited;
+    for (;;) {
+        listener_t *l = nullptr;
+        for (linked_node_t *n = list->list->head; n && !l; n = n->next) {
+            auto *candidate = static_cast<listener_t *>(n->data);
+            if (std::find(visited.begin(), visited.end(), candidate) == visited.end())
+                l = candidate;
+        }
+        if (!l)
+            return;
+        visited.push_back(l);
         if (category && (!l->category || strcmp(l->category, category) != 0))
             continue;
         l->callback(l->user_data, data, l);

@@ -248,7 +248,10 @@ int syslog_stop(void)
         return -1;
     }
     plat_sleep_ms(kKillWaitMs);
-    if (plat_kill(pid, 0) == 0) {
+    // A daemon that has exited is a zombie until it is reaped, and a zombie
+    // still answers signals: reap first, then look among the running.
+    reap_children();
+    if (find_either(kSyslogd, kSyslogdShort) == pid) {
         if (plat_kill(pid, SIGKILL) != 0) {
             int err = errno;
             LOGMSG(LOG_err, "unable to forcibly kill %d: [%d] %s\n", static_cast<int>(pid), err, strerror(err));

@@ -63,15 +63,19 @@ void lut_bypass_update(void)
     // The regions are drawn on the screen the user sees; the mask works on
     // the picture before it is flipped.
     for (const rect_t &r : _b.regions) {
-        lut_bypass_rect_t m = {r.orig.x, r.orig.y, r.size.w, r.size.h};
+        if (!_b.hflip && !_b.vflip) {
+            lut_bypass_mask_add_rect(&r);
+            continue;
+        }
+        rect_t m = r;
         if (_b.hflip)
-            m.x = w - r.orig.x - r.size.w;
+            m.orig.x = w - r.orig.x - r.size.w;
         if (_b.vflip)
-            m.y = h - r.orig.y - r.size.h;
+            m.orig.y = h - r.orig.y - r.size.h;
         lut_bypass_mask_add_rect(&m);
     }
     if (_b.split) {
-        lut_bypass_rect_t half = {_b.hflip ? w - w / 2 : 0, 0, w / 2, h};
+        rect_t half = {{_b.hflip ? w - w / 2 : 0, 0}, {w / 2, h}};
         lut_bypass_mask_add_rect(&half);
     }
     unsigned char mask[FPGA_CLUT_BYPASS_MASK_BYTES];

@@ -89,13 +89,13 @@ void lut_bypass_mask_set_width(int width)
     rects_held = 0;
 }
 
-int lut_bypass_mask_add_rect(const lut_bypass_rect_t *rect)
+int lut_bypass_mask_add_rect(const rect_t *rect)
 {
     if (rects_held >= kMaxRects)
         return 0;
     if (!rect)
         return 1;
-    int64_t x = rect->x, y = rect->y, w = rect->w, h = rect->h;
+    int64_t x = rect->orig.x, y = rect->orig.y, w = rect->size.w, h = rect->size.h;
     int64_t x1 = std::max<int64_t>(x, 0);
     int64_t w1 = x + w > line_width ? line_width - x1 : w + std::min<int64_t>(x, 0);
     int64_t h1 = h + std::min<int64_t>(y, 0);
@@ -108,8 +108,9 @@ int lut_bypass_mask_add_rect(const lut_bypass_rect_t *rect)
 
 int lut_bypass_mask_render(uint8_t *buf, size_t len)
 {
+    // The rectangles are used up, but they still count against the 32
+    // until the next mask starts.
     code_writer out(buf, buf ? len : 0);
-    rects_held = 0;
     if (out.slots() == 0) {
         records.clear();
         return 0;

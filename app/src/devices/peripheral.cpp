@@ -29,8 +29,9 @@ worker_thread poller;
 int peripheral_query_id()
 {
     char answer[2] = {};
-    if (peripheral_send(&kQueryId, 1) != 1)
-        return -1;
+    // A send the MSP430 did not acknowledge may still have reached the
+    // module: its answer is read all the same.
+    peripheral_send(&kQueryId, 1);
     int n = peripheral_read(answer, 2, kQueryTimeoutMs);
     LOGMSG(LOG_dbg, "peripheral query returned %d:\n", n);
     for (int i = 0; i < n; ++i)

@@ -125,7 +125,9 @@ void wireless_poll(void)
     }
     if (!answered)
         LOGMSG(LOG_err, "wireless: poll: failed to get data, ret = %d\n", ret);
-    if (answer == direction)
+    // Only an answer that repeats the direction means nothing changed; a
+    // module that keeps silent is told again every poll.
+    if (answered && answer == direction)
         return;
 
     const int old = direction.exchange(answer);

@@ -37,12 +37,8 @@ int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // hold first, so that they never wrap.
 uint16_t encode_hue(int hue)
 {
-    // A hue beyond the wheel comes round onto it; 360 itself is kept.
-    if (hue < 0 || hue > 360) {
-        hue %= 360;
-        if (hue < 0)
-            hue += 360;
-    }
+    // A hue beyond the wheel's ends is held at them, like every other field.
+    hue = clampi(hue, 0, 360);
     return static_cast<uint16_t>((hue * 65535 + 180) / 360);
 }
 int decode_hue(uint16_t s) { return (s * 360 + 32767) / 65535; }

@@ -93,6 +93,13 @@ lookedit_state _e;
 
 row *row_of(menu_item_t *item) { return item ? static_cast<row *>(item->user) : nullptr; }
 
+// Most rows have no detail, arrow or child panel.
+void show_part(widget_t *widget, bool on)
+{
+    if (widget)
+        widget_enable(widget, on);
+}
+
 // ---- dialogs ----
 
 const char *kDeleteOptions[] = {"Cancel", "Delete"};
@@ -994,11 +1001,11 @@ void update_view()
         widget_focus(item->widget, item == _e.focus);
         if (is_list_item(item))
             set_emphasis(item, item == _e.focus || item == focus_parent);
-        widget_enable(r->detail, 1);
+        show_part(r->detail, 1);
         const bool next_in_list = i + 1 < _e.items.size() && is_list_item(_e.items[i + 1]);
-        widget_enable(r->arrow, !_e.move_mode && item->tag == TAG_NODE && next_in_list);
+        show_part(r->arrow, !_e.move_mode && item->tag == TAG_NODE && next_in_list);
         const bool open = !_e.move_mode && item == focus_parent;
-        widget_enable(r->panel, open);
+        show_part(r->panel, open);
         for (menu_item_t *c : r->children) {
             widget_enable(c->widget, open);
             widget_focus(c->widget, c == _e.focus);
@@ -1241,9 +1248,9 @@ void lookedit_hide()
     for (menu_item_t *item : _e.items) {
         row *r = row_of(item);
         widget_enable(item->widget, 0);
-        widget_enable(r->arrow, 0);
-        widget_enable(r->detail, 0);
-        widget_enable(r->panel, 0);
+        show_part(r->arrow, 0);
+        show_part(r->detail, 0);
+        show_part(r->panel, 0);
         for (menu_item_t *c : r->children)
             widget_enable(c->widget, 0);
     }

@@ -2,6 +2,7 @@
 #include "app/menus/menus.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "app/devices/wireless.h"
@@ -11,9 +12,14 @@
 #include "app/menu/keyboard_menu.h"
 #include "app/menu/nodebrowse_menu.h"
 #include "app/menu/save_menu.h"
+#include "app/menus/activefunc.h"
+#include "app/menus/edit_menu.h"
+#include "app/menus/main_menu.h"
+#include "app/menus/main_menu_sources.h"
 #include "app/menus/menu_gradeedit.h"
 #include "app/menus/menu_lookedit.h"
 #include "app/menus/menu_lookload.h"
+#include "app/menus/menus_peers.h"
 #include "app/ui/display_text.h"
 #include "brenmar/base/log.h"
 
@@ -380,6 +386,54 @@ int create_nodebrowser(int)
     return nodebrowse_menu_register(&nodebrowse_skin);
 }
 
+activefunc_skin_t activefunc_skin;
+edit_menu_skin_t edit_skin;
+main_menu_skin_t main_skin;
+
+int create_activefunc(int)
+{
+    activefunc_skin = {menus_font(20),
+                       menus_font(18),
+                       menus_font(22),
+                       menus_font(24),
+                       img("hold_exit"),
+                       img("back-clear"),
+                       img("back_fg_longpress"),
+                       img("s2_exit"),
+                       img("s2_link"),
+                       img("s2_sel_multi_option_bg"),
+                       img("s2_sel_multi_option_bg_on")};
+    return activefunc_register(active_features_exclusions, &activefunc_skin);
+}
+
+int create_edit_menu(int dev_mode)
+{
+    edit_skin = {menus_font(20),
+                 menus_font(18),
+                 menus_font(24),
+                 menus_font(22),
+                 img("hold_exit"),
+                 img("back-clear"),
+                 img("back_fg_longpress"),
+                 img("s2_exit"),
+                 img("s2_onoff_on"),
+                 img("s2_onoff_off"),
+                 img("s2_onoff_suppressed"),
+                 img("l2_container_bg"),
+                 img("s2_link"),
+                 img("s2_val_std_focus"),
+                 img("s2_sel_single_val_edit"),
+                 img("s2_sel_single_option_bg_on"),
+                 img("s2_sel_multi_option_bg"),
+                 img("s2_sel_multi_option_bg_on"),
+                 img("s2_range_hl"),
+                 img("range_pointer"),
+                 img("range_scale"),
+                 img("s2_color_pointer"),
+                 img("location_go")};
+    return edit_menu_register(&edit_skin, dev_mode);
+}
+
 int create_lookload(int)
 {
     lookload_skin = {menus_font(20),
@@ -472,14 +526,13 @@ const creation_step kCreation[] = {
     // The smart-key edit and look smart-key edit menus come with the
     // smart-key menu at the smart keys' own start-up step, after this one:
     // they use the menus, not the other way round.
-    // active features
+    {create_activefunc, "menus: failed to init activefeatures menu\n"},
     {create_nodebrowser, "menus: failed to init nodebrowser menu\n"},
     {create_save, "menus: failed to init save menu\n"},
     {create_lookload, "menus: failed to init loadlut menu\n"},
     {create_lookedit, "menus: failed to init lookedit menu\n"},
     {create_gradeedit, "menus: failed to init gradeedit menu\n"},
-    // edit menu
-    // main menu
+    {create_edit_menu, "menus: failed to init edit menu\n"},
     {configure_main_menu, nullptr},
     // The smart-key menu follows at the smart keys' own start-up step.
 };
@@ -488,10 +541,12 @@ const creation_step kCreation[] = {
 void (*const kRemoval[])() = {
     save_menu_unregister,
     // (the smart keys go down at their own step, before this one)
-    gradeedit_menu_unregister, lookload_menu_unregister, lookedit_menu_unregister,
-    // edit menu
-    // active features
-    // main menu
+    gradeedit_menu_unregister,
+    lookload_menu_unregister,
+    lookedit_menu_unregister,
+    edit_menu_unregister,
+    activefunc_unregister,
+    main_menu_unregister,
 };
 
 // A property of the catalogue by name: global first, then every function's.
@@ -639,12 +694,47 @@ int menus_wireless_changed(void)
     if (!wireless_is_output())
         if (const comp_func_t *func = compctrl_find_func("output_wireless"))
             compctrl_set_func_onoff(func, 0);
-    // The main menu rebuilds and the smart keys redraw here.
+    main_menu_request_rebuild();
+    if (const menus_smart_ops_t *smart = menus_smart())
+        smart->update_all_keys();
     return 0;
 }
 
-int configure_main_menu(int)
+int configure_main_menu(int dev_mode)
 {
+    main_skin = {menus_font(20),
+                 menus_font(24),
+                 menus_font(18),
+                 img("main_menu_section_label_std_top"),
+                 img("main_menu_section_label_std_bottom"),
+                 img("main_menu_section_label_std_top"),
+                 img("main_menu_section_label_std_bottom"),
+                 img("hold_skassign"),
+                 img("hold_exit"),
+                 img("main_menu_l1_back_fg"),
+                 img("main_menu_l1sub_back_fg"),
+                 img("main_menu_l1sub_back_fg_longpress"),
+                 img("back-clear"),
+                 img("back_fg_longpress"),
+                 img("sk_assign"),
+                 img("sk_assign_multi"),
+                 img("on_suppressed"),
+                 img("main_menu_pager_bg"),
+                 img("main_menu_pager_forward"),
+                 img("main_menu_pager_back")};
+    if (main_menu_register(&main_skin) != 0) {
+        LOGMSG(LOG_err, "menus: failed to init main menu\n");
+        return -1;
+    }
+    if (tree_provider_register(dev_mode) != 0) {
+        LOGMSG(LOG_err, "menus: failed to init main menu tree source\n");
+        return -1;
+    }
+    if (looks_provider_register() != 0) {
+        LOGMSG(LOG_err, "menus: failed to init main menu looks source\n");
+        return -1;
+    }
+    main_menu_set_tree(main_menu_tree, main_menu_tree_count);
     wireless_set_change_callback(menus_wireless_changed);
     return 0;
 }

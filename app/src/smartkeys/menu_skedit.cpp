@@ -1,12 +1,15 @@
 #include "app/smartkeys/menu_skedit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/base/sdcard.h"
 #include "app/features/compctrl.h"
+#include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
 #include "app/menu/menu_item.h"
 #include "app/menu/menu_item_button.h"
@@ -16,6 +19,8 @@
 #include "app/menu/menu_item_select.h"
 #include "app/menu/menu_item_selectsingle.h"
 #include "app/menu/menu_style.h"
+#include "app/menu/nodebrowse_menu.h"
+#include "app/menu/nodebrowser_provider_fs.h"
 #include "app/menu/widget_menubutton.h"
 #include "app/smartkeys/menu_smart.h"
 #include "app/smartkeys/skedit_common.h"
@@ -61,6 +66,13 @@ struct skedit_state {
     int alpha = 255;
     int held_button = -1;
     std::string choice_text;
+    // Location browsing.
+    const comp_func_t *browse_func = nullptr;
+    const comp_prop_t *browse_prop = nullptr;
+    std::vector<nodebrowser_provider_t *> providers;
+    std::vector<int> provider_depths;
+    bool browsing = false;
+    bool sd_mounted = false;
 };
 
 skedit_state _e;
@@ -240,10 +252,138 @@ const char *color_value(menu_item_t *item)
 
 const menu_item_color_ops_t kColorOps = {color_updated, color_value};
 
-void location_pressed(menu_item_t *, const struct event *)
+// ---- location browsing ----
+
+void free_providers()
 {
-    // Picking another folder needs the node browser of the menus.
-    LOGMSG(LOG_dbg, "menu-skedit: location browsing is not available\n");
+    for (nodebrowser_provider_t *p : _e.providers)
+        nodebrowser_provider_fs_free(p);
+    _e.providers.clear();
+    _e.provider_depths.clear();
+}
+
+// One provider per storage of the location that is offered now.
+void build_providers()
+{
+    free_providers();
+    const auto *loc = _e.browse_prop ? static_cast<const comp_location_t *>(_e.browse_prop->constraint) : nullptr;
+    for (int i = 0; loc && i < loc->count; ++i) {
+        const comp_location_option_t &o = loc->options[i];
+        if (o.available && o.available() == 0)
+            continue;
+        if (nodebrowser_provider_t *p = nodebrowser_provider_fs_new(o.label, o.key, o.root, loc->extensions)) {
+            _e.providers.push_back(p);
+            _e.provider_depths.push_back(o.max_depth);
+        }
+    }
+}
+
+nodebrowser_provider_t *get_provider(int index)
+{
+    return index >= 0 && index < static_cast<int>(_e.providers.size()) ? _e.providers[static_cast<size_t>(index)]
+                                                                       : nullptr;
+}
+
+int provider_max_depth(int index)
+{
+    return index >= 0 && index < static_cast<int>(_e.provider_depths.size())
+               ? _e.provider_depths[static_cast<size_t>(index)]
+               : -1;
+}
+
+int provider_count() { return static_cast<int>(_e.providers.size()); }
+
+// The key's value split at its last '/': the folder to open and the node
+// to mark there.
+std::string browse_value()
+{
+    const prop_item p = {_e.browse_func, _e.browse_prop, nullptr};
+    comp_prop_val_t v{};
+    if (!_e.browse_prop || !read_value(p, &v) || !v.is_string || !v.string)
+        return "";
+    const std::string value = v.string;
+    return value.size() < kLookPathMax ? value : "";
+}
+
+void copy_out(const std::string &text, char *buffer, int size)
+{
+    if (size > 0)
+        snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
+}
+
+void initial_container(char *buffer, int size)
+{
+    const std::string value = browse_value();
+    const size_t slash = value.rfind('/');
+    copy_out(slash == std::string::npos ? value : value.substr(0, slash), buffer, size);
+}
+
+void initial_node(char *buffer, int size)
+{
+    const std::string value = browse_value();
+    const size_t slash = value.rfind('/');
+    copy_out(slash == std::string::npos ? "" : value.substr(slash + 1), buffer, size);
+}
+
+void browse_cancel()
+{
+    free_providers();
+    _e.browsing = false;
+}
+
+void browse_select(const char *path)
+{
+    free_providers();
+    _e.browsing = false;
+    if (_e.browse_prop && path)
+        write_and_apply(prop_item{_e.browse_func, _e.browse_prop, nullptr}, comp_prop_val_t{1, {.string = path}});
+}
+
+nodebrowse_menu_request browse_request = {nullptr,
+                                          nullptr,
+                                          0,
+                                          get_provider,
+                                          provider_max_depth,
+                                          provider_count,
+                                          initial_container,
+                                          initial_node,
+                                          browse_cancel,
+                                          browse_select,
+                                          "skedit"};
+
+void location_pressed(menu_item_t *item, const struct event *)
+{
+    const prop_item *p = priv_of(item);
+    if (!p || !key_ok())
+        return;
+    if (!menu_find_controller("nodebrowse_menu")) {
+        LOGMSG(LOG_err, "menu-skedit: no node browser to pick a location\n");
+        return;
+    }
+    const auto *loc = static_cast<const comp_location_t *>(p->prop->constraint);
+    _e.browse_func = p->func;
+    _e.browse_prop = p->prop;
+    build_providers();
+    menu_controller_set_defaults("nodebrowse_menu");
+    browse_request.title = p->prop->label;
+    browse_request.folder_only = loc ? loc->folder_only : 0;
+    browse_request.header = browse_request.folder_only ? "Folder" : "Selection";
+    _e.browsing = true;
+    nodebrowse_menu_open(&browse_request);
+    menu_controller_set_active("nodebrowse_menu");
+}
+
+void sdcard_changed(int)
+{
+    _e.sd_mounted = sdcard_mounted() != 0;
+    if (_e.shown) {
+        for (menu_item_t *item : _e.items)
+            menu_item_refresh(item);
+    }
+    if (_e.browsing) {
+        build_providers();
+        nodebrowse_menu_refresh();
+    }
 }
 
 void location_value(menu_item_t *item, char *buffer, int size)
@@ -560,6 +700,8 @@ void skedit_set_alpha(int alpha)
 
 int skedit_init()
 {
+    sdcard_add_mount_listener(sdcard_changed);
+    _e.sd_mounted = sdcard_mounted() != 0;
     _e.index = -1;
     smart_link_clear(&_e.link);
     build_items();
@@ -569,6 +711,9 @@ int skedit_init()
 
 void skedit_deinit()
 {
+    sdcard_remove_mount_listener(sdcard_changed);
+    free_providers();
+    _e.browsing = false;
     free_items();
     smart_link_clear(&_e.link);
     _e.index = -1;

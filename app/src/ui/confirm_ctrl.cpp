@@ -130,11 +130,11 @@ int confirm_ctrl_present(confirm_ctrl_request *req)
         LOGMSG(LOG_err, "confirm_ctrl: already presenting\n");
         return -1;
     }
-    if (!req || req->count > kMaxOptions) {
+    if (req && req->count > kMaxOptions) {
         LOGMSG(LOG_err, "confirm_ctrl: too many options\n");
         return -1;
     }
-    if (req->count < 1 || !req->options || req->default_option < 0 || req->default_option >= req->count) {
+    if (!req || req->count < 1 || !req->options || req->default_option < 0 || req->default_option >= req->count) {
         LOGMSG(LOG_err, "confirm_ctrl: invalid options\n");
         return -1;
     }

@@ -86,7 +86,8 @@ void popup_show(popup_notice *n)
 
     int sw = 0, sh = 0, iw = 0, ih = 0;
     widgets_get_screen_size(&sw, &sh);
-    const bool has_text = n->text && *n->text;
+    // Any text, the empty one too, gets its panel below the icon.
+    const bool has_text = n->text != nullptr;
     int icon_h = 0, text_h = 0;
     if (n->icon) {
         image_info(n->icon, &iw, &ih);

@@ -44,10 +44,10 @@ int response_ctrl_init(void)
 
 int response_ctrl_uninit(void)
 {
-    if (stack) {
-        linked_list_destroy(stack);
-        stack = nullptr;
-    }
+    if (!init_check())
+        return 0;
+    linked_list_destroy(stack);
+    stack = nullptr;
     return 0;
 }
 

@@ -186,11 +186,12 @@ int sysmsg_is_active(void) { return _s.active ? 1 : 0; }
 
 void sysmsg_activate(void)
 {
-    if (!_s.initialised || !_s.pending)
+    if (!_s.initialised)
         return;
     if (_s.active) {
         LOGMSG(LOG_err, "sysmsg already active\n");
         return;
     }
-    sysmsg_show();
+    if (_s.pending)
+        sysmsg_show();
 }

@@ -355,12 +355,12 @@ void video_set_nosync_image(const struct nosync_image *image)
     if (!check_inited())
         return;
     // The thread may be drawing the old picture: the change waits for it.
-    bool resume = pause_thread();
     video.image = image;
-    if (image)
-        nosync_set_image(image->path, image->width, image->height, video.hflip, video.vflip);
-    else
-        nosync_set_image(nullptr, 0, 0, 0, 0);
+    // NULL only forgets the record: the picture loaded last stays shown.
+    if (!image)
+        return;
+    bool resume = pause_thread();
+    nosync_set_image(image->path, image->width, image->height, video.hflip, video.vflip);
     if (resume)
         vidxfer_start();
 }
@@ -436,7 +436,7 @@ void video_framerate_log_enable(int value) { framerate_off = value == 0 ? 1 : 0;
 int video_uninit(void)
 {
     if (!check_inited())
-        return -1;
+        return 0;
     pause_thread();
     nosync_free();
     videoin_close(video.fd);

@@ -162,9 +162,11 @@ int version_get_system_git(int flashed, char *buffer, size_t size)
     if (!buffer || size == 0)
         return 0;
     buffer[0] = '\0';
-    char text[kGitTextMax + 1] = {};
+    // The text is read through a buffer of its own of 200 bytes: its first
+    // 199 characters.
+    char text[kGitTextMax] = {};
     int full = full_text(flashed, text, sizeof(text));
-    size_t len = std::min(full < 0 ? size_t{0} : static_cast<size_t>(full), kGitTextMax);
+    size_t len = std::min(full < 0 ? size_t{0} : static_cast<size_t>(full), kGitTextMax - 1);
     const char *bar = static_cast<const char *>(memchr(text, '|', len));
     if (!bar)
         return 0;

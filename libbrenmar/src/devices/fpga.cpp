@@ -502,10 +502,9 @@ int fpga_upload_send_data(const unsigned char *buf, int len, int write_size)
         // the same once the wait has ended.
         if (upload_wait_for(kUploadReady) == 0)
             LOGMSG(LOG_warn, "fpga: upload: no ready bit at byte %d\n", done);
+        // A register that cannot be read cannot show the mechanism busy.
         int value = upload_register_read();
-        if (value < 0)
-            return -1;
-        if (value & kUploadIdle) {
+        if (value < 0 || (value & kUploadIdle)) {
             printf("Upload mechanism should be busy but is not\n");
             return -1;
         }

@@ -25,19 +25,20 @@ constexpr int kEraseFieldReady = 3;
 
 enum msp430_prog_type msp430_current_programming = MSP430_TYPE_IDLE;
 
-// 0 once `bit` is set; -1 on a failed read or when the time is up, with
-// the milliseconds that were left in *remaining.
+// 0 once `bit` is set; -1 when the time is up (*remaining 0) or on a
+// failed read (*remaining -1).
 int msp430_wait_bit(int addr, uint8_t bit, uint32_t timeout_ms, int *remaining)
 {
     const uint32_t start = plat_monotonic_ms();
     for (;;) {
         int v = msp430_read_byte_noncache(addr);
-        uint32_t elapsed = plat_monotonic_ms() - start;
-        *remaining = elapsed >= timeout_ms ? 0 : static_cast<int>(timeout_ms - elapsed);
         if (v < 0) {
             LOGMSG(LOG_err, "mso430: register read failed\n");
+            *remaining = -1;
             return -1;
         }
+        uint32_t elapsed = plat_monotonic_ms() - start;
+        *remaining = elapsed >= timeout_ms ? 0 : static_cast<int>(timeout_ms - elapsed);
         if (v & bit)
             return 0;
         if (*remaining == 0)

@@ -117,7 +117,9 @@ int set_position(int fd, uint32_t x, uint32_t y, const char *path)
     return 0;
 }
 
-int place_window(int fd, int x, int y)
+// `centring` picks the message of the start-up centring; a window placed
+// later has its own, as the logs of the unit always read.
+int place_window(int fd, int x, int y, bool centring)
 {
     if (plat_ioctl(fd, FBIO_SETPOSX, as_arg(static_cast<uint32_t>(x))) < 0) {
         int e = err_no();
@@ -126,7 +128,10 @@ int place_window(int fd, int x, int y)
     }
     if (plat_ioctl(fd, FBIO_SETPOSY, as_arg(static_cast<uint32_t>(y))) < 0) {
         int e = err_no();
-        LOGMSG(LOG_err, "ynable to set y pos on fb to %d\n: [%d] %s\n", y, e, strerror(e));
+        if (centring)
+            LOGMSG(LOG_err, "unable to set y pos on fb to %d\n: [%d] %s\n", y, e, strerror(e));
+        else
+            LOGMSG(LOG_err, "ynable to set y pos on fb to %d\n: [%d] %s\n", y, e, strerror(e));
         return -1;
     }
     return 0;
@@ -210,7 +215,7 @@ int open_framebuffer(fb_type type, rect_size_t size)
 
 int center_framebuffer(rect_size_t osd, rect_size_t video)
 {
-    return place_window(local.fb[FB_VIDEO_0].fd.get(), (osd.w - video.w) / 2, (osd.h - video.h) / 2);
+    return place_window(local.fb[FB_VIDEO_0].fd.get(), (osd.w - video.w) / 2, (osd.h - video.h) / 2, true);
 }
 
 int enable_osd_rgb_attenuation()
@@ -377,7 +382,7 @@ int kt9_fb_set_orig(fb_type type, rect_orig_t orig)
     fb_info *fb = _fb_from_type(type);
     if (!fb)
         return -1;
-    return place_window(fb->fd.get(), orig.x, orig.y);
+    return place_window(fb->fd.get(), orig.x, orig.y, false);
 }
 
 int kt9_fb_set_size(fb_type type, rect_size_t size)

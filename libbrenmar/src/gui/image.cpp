@@ -39,6 +39,44 @@ bool is_jpeg_name(const char *name)
     return strcasecmp(name + n - 3, "jpg") == 0 || strcasecmp(name + n - 4, "jpeg") == 0;
 }
 
+// The picture size in a JPEG's frame header, read before decoding: the
+// decoder refuses a picture too big for it without telling why. False when
+// no frame header comes before the first scan.
+bool jpeg_frame_size(const uint8_t *p, size_t n, int *w, int *h)
+{
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    size_t i = 2;
+    while (i + 4 <= n) {
+        if (p[i] != 0xFF)
+            return false;
+        const uint8_t marker = p[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
+            i += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return false;
+        const size_t length = static_cast<size_t>(p[i + 2] << 8 | p[i + 3]);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || i + 9 > n)
+                return false;
+            *h = p[i + 5] << 8 | p[i + 6];
+            *w = p[i + 7] << 8 | p[i + 8];
+            return true;
+        }
+        if (length < 2)
+            return false;
+        i += 2 + length;
+    }
+    return false;
+}
+
 // Frees what one JPEG load allocated and forgets the decoder, so that the
 // next load starts with a fresh instance.
 int jpeg_fail(void *input, void *pixels)
@@ -98,6 +136,11 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
             return jpeg_fail(input, nullptr);
     }
     int width = 0, height = 0;
+    if (jpeg_frame_size(static_cast<const uint8_t *>(input), size, &width, &height) &&
+        (width > kMaxWidth || height > kMaxHeight)) {
+        LOGMSG(LOG_err, "widgets: image too big for decoder\n");
+        return jpeg_fail(input, nullptr);
+    }
     // The file's real length: bytes after it are stale.
     if (image_decoder_process_buffer(_jpeg.decoder, input, static_cast<int>(size), _jpeg.yuv_data, kYuvSize, &width,
                                      &height) != 0) {

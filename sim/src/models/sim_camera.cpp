@@ -11,6 +11,7 @@
 
 #include "sim/models/sim_fpga.h"
 #include "sim/sim_control.h"
+#include "sim/sim_dma.h"
 #include "sim/sim_platform.h"
 
 namespace
@@ -400,7 +401,11 @@ bool sim_camera::produce_frame()
         // transfer would change it.
         scratch_.resize(static_cast<size_t>(fmt_.bytesperline) * fmt_.height);
         paint(scratch_.data(), frames_);
-        std::memcpy(reinterpret_cast<uint8_t *>(buf.userptr), scratch_.data(), std::min(scratch_.size(), buf.length));
+        {
+            std::lock_guard<std::mutex> d(sim_dma_lock());
+            std::memcpy(reinterpret_cast<uint8_t *>(buf.userptr), scratch_.data(),
+                        std::min(scratch_.size(), buf.length));
+        }
         struct timespec now;
         sim_.clock().gettime(CLOCK_REALTIME, &now);
         buf.stamp.tv_sec = now.tv_sec;

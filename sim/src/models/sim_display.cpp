@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "sim/sim_control.h"
+#include "sim/sim_dma.h"
 #include "sim/sim_platform.h"
 
 namespace
@@ -74,6 +75,7 @@ struct sim_display::impl {
         int mappings = 0;
         int open_fault = 0, mmap_fault = 0;
         std::map<unsigned long, int> faults;
+        std::map<unsigned long, int> fault_after; // successes before a fault
         std::vector<unsigned long> requests;
     };
 
@@ -137,8 +139,12 @@ struct sim_display::impl {
     int ioctl_locked(plane &p, unsigned long request, void *arg)
     {
         p.requests.push_back(request);
-        if (auto it = p.faults.find(request); it != p.faults.end() && it->second)
-            return -it->second;
+        if (auto it = p.faults.find(request); it != p.faults.end() && it->second) {
+            if (auto after = p.fault_after.find(request); after != p.fault_after.end() && after->second > 0)
+                --after->second;
+            else
+                return -it->second;
+        }
         const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
         switch (request) {
         case FBIOGET_VSCREENINFO: *static_cast<struct fb_var_screeninfo *>(arg) = p.var; return 0;
@@ -222,13 +228,14 @@ struct sim_display::impl {
         }
     }
 
-    sim_panel_planes snapshot()
+    // The planes as the panel shows them now, each shown frame read out of
+    // the program's memory into `frames` (the planes point there).
+    sim_panel_planes snapshot(std::vector<uint8_t> (&frames)[kPlanes])
     {
         std::lock_guard<std::mutex> g(lock);
         sim_panel_planes out;
         for (plane &p : planes) {
             sim_panel_plane &v = out.fb[p.number];
-            v.mem = p.mem;
             v.capacity = p.capacity;
             v.var = p.var;
             v.x = static_cast<int>(p.x);
@@ -237,6 +244,20 @@ struct sim_display::impl {
             v.zoom_v = p.zoom_v;
             v.v_expand = p.v_expand == V_EXP_6_OVER_5;
             v.blanked = p.blanked;
+            const size_t stride = static_cast<size_t>(p.var.xres_virtual) * p.var.bits_per_pixel / 8;
+            const size_t start = static_cast<size_t>(p.var.yoffset) * stride;
+            const size_t bytes = static_cast<size_t>(p.var.yres) * stride;
+            if (!p.mem || p.blanked || start + bytes > p.capacity)
+                continue; // not shown, as the panel tells it
+            std::vector<uint8_t> &f = frames[p.number];
+            f.resize(bytes);
+            {
+                std::lock_guard<std::mutex> d(sim_dma_lock());
+                sim_dma_scanout(f.data(), p.mem + start, bytes);
+            }
+            v.mem = f.data();
+            v.capacity = bytes;
+            v.var.yoffset = 0;
         }
         return out;
     }
@@ -244,7 +265,8 @@ struct sim_display::impl {
     std::vector<uint32_t> compose()
     {
         std::vector<uint32_t> frame(static_cast<size_t>(kPanelW) * kPanelH);
-        sim_panel_compose(snapshot(), kPanelW, kPanelH, frame.data());
+        std::vector<uint8_t> frames[kPlanes];
+        sim_panel_compose(snapshot(frames), kPanelW, kPanelH, frame.data());
         return frame;
     }
 
@@ -453,8 +475,14 @@ void sim_display::fail_mmap(int number, int err)
 
 void sim_display::fail_request(int number, unsigned long request, int err)
 {
+    fail_request_after(number, request, 0, err);
+}
+
+void sim_display::fail_request_after(int number, unsigned long request, int successes, int err)
+{
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->planes[number].faults[request] = err;
+    impl_->planes[number].fault_after[request] = successes;
 }
 
 std::vector<unsigned long> sim_display::requests(int number) const
@@ -481,8 +509,6 @@ uint64_t sim_display::vsyncs() const
     std::lock_guard<std::mutex> g(impl_->lock);
     return impl_->vsyncs;
 }
-
-sim_panel_planes sim_display::snapshot() { return impl_->snapshot(); }
 
 std::vector<uint32_t> sim_display::compose() { return impl_->compose(); }
 

@@ -93,6 +93,25 @@ TEST_F(listener_test, CallbacksMayRemoveThemselvesOrOthersDuringNotify)
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"d:x", "d:-"}));
 }
 
+// A listener registered by a callback is reached by the same walk, at its
+// end, as a walk along the list finds it.
+TEST_F(listener_test, AListenerAddedDuringNotifyIsCalledAtTheEnd)
+{
+    static decltype(this) self;
+    self = this;
+    add(
+        [](void *user, void *data, listener_t *me) {
+            record(user, data, me);
+            if (self->owned.size() < 3)
+                self->add(record, "added");
+        },
+        nullptr);
+    add(record, "x");
+    char data[] = "d";
+    listener_list_notify(registry, nullptr, data);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"d:-", "d:x", "d:added"}));
+}
+
 TEST_F(listener_test, CategoryIsCopied)
 {
     char category[] = "look";

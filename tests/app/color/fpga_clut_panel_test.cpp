@@ -111,7 +111,7 @@ TEST_F(fpga_clut_panel_test, ALookGradesThePictureAndTheSplitShowsBoth)
     // Split: the left half of the screen without the look, exactly as before,
     // the right half graded.
     lut_bypass_mask_set_width(kPanelW);
-    const lut_bypass_rect_t left{0, 0, kPanelW / 2, kPanelH};
+    const rect_t left{{0, 0}, {kPanelW / 2, kPanelH}};
     ASSERT_EQ(lut_bypass_mask_add_rect(&left), 1);
     std::vector<uint8_t> mask(FPGA_CLUT_BYPASS_MASK_BYTES);
     ASSERT_EQ(lut_bypass_mask_render(mask.data(), mask.size()), 1);

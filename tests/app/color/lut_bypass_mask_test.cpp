@@ -24,7 +24,7 @@ struct render_result {
     std::vector<unsigned> codes;
 };
 
-render_result render(std::initializer_list<lut_bypass_rect_t> rects, int width = 1280, size_t len = kMask)
+render_result render(std::initializer_list<rect_t> rects, int width = 1280, size_t len = kMask)
 {
     lut_bypass_mask_set_width(width);
     for (const auto &r : rects)
@@ -88,10 +88,10 @@ TEST(lut_bypass_mask, thirty_third_rectangle_is_refused)
 {
     lut_bypass_mask_set_width(1280);
     for (int i = 0; i < 32; i++) {
-        lut_bypass_rect_t r{i * 10, 0, 5, 1};
+        rect_t r{{i * 10, 0}, {5, 1}};
         ASSERT_EQ(1, lut_bypass_mask_add_rect(&r));
     }
-    lut_bypass_rect_t extra{1000, 0, 5, 1};
+    rect_t extra{{1000, 0}, {5, 1}};
     EXPECT_EQ(0, lut_bypass_mask_add_rect(&extra));
     std::vector<uint8_t> buf(kMask);
     ASSERT_EQ(1, lut_bypass_mask_render(buf.data(), buf.size()));
@@ -99,6 +99,12 @@ TEST(lut_bypass_mask, thirty_third_rectangle_is_refused)
     EXPECT_EQ(0x804u, c[0]);
     EXPECT_EQ(0x804u, c[62]);
     EXPECT_EQ(0x7FFu, c[64]); // the 33rd is not there
+
+    // Rendering uses the rectangles up, but they count until the next mask
+    // starts.
+    EXPECT_EQ(0, lut_bypass_mask_add_rect(&extra));
+    lut_bypass_mask_set_width(1280);
+    EXPECT_EQ(1, lut_bypass_mask_add_rect(&extra));
 }
 
 TEST(lut_bypass_mask, overflow_and_tiny_buffers)
@@ -106,7 +112,7 @@ TEST(lut_bypass_mask, overflow_and_tiny_buffers)
     // Every other pixel of 40 lines: more runs than 3072 codes.
     lut_bypass_mask_set_width(1280);
     for (int i = 0; i < 32; i++) {
-        lut_bypass_rect_t r{i * 2, 0, 1, 200};
+        rect_t r{{i * 2, 0}, {1, 200}};
         lut_bypass_mask_add_rect(&r);
     }
     std::vector<uint8_t> buf(kMask);

@@ -98,6 +98,7 @@ TEST_F(wireless_test, PollAsksForTheDirectionAndReportsChanges)
     log_.clear();
     wireless_poll();
     EXPECT_EQ(log_.count("wireless: changed occured\n"), 0);
+    EXPECT_TRUE(log_.has("wireless: poll: unexpected direction value: 99\n")) << "every silent poll says so";
 }
 
 TEST_F(wireless_test, ReadGivesUpAfterItsWaits)

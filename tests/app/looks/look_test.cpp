@@ -191,13 +191,14 @@ TEST_F(look_file_test, grade_values_round_trip)
 
     // Values beyond the field ranges are clamped, not wrapped.
     look = look_new();
-    add_grade(look, look_gradenode_t{{-90, 2000, -5000}, {}, {}, {}, 3000});
+    add_grade(look, look_gradenode_t{{-90, 2000, -5000}, {450, 0, 0}, {}, {}, 3000});
     write(look);
     look_destroy(look);
     back = look_read(path_.c_str(), &result);
     ASSERT_NE(nullptr, back);
     auto *g = static_cast<look_gradenode_t *>(node_at(back, 0)->payload);
-    EXPECT_EQ(270, g->shadows.colorbal_hue);
+    EXPECT_EQ(0, g->shadows.colorbal_hue);
+    EXPECT_EQ(360, g->midtones.colorbal_hue);
     EXPECT_EQ(1600, g->shadows.colorbal_strength);
     EXPECT_EQ(-1600, g->shadows.luma);
     EXPECT_EQ(1600, g->saturation);

@@ -115,7 +115,8 @@ TEST_F(menu_process_test, NoFadeOutKeepsTheMenuUntilClosed)
     ASSERT_TRUE(wait_for(out(), "menu: moved to state: off", 1)) << read_host_file(out());
     finish();
     EXPECT_EQ(moves(), (std::vector<std::string>{"on", "off"})) << "touch 1 closed it, not the idle close";
-    EXPECT_NE(err_.find("menu: no controller for uid 'main_menu'\n"), std::string::npos) << err_;
+    // The wheel's release opened the main menu, which is registered.
+    EXPECT_EQ(err_.find("menu: no controller for uid"), std::string::npos) << err_;
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "brenmar/base/log.h"
 #include "look_files.h"
 #include "look_menus_fixture.h"
+#include "panel_png.h"
 
 namespace
 {
@@ -43,6 +44,14 @@ protected:
                 out.push_back(w);
         return out;
     }
+    // The panel kept as a PNG for review.
+    void keep_picture(const std::string &name)
+    {
+        redraw();
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(gallery_picture(sim(), name, KT9_GALLERY_DIR, &w, &h, &pixels));
+    }
     void hold()
     {
         offer(EVENT_PUSH);
@@ -63,6 +72,7 @@ TEST_F(lookload_test, APressLoadsWithAPreviewAndASecondOneRemoves)
     lookstore_ctrl_notify("sdcard");
     open_folder("sdcard");
     ASSERT_EQ(looks().size(), 1u);
+    keep_picture("lookload-sdcard");
     press();
     wait_ms(50);
     EXPECT_EQ(str("look.screen.path"), "sdcard/Warm.cube");
@@ -71,6 +81,7 @@ TEST_F(lookload_test, APressLoadsWithAPreviewAndASecondOneRemoves)
     EXPECT_EQ(shown(232, 36).size(), 1u);
     EXPECT_EQ(shown(62, 36).size(), 1u);
     EXPECT_EQ(shown(252, 0).size(), 0u) << "no panel";
+    keep_picture("lookload-preview");
     press();
     wait_ms(50);
     EXPECT_EQ(str("look.screen.path"), "");

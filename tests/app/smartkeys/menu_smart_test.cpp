@@ -6,15 +6,18 @@
 // configuration with bad key entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/base/sdcard.h"
 #include "app/base/tasks.h"
 #include "app/config/config_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
+#include "app/menu/nodebrowse_menu.h"
 #include "app/smartkeys/menu_skedit.h"
 #include "app/smartkeys/menu_skedit_look.h"
 #include "app/smartkeys/menu_smart.h"
@@ -23,6 +26,7 @@
 #include "brenmar/base/platform.h"
 #include "look_files.h"
 #include "looks_fixture.h"
+#include "sim/models/sim_sdcard.h"
 
 namespace
 {
@@ -475,6 +479,122 @@ TEST_F(menu_smart_test, a_hand_edited_configuration_binds_nothing_unsafe)
     tap(2); // key 18 would open a screen that was not set up
     run_tasks_after(100);
     EXPECT_TRUE(shown_menus.empty() || shown_menus.back() != "gradeedit_menu");
+}
+
+TEST_F(menu_smart_test, location_row_browses_and_writes_the_keys_value)
+{
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(mount_sdcard(), 0);
+    std::filesystem::create_directories(host("/media/sdcard/Stills"));
+    start();
+    nodebrowse_menu_skin browser{};
+    browser.text_font = mono(20);
+    ASSERT_EQ(nodebrowse_menu_register(&browser), 0);
+
+    // Key 13, image capture: its editor opens on the location row.
+    smart_move_page(1);
+    hold(5, 1300);
+    send(release(5));
+    send(EVENT_RELEASE);
+    // The browser at the card's root: the card, Stills, "New Folder" and
+    // "Select". Mark Stills, then Select.
+    // The browser's list rows (232 x 36), top first, and the focused one.
+    auto rows = [] {
+        std::vector<widget_t *> list;
+        for (const linked_node_t *n = widgets_zorder()->head; n; n = n->next)
+            if (auto *w = static_cast<widget_t *>(n->data); w->enabled && w->w == 232 && w->h == 36)
+                list.push_back(w);
+        std::sort(list.begin(), list.end(), [](widget_t *a, widget_t *b) { return a->y < b->y; });
+        return list;
+    };
+    auto focused = [&] {
+        for (widget_t *w : rows())
+            if (w->focused)
+                return w;
+        return static_cast<widget_t *>(nullptr);
+    };
+    ASSERT_EQ(rows().size(), 4u);
+    auto go_to = [&](widget_t *target) {
+        for (int i = 0; i < 8 && focused() && focused() != target; ++i) {
+            run_tasks_after(500);
+            send(target->y < focused()->y ? EVENT_SCROLL_LEFT : EVENT_SCROLL_RIGHT);
+        }
+        ASSERT_EQ(focused(), target);
+    };
+    go_to(rows()[1]);
+    send(EVENT_PUSH);
+    send(EVENT_RELEASE);
+    go_to(rows()[3]);
+    send(EVENT_PUSH);
+    send(EVENT_RELEASE);
+    run_tasks_after(600);
+    EXPECT_STREQ(config_ctrl_get_str("sk.13.details.image_capture_location"), "sdcard/Stills");
+    EXPECT_EQ(value("image_capture", "image_capture_location"), "sdcard/Stills");
+    EXPECT_EQ(smart_get_mode(), SMART_MODE_SINGLE) << "back in the key editor";
+    nodebrowse_menu_unregister();
+    unmount_sdcard();
+}
+
+TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
+{
+    char name[16];
+    for (int i = 1; i <= 12; ++i) {
+        snprintf(name, sizeof(name), "L%02d.cube", i);
+        card_look(name);
+    }
+    start();
+    auto bind = [] {
+        sk_look_info_t *info = sk_look_info_new("sdcard/L01.cube", LOOK_TYPE_LUT, LOOK_TARGET_SCREEN, "L01", "SD");
+        ASSERT_EQ(smart_assign_look(7, info), 0);
+        sk_look_info_free(info);
+    };
+    // The look rows of the editor's column, below its folder label.
+    auto look_rows = [] {
+        int n = 0;
+        for (const linked_node_t *node = widgets_zorder()->head; node; node = node->next)
+            if (auto *w = static_cast<widget_t *>(node->data); w->enabled && w->x == 524 && w->y >= 141 && w->h == 36)
+                ++n;
+        return n;
+    };
+    bind();
+    hold(8, 1300); // loads the key's look, then opens its editor
+    send(release(8));
+    run_tasks_after(20);
+    idle();
+    EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L01.cube");
+    EXPECT_EQ(look_rows(), 11) << "12 looks: 11 on the first page";
+
+    // The next look: loaded into the key's slot and bound to the key.
+    send(EVENT_SCROLL_RIGHT);
+    send(EVENT_RELEASE);
+    run_tasks_after(20);
+    idle();
+    EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L02.cube");
+    EXPECT_STREQ(config_ctrl_get_str("sk.8.details.path"), "sdcard/L02.cube");
+    EXPECT_STREQ(view(7).label, "L02");
+
+    // "Delete" empties the slot holding the key's look, and the key.
+    for (int i = 0; i < 15; ++i)
+        send(EVENT_SCROLL_RIGHT);
+    send(EVENT_RELEASE);
+    EXPECT_EQ(look_ctrl_get_look_state(LOOK_TARGET_SCREEN), 0);
+    EXPECT_STREQ(config_ctrl_get_str("sk.8.id"), "");
+    EXPECT_EQ(smart_get_mode(), SMART_MODE_NORMAL);
+
+    // With another look in the slot, "Delete" leaves the slot alone.
+    bind();
+    hold(8, 1300);
+    send(release(8));
+    run_tasks_after(20);
+    idle();
+    ASSERT_EQ(look_ctrl_load_look(LOOK_TARGET_SCREEN, "sdcard/L05.cube"), 0);
+    run_tasks_after(20);
+    idle();
+    for (int i = 0; i < 15; ++i)
+        send(EVENT_SCROLL_RIGHT);
+    send(EVENT_RELEASE);
+    EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L05.cube");
+    EXPECT_STREQ(config_ctrl_get_str("sk.8.id"), "");
 }
 
 } // namespace

@@ -246,6 +246,10 @@ TEST_F(smart_keys_process_test, OlderLutKeyAndOutputLookKey)
 TEST_F(smart_keys_process_test, SunhoodLayout)
 {
     start("opt.sunhood_mode.on: 1\n");
+    // The MSP430 was told too (bit 5 of its LED2 register).
+    const std::string msp = ask("msp430", "led2: ");
+    ASSERT_NE(msp.find("led2: "), std::string::npos);
+    EXPECT_EQ(std::stoi(msp.substr(msp.find("led2: ") + 6, 2), nullptr, 16) & 0x20, 0x20) << msp;
     // Button 2 holds key 1: help tips flip; button 1 has no key.
     click(2);
     EXPECT_TRUE(feature("function help_tips value 0 state off"));

@@ -97,6 +97,8 @@ TEST_F(gui_dialogs_test, InformationMessageLayoutAndReplacement)
     EXPECT_FALSE(sysmsg_is_active());
     sysmsg_activate();
     ASSERT_TRUE(sysmsg_is_active());
+    sysmsg_activate();
+    EXPECT_TRUE(log_.has("sysmsg already active\n"));
     std::vector<widget_t *> w = top(4); // dim, box, message, title
     EXPECT_EQ(zorder()[zorder().size() - 5], existing) << "all above what was there";
     EXPECT_EQ(w[0]->w, 1280);
@@ -250,6 +252,10 @@ TEST_F(gui_dialogs_test, ConfirmRefusalsAndAChainedDialog)
     for (confirm_ctrl_request &r : bad)
         EXPECT_EQ(confirm_ctrl_present(&r), -1);
     EXPECT_TRUE(log_.has("confirm_ctrl: too many options\n"));
+    log_.clear();
+    EXPECT_EQ(confirm_ctrl_present(nullptr), -1);
+    EXPECT_TRUE(log_.has("confirm_ctrl: invalid options\n"));
+    EXPECT_FALSE(log_.has("confirm_ctrl: too many options\n"));
     EXPECT_EQ(zorder().size(), before) << "nothing shown";
     EXPECT_FALSE(confirm_ctrl_is_presenting());
 
@@ -321,6 +327,15 @@ TEST_F(gui_dialogs_test, NoticeLayoutWithAndWithoutText)
     EXPECT_EQ(panel->h, 280);
     EXPECT_EQ(widget_element(panel, 0)->y, (280 - 30) / 2);
     popup_cancel(&icon_only);
+
+    // An empty text is a text: its panel goes below the icon.
+    popup_notice empty_text = {icon, "", nullptr};
+    popup_post(&empty_text);
+    w = top(2);
+    EXPECT_EQ(w[0]->h, 30 + 70);
+    EXPECT_EQ(w[1]->w, 280);
+    EXPECT_EQ(w[1]->y, w[0]->y + w[0]->h);
+    popup_cancel(&empty_text);
     image_delete(icon);
 }
 

@@ -110,6 +110,9 @@ TEST_F(response_ctrl_test, CategoriesPushesAndRemovals)
     EXPECT_TRUE(log_.has("response_ctrl: no responders\n"));
 
     response_ctrl_uninit();
+    log_.clear();
+    response_ctrl_uninit();
+    EXPECT_TRUE(log_.has("response_ctrl: not initialized\n")) << "uninit twice";
     EXPECT_EQ(offer(EVENT_PUSH), -1);
     EXPECT_TRUE(log_.has("response_ctrl: not initialized\n"));
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/video/color_bars.h"
 #include "app/video/video.h"
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/display/osdfb.h"
@@ -253,6 +252,23 @@ TEST_F(video_panel_test, ForcedNoSignalHidesArrivingFramesUntilLifted)
     with_clock_running([] { video_enable(0); });
 }
 
+// A NULL image record only forgets the record: the picture loaded last is
+// still the one shown without a signal.
+TEST_F(video_panel_test, ForgettingTheImageRecordKeepsThePicture)
+{
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    video_set_nosync_image(&kImage);
+    video_set_nosync_image(nullptr);
+    ASSERT_EQ(sim_control_execute(sim(), "camera signal off"), "signal off\n");
+    video_enable(1);
+    ASSERT_NO_FATAL_FAILURE(pass_after_ms(200));
+    ASSERT_NO_FATAL_FAILURE(pass_after_ms(2000)); // faded in and held
+    std::vector<uint32_t> panel;
+    ASSERT_NO_FATAL_FAILURE(dump(&panel));
+    EXPECT_EQ(lit(panel).count, kImageW * kImageH);
+    with_clock_running([] { video_enable(0); });
+}
+
 TEST_F(video_panel_test, ColourBarsShowExactBandsOverTheCamera)
 {
     ASSERT_EQ(video_init("FPGA", 1), 0);
@@ -261,40 +277,42 @@ TEST_F(video_panel_test, ColourBarsShowExactBandsOverTheCamera)
     with_clock_running([] { EXPECT_EQ(video_color_bars_enable(1), 0); });
 
     // Bands of rows, each a run of segments: width in pixel pairs and
-    // colour (0 for the luminance ramp).
+    // colour as (Y, U, V), both pixels of a pair alike (0 for the luminance
+    // ramp).
     struct segment {
         int pairs;
         uint32_t pair;
     };
-    const auto &t = color_bars_table;
+    auto c = [](int y, int u, int v) { return word(u, y, v, y); };
+    const uint32_t grey = c(104, 128, 128);
     struct {
         int rows;
         std::vector<segment> segments;
     } bands[] = {
         {420,
-         {{82, t[0][0]},
-          {68, t[0][1]},
-          {68, t[0][2]},
-          {68, t[0][3]},
-          {68, t[0][4]},
-          {68, t[0][5]},
-          {68, t[0][6]},
-          {68, t[0][7]},
-          {82, t[0][8]}}},
-        {60, {{82, t[1][0]}, {68, t[1][1]}, {408, t[1][2]}, {82, t[1][3]}}},
-        {60, {{82, t[2][0]}, {68, t[2][1]}, {408, 0}, {82, t[2][3]}}},
+         {{82, grey},
+          {68, c(180, 128, 128)},
+          {68, c(168, 44, 136)},
+          {68, c(145, 147, 44)},
+          {68, c(133, 63, 52)},
+          {68, c(63, 193, 204)},
+          {68, c(51, 109, 212)},
+          {68, c(28, 212, 120)},
+          {82, grey}}},
+        {60, {{82, c(180, 154, 16)}, {68, c(31, 153, 105)}, {408, c(180, 128, 128)}, {82, c(32, 240, 118)}}},
+        {60, {{82, c(219, 16, 138)}, {68, c(31, 169, 142)}, {408, 0}, {82, c(63, 102, 240)}}},
         {180,
-         {{82, t[3][0]},
-          {106, t[3][1]},
-          {136, t[3][2]},
-          {56, t[3][3]},
-          {22, t[3][4]},
-          {22, t[3][5]},
-          {22, t[3][6]},
-          {22, t[3][7]},
-          {22, t[3][8]},
-          {68, t[3][9]},
-          {82, t[3][10]}}},
+         {{82, c(49, 128, 128)},
+          {106, c(16, 128, 128)},
+          {136, c(235, 128, 128)},
+          {56, c(16, 128, 128)},
+          {22, c(12, 128, 128)},
+          {22, c(16, 128, 128)},
+          {22, c(20, 128, 128)},
+          {22, c(16, 128, 128)},
+          {22, c(25, 128, 128)},
+          {68, c(16, 128, 128)},
+          {82, c(49, 128, 128)}}},
     };
 
     ASSERT_NO_FATAL_FAILURE(pass_with_frame());

@@ -359,7 +359,8 @@ TEST_F(video_test, FrameCountAndStartRules)
     EXPECT_EQ(video_color_bars_enable(1), -1);
     EXPECT_EQ(video_image_flip(0, 0), -1);
     video_enable(1);
-    EXPECT_EQ(log_.count("video not initialized\n"), 3);
+    EXPECT_EQ(video_uninit(), 0);
+    EXPECT_EQ(log_.count("video not initialized\n"), 4);
 
     ASSERT_EQ(video_init("FPGA", 1), 0);
     EXPECT_EQ(video_init("FPGA", 1), 0);

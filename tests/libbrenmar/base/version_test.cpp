@@ -80,6 +80,15 @@ TEST_F(version_test, GitPartIsCutToTheCallersBuffer)
     char small[5];
     EXPECT_EQ(version_get_system_git(0, small, sizeof(small)), 4);
     EXPECT_STREQ(small, "0123");
+
+    // Read through 200 bytes: the first 199 characters of the text.
+    char buf[256];
+    write_unit_file("/etc/kt9-version", std::string(196, 'v') + "|abcdef\n");
+    EXPECT_EQ(version_get_system_git(0, buf, sizeof(buf)), 2);
+    EXPECT_STREQ(buf, "ab");
+    write_unit_file("/etc/kt9-version", std::string(198, 'v') + "|abcdef\n");
+    EXPECT_EQ(version_get_system_git(0, buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "");
 }
 
 TEST_F(version_test, FlashedVersionFromTheSystemPartition)

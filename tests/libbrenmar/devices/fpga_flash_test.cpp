@@ -222,6 +222,15 @@ TEST_F(fpga_upload_test, ProtocolFailures)
     size_t largest = 0;
     EXPECT_EQ(data_writes(&largest), 2);
 
+    // A register that cannot be read does not show the mechanism busy.
+    fpga_->reset();
+    ASSERT_EQ(fpga_upload_start(FPGA_TYPE_GOLDEN), 0);
+    bus_->fail_reads_of(0x50, 0x60);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(fpga_upload_send_data(image.data(), 256, 32), -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Upload mechanism should be busy but is not\n"),
+              std::string::npos);
+
     // A failed register read ends the end wait with a failure.
     bus_->fail_reads_of(0x50, 0x60);
     EXPECT_EQ(fpga_upload_end(), -1);

@@ -533,6 +533,15 @@ TEST_F(msp430_upload_test, ALoaderThatIsAlreadyRunningStillTakesTheImage)
     EXPECT_EQ(chip_->uploaded_image("main", "main"), std::vector<uint8_t>{0xaa});
 }
 
+TEST_F(msp430_upload_test, AFailedStatusReadInTheLoaderWaitLogsMinusOne)
+{
+    bus_->fail_reads_of(0x12, 0x06);
+    msp430_upload_start(0, MSP430_TYPE_MAIN);
+    EXPECT_TRUE(log_.has("mso430: register read failed\n"));
+    EXPECT_TRUE(log_.has("msp430: firmware updating ack wait timed out -1\n"));
+    bus_->clear_faults();
+}
+
 TEST_F(msp430_upload_test, AnEraseThatNeverBecomesReadyFailsAfterFourReads)
 {
     chip_->set_upload_switches({.erase_never_ready = true});

@@ -275,6 +275,13 @@ TEST_F(kt9_fb_test, CentringFailureNamesThePosition)
     // The position reset at open fails first with its own message.
     EXPECT_EQ(kt9_fb_init(kOsd, k720), -1);
     EXPECT_TRUE(log_.has("unable to clear y pos on fb '/dev/fb1': [22] Invalid argument\n"));
+
+    // Past the reset, the centring itself fails: (800 - 720) / 2 = 40.
+    display().fail_request_after(1, FBIO_SETPOSY, 1, EINVAL);
+    log_.clear();
+    EXPECT_EQ(kt9_fb_init(kOsd, k720), -1);
+    EXPECT_TRUE(log_.has("unable to set y pos on fb to 40\n: [22] Invalid argument\n"));
+    display().fail_request(1, FBIO_SETPOSY, 0);
 }
 
 TEST_F(kt9_fb_test, ConsoleFailuresDoNotFailInit)

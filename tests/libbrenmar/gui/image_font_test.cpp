@@ -140,6 +140,8 @@ TEST_F(image_font_test, TooBigForTheDecoderLoadsThroughSdl)
     write_jpeg("/kt9/graphics/big.jpg", 1920, 1080);
     image_t *img = image_load("/kt9/graphics/big.jpg");
     ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(log_.has("widgets: image too big for decoder\n"));
+    EXPECT_FALSE(log_.has("widgets: decoder failed\n"));
     EXPECT_EQ(img->pixdata, nullptr);
     int w = 0, h = 0;
     image_info(img, &w, &h);

@@ -61,7 +61,7 @@ std::array<int, 3> mapped(const sim_fpga_screen &s, int y, int cb, int cr, bool 
 std::vector<uint8_t> split_mask()
 {
     lut_bypass_mask_set_width(1280);
-    const lut_bypass_rect_t left{0, 0, 640, 800};
+    const rect_t left{{0, 0}, {640, 800}};
     lut_bypass_mask_add_rect(&left);
     std::vector<uint8_t> mask(4608);
     lut_bypass_mask_render(mask.data(), mask.size());

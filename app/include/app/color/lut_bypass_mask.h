@@ -8,15 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
-typedef struct lut_bypass_rect {
-    int x, y, w, h;
-} lut_bypass_rect_t;
+#include "brenmar/display/rect.h"
 
-// Starts a new mask for lines of `width` pixels.
+// Starts a new mask for lines of `width` pixels, without rectangles.
 void lut_bypass_mask_set_width(int width);
-// Adds a rectangle, clipped at the left, right and top; 0 when 32 are
-// already held (the rectangle is dropped), else 1.
-int lut_bypass_mask_add_rect(const lut_bypass_rect_t *rect);
+// Adds a rectangle (picture pixels), clipped at the left, right and top; 0
+// when 32 have been added since the width was set (the rectangle is
+// dropped), else 1.
+int lut_bypass_mask_add_rect(const rect_t *rect);
 // Encodes the rectangles into `buf` and fills the rest with padding runs;
 // 1 when the whole picture fitted, 0 when the buffer filled up first or
 // cannot hold one code. The rectangles are used up either way.

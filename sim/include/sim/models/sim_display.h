@@ -56,6 +56,8 @@ public:
     void fail_open(int number, int err);
     void fail_mmap(int number, int err);
     void fail_request(int number, unsigned long request, int err);
+    // The same, after `successes` more of that request have succeeded.
+    void fail_request_after(int number, unsigned long request, int successes, int err);
     // The ioctl requests each node received, in order.
     std::vector<unsigned long> requests(int number) const;
     int request_count(int number, unsigned long request) const;
@@ -65,8 +67,6 @@ public:
     // The panel.
     int panel_width() const { return panel_w_; }
     int panel_height() const { return panel_h_; }
-    // The planes as the panel sees them now.
-    sim_panel_planes snapshot();
     // What the panel shows now, 0x00RRGGBB per pixel, row by row.
     std::vector<uint32_t> compose();
     // Writes the panel's picture as a PNG to a host path; 0, or -1 with the
