@@ -15,7 +15,19 @@
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
+#include "app/controls/aspect_ratio_ctrl.h"
+#include "app/controls/battery_ctrl.h"
+#include "app/controls/datareset_ctrl.h"
+#include "app/controls/falsecolor_ctrl.h"
+#include "app/controls/horizon_ctrl.h"
+#include "app/controls/image_flip.h"
+#include "app/controls/imagecapture_ctrl.h"
+#include "app/controls/imageoverlay_ctrl.h"
 #include "app/controls/lookstat_ctrl.h"
+#include "app/controls/scope_visibility.h"
+#include "app/controls/tally_ctrl.h"
+#include "app/controls/upgrade_ui.h"
+#include "app/controls/verinfo_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/menu/menu.h"
 #include "app/scopes/overlays.h"
@@ -188,16 +200,14 @@ int save_profile(void *)
 int load_profile(void *)
 {
     sysmsg_clear();
-    pending("datareset_ctrl_load_config(\"%s\")", kProfilePath);
-    const int rc = 0; // the result of that load
-    if (rc != 0)
+    if (datareset_ctrl_load_config(kProfilePath) != 0)
         confirm_ctrl_present(&load_failed);
     return 0;
 }
 
 int reset_all(void *)
 {
-    pending("datareset_ctrl_reset_all()");
+    datareset_ctrl_reset_all();
     sysmsg_clear();
     return 0;
 }
@@ -238,10 +248,10 @@ void false_color_update()
     fpga_enable_false_color_arri(_h.false_color_on && _h.false_color_arri);
     fpga_enable_false_color_brenmar(_h.false_color_on && _h.false_color_maker);
     if (_h.false_color_on && _h.false_color_ire_guide) {
-        pending("falsecolor_ctrl_set_style(%d)", _h.false_color_arri ? 0 : 1);
-        pending("falsecolor_ctrl_present()");
+        falsecolor_ctrl_set_style(_h.false_color_arri ? 0 : 1);
+        falsecolor_ctrl_present();
     } else {
-        pending("falsecolor_ctrl_dismiss()");
+        falsecolor_ctrl_dismiss();
     }
 }
 
@@ -256,9 +266,9 @@ void rgb_gains_update()
 void custom_ratio_update()
 {
     if (_h.custom_guide_on && _h.custom_ratio_display)
-        pending("aspect_ratio_ctrl_present()");
+        aspect_ratio_ctrl_present();
     else
-        pending("aspect_ratio_ctrl_dismiss()");
+        aspect_ratio_ctrl_dismiss();
 }
 
 // The FPGA draws the small, full-width and full-width-tall waveforms; the
@@ -331,10 +341,10 @@ void scope_onoff(int id, int on)
 void waveform_show()
 {
     if (_h.waveform_on) {
-        pending("scope_visibility_set_waveform_overlay(%d)", _h.waveform_uses_overlay);
-        pending("scope_visibility_set_waveform(1)");
+        scope_visibility_set_waveform_overlay(_h.waveform_uses_overlay);
+        scope_visibility_set_waveform(1);
     } else {
-        pending("scope_visibility_set_waveform(0)");
+        scope_visibility_set_waveform(0);
     }
 }
 
@@ -520,8 +530,8 @@ int comph_waveform_onoff(int on)
 {
     _h.waveform_on = on;
     if (on)
-        pending("scope_visibility_set_waveform_overlay(%d)", _h.waveform_uses_overlay);
-    pending("scope_visibility_set_waveform(%d)", on);
+        scope_visibility_set_waveform_overlay(_h.waveform_uses_overlay);
+    scope_visibility_set_waveform(on);
     return 0;
 }
 
@@ -533,7 +543,7 @@ int comph_ycbcr_parade_onoff(int on)
 
 int comph_rgb_parade_onoff(int on)
 {
-    pending("scope_visibility_set_rgb_parade(%d)", on);
+    scope_visibility_set_rgb_parade(on);
     return 0;
 }
 
@@ -602,7 +612,10 @@ int comph_crosshatch_onoff(int on)
 
 int comph_horizon_indicator_onoff(int on)
 {
-    pending(on ? "horizon_ctrl_present()" : "horizon_ctrl_dismiss()");
+    if (on)
+        horizon_ctrl_present();
+    else
+        horizon_ctrl_dismiss();
     return 0;
 }
 
@@ -621,7 +634,10 @@ int comph_dslrscale_onoff(int on)
 
 int comph_image_overlay_onoff(int on)
 {
-    pending(on ? "imageoverlay_ctrl_present()" : "imageoverlay_ctrl_dismiss()");
+    if (on)
+        imageoverlay_ctrl_present();
+    else
+        imageoverlay_ctrl_dismiss();
     return 0;
 }
 
@@ -642,7 +658,7 @@ int comph_monochrome_onoff(int on)
 
 int comph_image_flip_onoff(int on)
 {
-    pending("image_flip_set_on(%d)", on);
+    image_flip_set_on(on);
     return 0;
 }
 
@@ -658,8 +674,11 @@ int comph_sunhood_mode_onoff(int on)
 
 int comph_battery_meter_onoff(int on)
 {
-    pending(on ? "battery_ctrl_present()" : "battery_ctrl_dismiss()");
-    return 0;
+    if (!on) {
+        battery_ctrl_dismiss();
+        return 0;
+    }
+    return battery_ctrl_present();
 }
 
 int comph_prox_sensor_onoff(int on)
@@ -964,7 +983,7 @@ int comph_custom_guide_x_margin(const comp_prop_val_t *value)
     const int c = 2 * (value->integer - 1);
     fpga_custom_guide_upperleft_col(static_cast<unsigned>(c));
     fpga_custom_guide_lowerright_col(static_cast<unsigned>(1279 - c));
-    pending("aspect_ratio_ctrl_set_width(%d)", 1284 - 4 * value->integer);
+    aspect_ratio_ctrl_set_width(1284 - 4 * value->integer);
     return 0;
 }
 
@@ -973,7 +992,7 @@ int comph_custom_guide_y_margin(const comp_prop_val_t *value)
     const int r = 2 * (value->integer - 1);
     fpga_custom_guide_upperleft_row(static_cast<unsigned>(r));
     fpga_custom_guide_lowerright_row(static_cast<unsigned>(719 - r));
-    pending("aspect_ratio_ctrl_set_height(%d)", 724 - 4 * value->integer);
+    aspect_ratio_ctrl_set_height(724 - 4 * value->integer);
     return 0;
 }
 
@@ -1058,13 +1077,13 @@ int comph_crosshatch_opacity(const comp_prop_val_t *value)
 
 int comph_horizon_indicator_location(const comp_prop_val_t *value)
 {
-    pending("horizon_ctrl_set_location(%d)", is(value, "top") ? 0 : is(value, "bottom") ? 1 : 2);
+    horizon_ctrl_set_location(is(value, "top") ? 0 : is(value, "bottom") ? 1 : 2);
     return 0;
 }
 
 int comph_horizon_indicator_direction(const comp_prop_val_t *value)
 {
-    pending("horizon_ctrl_set_reverse(%d)", is(value, "reverse"));
+    horizon_ctrl_set_reverse(is(value, "reverse"));
     return 0;
 }
 
@@ -1130,7 +1149,7 @@ int comph_anamorphic_selection(const comp_prop_val_t *value)
 
 int comph_image_capture_location(const comp_prop_val_t *value)
 {
-    pending("imagecapture_ctrl_set_location(\"%s\")", value->string);
+    imagecapture_ctrl_set_location(value->string);
     return 0;
 }
 
@@ -1143,55 +1162,54 @@ int comph_image_capture_hide_scopes(const comp_prop_val_t *value)
 int comph_image_overlay_blink(const comp_prop_val_t *value)
 {
     if (is(value, "always_on"))
-        pending("imageoverlay_ctrl_set_blink(1, 0)");
+        imageoverlay_ctrl_set_blink(1, 0);
     else if (is(value, "slow"))
-        pending("imageoverlay_ctrl_set_blink(2000, 1000)");
+        imageoverlay_ctrl_set_blink(2000, 1000);
     else if (is(value, "fast"))
-        pending("imageoverlay_ctrl_set_blink(1000, 500)");
+        imageoverlay_ctrl_set_blink(1000, 500);
     return 0;
 }
 
 int comph_image_overlay_opacity(const comp_prop_val_t *value)
 {
-    pending("imageoverlay_ctrl_set_opacity(%d)", value->integer * 255 / 100);
-    return 0;
+    return imageoverlay_ctrl_set_opacity(value->integer * 255 / 100);
 }
 
 int comph_image_overlay_selection(const comp_prop_val_t *value)
 {
     if (is(value, "recent"))
-        pending("imageoverlay_ctrl_set_selection(0)");
+        imageoverlay_ctrl_set_selection(0);
     else if (is(value, "specified"))
-        pending("imageoverlay_ctrl_set_selection(1)");
+        imageoverlay_ctrl_set_selection(1);
     return 0;
 }
 
 int comph_image_overlay_specified_location(const comp_prop_val_t *value)
 {
-    pending("imageoverlay_ctrl_set_specified_path(\"%s\")", value->string);
+    imageoverlay_ctrl_set_specified_path(value->string);
     return 0;
 }
 
 int comph_image_flip_activation(const comp_prop_val_t *value)
 {
-    pending("image_flip_set_auto(%d)", is(value, "auto"));
+    image_flip_set_auto(is(value, "auto"));
     return 0;
 }
 
 int comph_image_flip(const comp_prop_val_t *value)
 {
     if (is(value, "horizontal"))
-        pending("image_flip_set_direction(0, 1)");
+        image_flip_set_direction(0, 1);
     else if (is(value, "vertical"))
-        pending("image_flip_set_direction(1, 0)");
+        image_flip_set_direction(1, 0);
     else
-        pending("image_flip_set_direction(1, 1)");
+        image_flip_set_direction(1, 1);
     return 0;
 }
 
 int comph_image_flip_menu(const comp_prop_val_t *value)
 {
-    pending("image_flip_set_menu_flip(%d)", is(value, "on"));
+    image_flip_set_menu_flip(is(value, "on"));
     return 0;
 }
 
@@ -1293,13 +1311,13 @@ void comp_handlers_set_smart_hooks(const comph_smart_hooks *hooks)
 int comph_tally_indicators(const comp_prop_val_t *value)
 {
     const int indicators = is(value, "frame") ? 2 : is(value, "brackets") ? 1 : is(value, "frame_brackets") ? 3 : 0;
-    pending("tally_ctrl_set_indicators(%d)", indicators);
+    tally_ctrl_set_indicators(indicators);
     return 0;
 }
 
 int comph_tally_active_level(const comp_prop_val_t *value)
 {
-    pending("tally_ctrl_set_active_level(%d)", is(value, "reversed"));
+    tally_ctrl_set_active_level(is(value, "reversed"));
     return 0;
 }
 
@@ -1317,7 +1335,7 @@ int comph_fan_level(const comp_prop_val_t *value)
 
 int comph_firmware_update_execute_exec(void)
 {
-    pending("upgrade_ui_launch()");
+    upgrade_ui_launch();
     return 0;
 }
 
@@ -1416,7 +1434,7 @@ int comph_frame_debug_enable_exec(void)
 
 int comph_version_info_exec(void)
 {
-    pending("verinfo_ctrl_present()");
+    verinfo_ctrl_present();
     return 0;
 }
 
@@ -1429,6 +1447,6 @@ int comph_horizon_setzero_exec(void)
 
 int comph_image_capture_exec(void)
 {
-    pending("imagecapture_ctrl_capture(%d)", _h.capture_hide_scopes);
+    imagecapture_ctrl_capture(_h.capture_hide_scopes);
     return 0;
 }

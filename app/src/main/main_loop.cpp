@@ -4,6 +4,7 @@
 
 #include "app/base/tasks.h"
 #include "app/base/uevent.h"
+#include "app/controls/lock_ctrl.h"
 #include "app/main/startup.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/popup.h"
@@ -41,6 +42,7 @@ void raise_modal_layers()
     if (confirm_ctrl_is_presenting() && !sysmsg_is_active())
         confirm_ctrl_raise();
     popup_raise();
+    lock_ctrl_raise_responder();
 }
 
 } // namespace

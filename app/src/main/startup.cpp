@@ -17,6 +17,7 @@
 #include "app/base/tasks.h"
 #include "app/base/uevent.h"
 #include "app/color/lut_bypass.h"
+#include "app/controls/lock_ctrl.h"
 #include "app/main/cmdline.h"
 #include "app/main/main_loop.h"
 #include "app/main/ui_resources.h"
@@ -226,6 +227,9 @@ int hw_init()
         LOGMSG(LOG_err, "FPGA init failed\n");
         return -1;
     }
+    // image_flip_check_hw_model (panels mounted inverted) comes here once
+    // the simulated panel shows such a panel turned as the unit does;
+    // until then it would show every simulated SB panel upside down.
     lut_bypass_init();
     logo_display();
     return 0;
@@ -331,6 +335,7 @@ int app_main(int argc, char **argv)
     if (startup.dev_mode)
         confirm_ctrl_present(&dev_mode_notice);
     check_for_gold_fpga();
+    lock_ctrl_check();
     main_loop();
 
     display_enable(0);

@@ -11,7 +11,20 @@
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/config/config_def.h"
+#include "app/controls/aspect_ratio_ctrl.h"
+#include "app/controls/audio_meter_ctrl.h"
+#include "app/controls/battery_ctrl.h"
+#include "app/controls/datareset_ctrl.h"
+#include "app/controls/falsecolor_ctrl.h"
+#include "app/controls/horizon_ctrl.h"
+#include "app/controls/image_flip.h"
+#include "app/controls/imagecapture_ctrl.h"
+#include "app/controls/imageoverlay_ctrl.h"
+#include "app/controls/lock_ctrl.h"
 #include "app/controls/lookstat_ctrl.h"
+#include "app/controls/scope_visibility.h"
+#include "app/controls/tally_ctrl.h"
+#include "app/controls/verinfo_ctrl.h"
 #include "app/devices/fpga_fixer.h"
 #include "app/devices/wireless.h"
 #include "app/features/comp_catalog.h"
@@ -39,6 +52,10 @@ const char kBootSound[] = "/kt9/sounds/boot-sound";
 
 confirm_ctrl_resources confirm_res;
 lookstat_ctrl_resources lookstat_res;
+falsecolor_ctrl_init_t falsecolor_res;
+horizon_ctrl_init_t horizon_res;
+battery_ctrl_init_t battery_res;
+listener_t *look_reset_listener = nullptr;
 
 smart_skin_t smart_skin;
 skedit_skin_t skedit_skin;
@@ -164,31 +181,71 @@ const step kSteps[] = {
          return 0;
      },
      "config init failed\n", LOG_err},
-    // 9 data reset: datareset_ctrl_init
+    {nullptr, datareset_ctrl_init, "datareset-ctrl init failed\n", LOG_err},
     {"subsystem init: overlays...\n", overlays_init, "overlays init failed\n", LOG_info},
     {"subsystem init: video...\n",
      [] { return video_init(video_input_name(startup.video_input), startup.video_standard); }, "video init failed\n",
      LOG_info},
-    // 12 image_flip_start
+    {nullptr,
+     [] {
+         image_flip_start();
+         return 0;
+     },
+     nullptr, 0},
     {"subsystem init: video-io...\n", video_io_init, "video-io init failed\n", LOG_info},
     {"subsystem init: videoin-sync-helper...\n", videoin_sync_helper_init, "videoin-sync-helper init failed\n",
      LOG_info},
     {"subsystem init: looks...\n", lookstore_ctrl_init, "look-store init failed\n", LOG_info},
-    {nullptr, look_ctrl_init, "look-ctrl init failed\n", LOG_info},
+    {nullptr,
+     [] {
+         if (look_ctrl_init() != 0)
+             return -1;
+         // Look control sits below the controls, so its data-reset
+         // listener is registered for it here.
+         look_reset_listener =
+             listener_new([](void *, void *, listener_t *) { look_ctrl_restore(); }, nullptr, nullptr);
+         datareset_ctrl_add_listener(look_reset_listener);
+         return 0;
+     },
+     "look-ctrl init failed\n", LOG_info},
     {"subsystem init: UI...\n",
      [] {
          letterbox_bars_show();
          return 0;
      },
      nullptr, 0},
-    // 17 tally_ctrl_init
-    // 18 imagecapture_ctrl_init
-    // 19 imageoverlay_ctrl_init
-    // 20 falsecolor_ctrl_init with the false-colour guide images
-    // 21 horizon_ctrl_init with the horizon images
-    // 22 battery_ctrl_init with the battery images
-    // 23 aspect_ratio_ctrl_init
-    // 24 audio_meter_ctrl_init
+    {nullptr, tally_ctrl_init, "tally-ctrl init failed\n", LOG_err},
+    {nullptr, imagecapture_ctrl_init, "imagecapture init failed\n", LOG_err},
+    {nullptr, imageoverlay_ctrl_init, "imageoverlay init failed\n", LOG_err},
+    {nullptr,
+     [] {
+         falsecolor_res = {ui_resources_image("../graphics/false-color-guide.tga"),
+                           ui_resources_image("../graphics/false-color-guide-brenmar.tga")};
+         return falsecolor_ctrl_init(&falsecolor_res);
+     },
+     "falsecolor-ctrl init failed\n", LOG_err},
+    {nullptr,
+     [] {
+         horizon_res = {ui_resources_image("../graphics/horizon_bg_green.tga"),
+                        ui_resources_image("../graphics/horizon_bg_red.tga"),
+                        ui_resources_image("../graphics/horizon_cursor.tga")};
+         return horizon_ctrl_init(&horizon_res);
+     },
+     "horinzon-ctrl init failed\n", LOG_err},
+    {nullptr,
+     [] {
+         battery_res = {ui_resources_font(30),
+                        ui_resources_image("../graphics/battery-bg.tga"),
+                        ui_resources_image("../graphics/battery-na-bg.tga"),
+                        ui_resources_image("../graphics/battery-bar-green.tga"),
+                        ui_resources_image("../graphics/battery-bar-yellow.tga"),
+                        ui_resources_image("../graphics/battery-bar-organe.tga"),
+                        ui_resources_image("../graphics/battery-bar-red.tga")};
+         return battery_ctrl_init(&battery_res);
+     },
+     "battery-ctrl init failed\n", LOG_err},
+    {nullptr, [] { return aspect_ratio_ctrl_init(ui_resources_font(30)); }, "aspect-ratio init failed\n", LOG_err},
+    {nullptr, audio_meter_ctrl_init, "audio-meter-ctrl init failed\n", LOG_err},
     {nullptr,
      [] {
          lookstat_res = {ui_resources_font(20), ui_resources_image("../graphics/lutstat_primary_on.tga"),
@@ -203,8 +260,8 @@ const step kSteps[] = {
          return confirm_ctrl_init(&confirm_res);
      },
      "confirm-ctrl init failed\n", LOG_err},
-    // 27 verinfo_ctrl_init
-    // 28 lock_ctrl_init
+    {nullptr, [] { return verinfo_ctrl_init(ui_resources_font(24)); }, "version info init failed\n", LOG_info},
+    {nullptr, lock_ctrl_init, "lock-ctrl init failed\n", LOG_info},
     {nullptr,
      [] {
          compctrl_init_components();
@@ -221,10 +278,10 @@ const step kSteps[] = {
          return 0;
      },
      nullptr, 0},
-    // 31 (imageoverlay_ctrl_enable_notices to come)
     {nullptr,
      [] {
          menu_set_no_fade(startup.no_fade);
+         imageoverlay_ctrl_enable_notices(1);
          return 0;
      },
      nullptr, 0},
@@ -235,14 +292,23 @@ void (*const kUninit[])() = {
     smart_keys_stop,
     menus_uninit,
     lookstat_ctrl_uninit,
-    look_ctrl_uninit,
+    [] {
+        datareset_ctrl_remove_listener(look_reset_listener);
+        listener_free(look_reset_listener);
+        look_reset_listener = nullptr;
+        look_ctrl_uninit();
+    },
     // The stores serve until look control is down; freeing them keeps the
     // shutdown free of leaks.
     lookstore_ctrl_uninit,
-    // audio_meter_ctrl_uninit,
-    // tally_ctrl_uninit, aspect_ratio_ctrl_uninit, battery_ctrl_uninit,
-    // horizon_ctrl_uninit, falsecolor_ctrl_uninit, imageoverlay_ctrl_uninit,
-    // imagecapture_ctrl_uninit
+    audio_meter_ctrl_uninit,
+    tally_ctrl_uninit,
+    aspect_ratio_ctrl_uninit,
+    battery_ctrl_uninit,
+    horizon_ctrl_uninit,
+    falsecolor_ctrl_uninit,
+    imageoverlay_ctrl_uninit,
+    imagecapture_ctrl_uninit,
     confirm_ctrl_uninit,
     videoin_sync_helper_uninit,
     video_io_uninit,
@@ -259,7 +325,13 @@ void (*const kUninit[])() = {
     // The decoder loader is never joined, but the platform must not be
     // taken down under it while it still sends.
     tvpxxxx_background_wait,
-    // datareset_ctrl_uninit
+    datareset_ctrl_uninit,
+    // The lock's responders and the flip's sensor task go with the UI;
+    // forgetting their state lets a later start begin unlocked and upright.
+    lock_ctrl_uninit,
+    verinfo_ctrl_uninit,
+    image_flip_uninit,
+    scope_visibility_reset,
     [] {
         compctrl_uninit();
         comp_handlers_reset();

@@ -142,6 +142,9 @@ int confirm_ctrl_present(confirm_ctrl_request *req)
         LOGMSG(LOG_err, "confirm_ctrl: not initialized\n");
         return -1;
     }
+    // What the user was asked, for the log: dialogs leave no other trace.
+    LOGMSG(LOG_dbg, "confirm_ctrl: presenting \"%s\": \"%s\"\n", req->title ? req->title : "",
+           req->message ? req->message : "");
     _c.req = req;
     _c.selected = req->default_option;
     int sw = 0, sh = 0, th = 0, mh = 0;

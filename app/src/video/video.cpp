@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sched.h>
 #include <vector>
 
@@ -133,6 +134,10 @@ struct loop_hists {
     }
 };
 
+// Held while the shown frame is panned to or given back, and while it is
+// copied.
+std::mutex shown_frame_lock;
+
 int vidxfer_loop()
 {
     loop_hists hists;
@@ -199,14 +204,19 @@ int vidxfer_loop()
             prev_stamp = stamp;
 
         uint64_t t0 = now_us(CLOCK_MONOTONIC);
-        kt9_fb_frame_pan(FB_VIDEO_0, show);
-        uint64_t t1 = now_us(CLOCK_MONOTONIC);
-        overlays_set_frame(show);
-        uint64_t t2 = now_us(CLOCK_MONOTONIC);
+        uint64_t t1 = 0, t2 = 0;
+        {
+            // A copy of the shown frame (a still capture) finishes first.
+            std::lock_guard<std::mutex> g(shown_frame_lock);
+            kt9_fb_frame_pan(FB_VIDEO_0, show);
+            t1 = now_us(CLOCK_MONOTONIC);
+            overlays_set_frame(show);
+            t2 = now_us(CLOCK_MONOTONIC);
 
-        if (video.prev_capture >= 0)
-            videoin_put_frame(video.fd, video.prev_capture);
-        video.prev_capture = live ? show : -1;
+            if (video.prev_capture >= 0)
+                videoin_put_frame(video.fd, video.prev_capture);
+            video.prev_capture = live ? show : -1;
+        }
 
         if (videoin_frame_debug_get()) {
             // Wall-clock microseconds need 64 bits: `long` has 32 on the unit.
@@ -400,6 +410,24 @@ int video_image_flip(int hflip, int vflip)
     if (video.image)
         nosync_set_image(video.image->path, video.image->width, video.image->height, hflip, vflip);
     vidxfer_start();
+    return 0;
+}
+
+int video_copy_shown_frame(void *out, unsigned size, int *width, int *height, int *bpp)
+{
+    std::lock_guard<std::mutex> g(shown_frame_lock);
+    int w = 0, h = 0, b = 0;
+    const void *frame = kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &b);
+    const unsigned need = static_cast<unsigned>(w) * static_cast<unsigned>(h) * static_cast<unsigned>(b) / 8;
+    if (!frame || !out || need == 0 || need > size)
+        return -1;
+    memcpy(out, frame, need);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    if (bpp)
+        *bpp = b;
     return 0;
 }
 

@@ -75,7 +75,6 @@ protected:
         ASSERT_TRUE(sim_sdcard_insert(sim()));
         ASSERT_EQ(mount_sdcard(), 0);
     }
-    bool pending(const std::string &call) const { return log_.has("  not in this build yet: " + call + "\n"); }
 
     image_t *image_ = solid_image(8, 8, 0xffffffff);
     sysmsg_resources sysmsg_res_{};
@@ -84,22 +83,25 @@ protected:
 
 TEST_F(comp_dialogs_test, FactoryResetAsksFirst)
 {
+    const int factory = config_ctrl_get_int("opt.peaking.scaling_factor");
+    ASSERT_EQ(config_ctrl_set_int("opt.peaking.scaling_factor", 3), 0);
+    ASSERT_NE(factory, 3);
     ASSERT_EQ(run("factory_reset_execute"), 0);
     ASSERT_TRUE(confirm_ctrl_is_presenting());
     choose(); // "Cancel" is the default
     EXPECT_FALSE(confirm_ctrl_is_presenting());
     pass(100);
     EXPECT_EQ(sysmsg_is_pending() + sysmsg_is_active(), 0);
-    EXPECT_FALSE(pending("datareset_ctrl_reset_all()"));
+    EXPECT_EQ(config_ctrl_get_int("opt.peaking.scaling_factor"), 3);
 
     ASSERT_EQ(run("factory_reset_execute"), 0);
     offer(EVENT_SCROLL_RIGHT); // "Reset"
     choose();
     EXPECT_TRUE(log_.has("sysmsg: info set: 'Factory reset...': ''\n"));
     pass(9);
-    EXPECT_FALSE(pending("datareset_ctrl_reset_all()"));
+    EXPECT_EQ(config_ctrl_get_int("opt.peaking.scaling_factor"), 3);
     pass(1);
-    EXPECT_TRUE(pending("datareset_ctrl_reset_all()"));
+    EXPECT_EQ(config_ctrl_get_int("opt.peaking.scaling_factor"), factory) << "back to the default";
     EXPECT_EQ(sysmsg_is_pending() + sysmsg_is_active(), 0);
 }
 

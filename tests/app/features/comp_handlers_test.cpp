@@ -181,7 +181,8 @@ TEST_F(comp_handlers_test, HandDetectionReachesTheMsp430)
 TEST_F(comp_handlers_test, ControlsOutsideTheFpgaGetTheirArguments)
 {
     // Modules that are not part of this build yet get the arguments below
-    // once they are; until then the handler names the call.
+    // once they are; until then the handler names the call. (The
+    // on-screen controls' handlers are tested with the controls.)
     struct {
         const char *func;
         const char *prop;
@@ -192,18 +193,6 @@ TEST_F(comp_handlers_test, ControlsOutsideTheFpgaGetTheirArguments)
         {"smartkeys", "smartkeys_timeout", "1", 0, "smart_set_timeout(1000)"},
         {"smartkeys", "smartkeys_timeout", "5", 0, "smart_set_timeout(5000)"},
         {"smartkeys", "smartkeys_timeout", "7", 0, "smart_set_timeout(10000)"},
-        {"tally", "tally_indicators", "frame", 0, "tally_ctrl_set_indicators(2)"},
-        {"tally", "tally_indicators", "brackets", 0, "tally_ctrl_set_indicators(1)"},
-        {"tally", "tally_indicators", "frame_brackets", 0, "tally_ctrl_set_indicators(3)"},
-        {"tally", "tally_indicators", "none", 0, "tally_ctrl_set_indicators(0)"},
-        {"image_overlay", "image_overlay_blink", "slow", 0, "imageoverlay_ctrl_set_blink(2000, 1000)"},
-        {"image_overlay", "image_overlay_blink", "fast", 0, "imageoverlay_ctrl_set_blink(1000, 500)"},
-        {"image_overlay", "image_overlay_opacity", nullptr, 50, "imageoverlay_ctrl_set_opacity(127)"},
-        {"image_flip", "image_flip", "vertical", 0, "image_flip_set_direction(1, 0)"},
-        {"image_flip", "image_flip", "sideways", 0, "image_flip_set_direction(1, 1)"},
-        {"custom_guide", "custom_guide_x_margin", nullptr, 250, "aspect_ratio_ctrl_set_width(284)"},
-        {"custom_guide", "custom_guide_y_margin", nullptr, 1, "aspect_ratio_ctrl_set_height(720)"},
-        {"horizon_indicator", "horizon_indicator_location", "both", 0, "horizon_ctrl_set_location(2)"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.call);
@@ -309,13 +298,13 @@ TEST_F(comp_handlers_test, TheWaveformMovesBetweenTheFpgaAndTheSoftwareScope)
     EXPECT_EQ(fpga_reg(0x5a) & 0x3, 1) << "blue chrominance";
     EXPECT_EQ((fpga_reg(0x5a) >> 2) & 0x3, 2) << "opacity 50";
 
+    EXPECT_NE(fpga_reg(0x41) & 0x20, 0) << "the FPGA draws it";
+
     log_.clear();
     ASSERT_EQ(set("waveform", "waveform_size", "full_screen"), 0);
-    // The software scope takes the settings (below, with the overlays); its
-    // visibility is the scope-visibility control's.
-    const std::vector<std::string> to_software = {"scope_visibility_set_waveform_overlay(1)",
-                                                  "scope_visibility_set_waveform(1)"};
-    EXPECT_EQ(pending_calls(), to_software);
+    // The software scope takes the settings (below, with the overlays) and
+    // the FPGA's waveform goes off.
+    EXPECT_EQ(fpga_reg(0x41) & 0x20, 0);
     EXPECT_TRUE(log_.has("overlay waveform doesn't support opacity\n"));
 
     log_.clear();
@@ -330,7 +319,7 @@ TEST_F(comp_handlers_test, TheWaveformMovesBetweenTheFpgaAndTheSoftwareScope)
     EXPECT_TRUE(log_.has("fpga waveform doesn't support intensity\n"));
     EXPECT_TRUE(log_.has("fpga waveform doesn't support resolution\n"));
     EXPECT_TRUE(log_.has("fpga waveform doesn't support scale\n"));
-    EXPECT_TRUE(pending("scope_visibility_set_waveform_overlay(0)"));
+    EXPECT_NE(fpga_reg(0x41) & 0x20, 0) << "the FPGA draws it again";
 
     // 60 % has no level of its own: drawn opaque, as 100 %.
     ASSERT_EQ(set("waveform", "waveform_opacity", 60), 0);
@@ -442,7 +431,6 @@ TEST_F(comp_handlers_test, AProfileWithBadValuesLoadsSafely)
     EXPECT_FALSE(log_.has("msp430: invalid horizon sensitivity value\n"));
     EXPECT_FALSE(log_.has("msp430: invalid horizon dampening value\n"));
     EXPECT_EQ(value("image_capture", "image_capture_location"), "");
-    EXPECT_TRUE(pending("imagecapture_ctrl_set_location(\"\")"));
     EXPECT_EQ(value("image_overlay", "image_overlay_specified_location"), "");
     for (auto &call : pending_calls())
         EXPECT_EQ(call.find(".."), std::string::npos) << call;
@@ -656,7 +644,7 @@ TEST_F(comp_actions_test, ProfilesNeedTheCard)
     EXPECT_TRUE(log_.has("sysmsg: info set: 'Loading from SD card...': ''\n"));
     pass(10);
     EXPECT_EQ(sysmsg_is_pending(), 0);
-    EXPECT_TRUE(pending("datareset_ctrl_load_config(\"/media/sdcard/kt9.cnf\")"));
+    EXPECT_EQ(value("peaking", "peaking_scaling_factor"), "3") << "the profile is loaded";
     sim().clock().set_mode(sim_clock::mode::auto_advance);
     unmount_sdcard();
 }

@@ -229,10 +229,12 @@ TEST_F(app_main_test, MSP430IsStartedToldStartUpIsCompleteAndTheDisplayGoesOffAt
         EXPECT_EQ(chip->reg(0x80) & 0x80, 0) << "start-up complete";
         // Switching the display off is the last thing said to the chip
         // (the expansion port's poll may still read until it stops, and the
-        // decoder loader and the FPGA fixer use the bus beside it).
+        // decoder loader and the FPGA fixer use the bus beside it). The
+        // tally LED goes out with the tally control, which the subsystems'
+        // take-down removes after that.
         std::string last_write;
         for (auto &r : bus->log())
-            if (r.addr == 0x12 && !r.is_read() && r.data.size() > 1)
+            if (r.addr == 0x12 && !r.is_read() && r.data.size() > 1 && r.data[0] != 0x1c)
                 last_write = r.text();
         EXPECT_EQ(last_write, p.display_off);
         if (p.recstatus == 0x80) {

@@ -33,6 +33,12 @@ int video_color_bars_enable(int on);
 // Reopens the capture mirrored as asked; 0, or -1 when not initialised or
 // when the capture cannot be reopened (the thread then stays stopped).
 int video_image_flip(int hflip, int vflip);
+// Copies the frame now shown on the picture plane into `out` (at least
+// width x height x bits / 8 bytes, `size` given), with its geometry; the
+// transfer thread neither pans away from it nor hands its buffer back to
+// the capture meanwhile, so the copy is never torn. 0, or -1 when there is
+// no frame or `out` is too small. Main thread.
+int video_copy_shown_frame(void *out, unsigned size, int *width, int *height, int *bpp);
 // 0 turns the periodic frame-rate log off, any other value on.
 void video_framerate_log_enable(int value);
 int video_uninit(void);

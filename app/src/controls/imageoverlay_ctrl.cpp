@@ -1,0 +1,285 @@
+#include "app/controls/imageoverlay_ctrl.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "app/base/listener.h"
+#include "app/base/tasks.h"
+#include "app/config/config_ctrl.h"
+#include "app/controls/datareset_ctrl.h"
+#include "app/controls/imagecapture_ctrl.h"
+#include "app/ui/confirm_ctrl.h"
+#include "app/ui/display_text.h"
+#include "app/ui/sysmsg.h"
+#include "brenmar/base/log.h"
+#include "brenmar/base/platform.h"
+#include "brenmar/gui/widgets.h"
+
+namespace
+{
+
+constexpr char kLastPathKey[] = "opt.image_overlay.last_path";
+
+const char *kOk[] = {"OK"};
+confirm_ctrl_request no_capture = {"No Overlay Image", "No images have yet been captured.", kOk, 1, 0, nullptr};
+confirm_ctrl_request none_selected = {"No Overlay Image", "No image has been selected.", kOk, 1, 0, nullptr};
+confirm_ctrl_request not_found = {"Image Not Found", "The overlay image was not found.", kOk, 1, 0, nullptr};
+char recent_missing_text[1024];
+confirm_ctrl_request recent_missing = {"Image Not Found", recent_missing_text, kOk, 1, 0, nullptr};
+
+struct overlay_state {
+    bool initialized = false;
+    int alpha = 127;
+    int shown_ms = 1, hidden_ms = 0;
+    int selection = 0;
+    std::string last_path, specified_path;
+    int flip_h = 0, flip_v = 0;
+    bool shown = false;
+    bool loading = false;
+    // Switched off while loading: the completion shows nothing.
+    bool dismiss_pending = false;
+    bool notices = false;
+    image_t *image = nullptr;
+    widget_t *widget = nullptr;
+    task_t *blink_task = nullptr;
+    bool blink_visible = false;
+    listener_t *reset_listener = nullptr;
+};
+
+overlay_state ov;
+
+const std::string &selected_path() { return ov.selection ? ov.specified_path : ov.last_path; }
+
+void stop_blink()
+{
+    if (ov.blink_task)
+        tasks_stop(ov.blink_task);
+    ov.blink_task = nullptr;
+}
+
+void remove_overlay()
+{
+    stop_blink();
+    if (ov.widget)
+        widget_delete(ov.widget);
+    if (ov.image)
+        image_delete(ov.image);
+    ov.widget = nullptr;
+    ov.image = nullptr;
+    ov.shown = false;
+}
+
+int blink_step(void *)
+{
+    ov.blink_visible = !ov.blink_visible;
+    widget_enable(ov.widget, ov.blink_visible ? 1 : 0);
+    ov.blink_task = tasks_add(blink_step, nullptr, ov.blink_visible ? ov.shown_ms : ov.hidden_ms, 0);
+    return 1;
+}
+
+void blink_start()
+{
+    if (ov.blink_task) {
+        LOGMSG(LOG_err, "image-overlay: blink already started\n");
+        return;
+    }
+    if (ov.shown_ms == 0 || ov.hidden_ms == 0) {
+        widget_enable(ov.widget, ov.shown_ms != 0 ? 1 : 0);
+        return;
+    }
+    ov.blink_visible = true;
+    widget_enable(ov.widget, 1);
+    ov.blink_task = tasks_add(blink_step, nullptr, ov.shown_ms, 0);
+}
+
+void present_completion()
+{
+    if (ov.shown)
+        remove_overlay();
+    char path[4096];
+    if (!ov.dismiss_pending && imagecapture_ctrl_get_path(selected_path().c_str(), path, sizeof(path)) == 0)
+        ov.image = image_load_width_flat_alpha(path, static_cast<uint8_t>(ov.alpha));
+    if (ov.image) {
+        int sw = 0, sh = 0, w = 0, h = 0;
+        widgets_get_screen_size(&sw, &sh);
+        image_info(ov.image, &w, &h);
+        ov.widget = widget_create((sw - w) / 2, (sh - h) / 2, w, h);
+        if (ov.widget && widget_add_image(ov.widget, 0, 0, ov.image)) {
+            widget_flip(ov.widget, ov.flip_h, ov.flip_v);
+            widget_place_on_bottom(ov.widget);
+            ov.shown = true;
+            blink_start();
+        } else {
+            remove_overlay();
+        }
+    }
+    ov.dismiss_pending = false;
+}
+
+int present_task(void *)
+{
+    present_completion();
+    sysmsg_clear();
+    ov.loading = false;
+    return 1;
+}
+
+void notice(confirm_ctrl_request *dialog)
+{
+    if (ov.notices)
+        confirm_ctrl_present(dialog);
+}
+
+int present(const char *message)
+{
+    const std::string &store_path = selected_path();
+    if (store_path.empty()) {
+        LOGMSG(LOG_info,
+               ov.selection ? "imageoverlay-ctrl: blank specified path\n" : "imageoverlay-ctrl: blank last path\n");
+        notice(ov.selection ? &none_selected : &no_capture);
+        return -1;
+    }
+    char path[4096];
+    if (imagecapture_ctrl_get_path(store_path.c_str(), path, sizeof(path)) != 0) {
+        LOGMSG(LOG_err, "imageoverlay-ctrl: failed to get base path\n");
+        return -1;
+    }
+    if (plat_access(path, R_OK) != 0) {
+        LOGMSG(LOG_info, "imageoverlay-ctrl: no accessable image\n");
+        if (ov.selection) {
+            notice(&not_found);
+        } else {
+            char shown_path[512];
+            path_to_display_str(store_path.c_str(), shown_path, sizeof(shown_path));
+            snprintf(recent_missing_text, sizeof(recent_missing_text),
+                     "The most recently captured image (%s) was not found.", shown_path);
+            notice(&recent_missing);
+        }
+        return -1;
+    }
+    sysmsg_set_dim(0);
+    sysmsg_set_info(message, nullptr);
+    tasks_add(present_task, nullptr, 0, 0);
+    ov.loading = true;
+    return 0;
+}
+
+void reload_if_shown()
+{
+    if (ov.shown && !ov.loading)
+        present("Updating overlay image...");
+}
+
+void on_data_reset(void *, void *, listener_t *) { imageoverlay_ctrl_reload_last_path(); }
+
+} // namespace
+
+int imageoverlay_ctrl_init(void)
+{
+    if (ov.initialized) {
+        LOGMSG(LOG_err, "imageoverlay-ctrl: already initialized\n");
+        return -1;
+    }
+    ov.reset_listener = listener_new(on_data_reset, nullptr, nullptr);
+    datareset_ctrl_add_listener(ov.reset_listener);
+    imageoverlay_ctrl_reload_last_path();
+    ov.initialized = true;
+    return 0;
+}
+
+void imageoverlay_ctrl_uninit(void)
+{
+    if (!ov.initialized)
+        return;
+    remove_overlay();
+    datareset_ctrl_remove_listener(ov.reset_listener);
+    listener_free(ov.reset_listener);
+    ov = overlay_state{};
+}
+
+int imageoverlay_ctrl_present(void)
+{
+    if (ov.loading) {
+        ov.dismiss_pending = false;
+        return 0;
+    }
+    if (ov.shown)
+        return 0;
+    return present("Loading overlay image...");
+}
+
+void imageoverlay_ctrl_dismiss(void)
+{
+    if (ov.loading)
+        ov.dismiss_pending = true;
+    else if (ov.shown)
+        remove_overlay();
+}
+
+int imageoverlay_ctrl_set_opacity(int alpha)
+{
+    if (alpha < 0)
+        alpha = 0;
+    if (alpha > 255)
+        alpha = 255;
+    if (alpha == ov.alpha)
+        return 0;
+    // While loading, the completion loads with the alpha it finds.
+    ov.alpha = alpha;
+    reload_if_shown();
+    return 0;
+}
+
+void imageoverlay_ctrl_set_selection(int selection)
+{
+    if (selection == ov.selection)
+        return;
+    ov.selection = selection;
+    reload_if_shown();
+}
+
+void imageoverlay_ctrl_set_specified_path(const char *store_path)
+{
+    if (!store_path)
+        return;
+    ov.specified_path = store_path;
+    reload_if_shown();
+}
+
+void imageoverlay_ctrl_set_last_path(const char *store_path)
+{
+    if (!store_path)
+        return;
+    ov.last_path = store_path;
+    config_ctrl_set_str(kLastPathKey, store_path);
+    if (ov.selection == 0)
+        reload_if_shown();
+}
+
+void imageoverlay_ctrl_set_blink(int shown_ms, int hidden_ms)
+{
+    ov.shown_ms = shown_ms;
+    ov.hidden_ms = hidden_ms;
+    if (ov.shown && ov.widget) {
+        stop_blink();
+        blink_start();
+    }
+}
+
+void imageoverlay_ctrl_set_flip(int horizontal, int vertical)
+{
+    ov.flip_h = horizontal;
+    ov.flip_v = vertical;
+    // A load in progress picks the flags up when it completes.
+    if (ov.shown && !ov.loading)
+        present_completion();
+}
+
+void imageoverlay_ctrl_enable_notices(int enable) { ov.notices = enable != 0; }
+
+void imageoverlay_ctrl_reload_last_path(void)
+{
+    const char *stored = config_ctrl_get_str(kLastPathKey);
+    ov.last_path = stored ? stored : "";
+}

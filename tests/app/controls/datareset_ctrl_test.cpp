@@ -1,0 +1,156 @@
+// Factory resets and profile loads against a configuration file on the
+// simulated flash with its store thread running: what the file holds
+// after "Previous" and "Factory", a "Previous" that cannot read the file,
+// the action's erasing, and the listeners.
+#include "app/controls/datareset_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/config/config_ctrl.h"
+#include "app/controls/imagecapture_ctrl.h"
+#include "app/features/compctrl.h"
+#include "app/ui/confirm_ctrl.h"
+#include "brenmar/base/platform.h"
+#include "controls_fixture.h"
+#include "flash_fixture.h"
+
+namespace
+{
+
+constexpr char kConfig[] = "/media/flash/kt9.cnf";
+constexpr char kLevelKey[] = "opt.tally.active_level";
+
+int notified = 0;
+
+void count_reset(void *, void *data, listener_t *) { notified += data == nullptr ? 1 : 100; }
+
+class datareset_ctrl_test : public controls_fixture
+{
+protected:
+    datareset_ctrl_test()
+    {
+        notified = 0;
+        mount_flash(sim());
+        // The user's file: one setting away from the defaults.
+        EXPECT_EQ(config_ctrl_set_str(kLevelKey, "reversed"), 0);
+        EXPECT_EQ(config_ctrl_save(kConfig), 0);
+        before_ = read_unit_file(kConfig);
+        EXPECT_EQ(config_ctrl_start(), 0);
+        EXPECT_EQ(datareset_ctrl_init(), 0);
+        EXPECT_EQ(datareset_ctrl_init(), -1);
+        datareset_ctrl_add_listener(&listener_);
+        start_features();
+        compctrl_init_components();
+    }
+    ~datareset_ctrl_test() override
+    {
+        datareset_ctrl_remove_listener(&listener_);
+        datareset_ctrl_uninit();
+    }
+    // The store thread's interval and then some.
+    void let_store_run() { plat_sleep_ms(4000); }
+    // Waits, on the simulated clock, until the file holds `text` or not.
+    bool file_holds(const std::string &text, bool holds = true)
+    {
+        return eventually([&] {
+            plat_sleep_ms(500);
+            return (read_unit_file(kConfig).find(text) != std::string::npos) == holds;
+        });
+    }
+    std::string level() { return config_ctrl_get_str(kLevelKey) ? config_ctrl_get_str(kLevelKey) : "(none)"; }
+    void answer(bool previous)
+    {
+        // "Previous" is the default; a turn to the left selects "Factory".
+        if (!previous)
+            offer(EVENT_SCROLL_LEFT);
+        offer(EVENT_PUSH);
+        offer(EVENT_RELEASE);
+    }
+
+    listener_t listener_ = {count_reset, nullptr, nullptr};
+    std::string before_;
+};
+
+TEST_F(datareset_ctrl_test, PreviousKeepsTheFileAndRestoresTheSettings)
+{
+    ASSERT_EQ(offer(EVENT_FACTORY_RESET), 0);
+    EXPECT_EQ(level(), "default");
+    EXPECT_EQ(notified, 1);
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    // A second reset while asking changes nothing.
+    struct event again = {EVENT_CATEGORY_USER_INPUT, EVENT_FACTORY_RESET, 0, 0};
+    EXPECT_EQ(datareset_ctrl_handle_event(&again), 1);
+    EXPECT_EQ(notified, 1);
+    let_store_run();
+    EXPECT_EQ(read_unit_file(kConfig), before_) << "nothing written while the user decides";
+
+    answer(true);
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
+    EXPECT_EQ(level(), "reversed");
+    EXPECT_EQ(notified, 2);
+    let_store_run();
+    EXPECT_EQ(read_unit_file(kConfig), before_);
+
+    // The store runs again: a change reaches the file.
+    ASSERT_EQ(set("tally", "tally_active_level", "default"), 0);
+    EXPECT_TRUE(file_holds("reversed", false));
+}
+
+TEST_F(datareset_ctrl_test, FactoryWritesTheDefaults)
+{
+    ASSERT_EQ(offer(EVENT_FACTORY_RESET), 0);
+    answer(false);
+    EXPECT_EQ(level(), "default");
+    EXPECT_TRUE(file_holds("reversed", false));
+}
+
+TEST_F(datareset_ctrl_test, FailedPreviousKeepsTheUsersFileAndSaysSo)
+{
+    log_capture log;
+    ASSERT_EQ(offer(EVENT_FACTORY_RESET), 0);
+    // The file can no longer be read (over the size a configuration may
+    // have) when the user answers.
+    const std::string damaged = before_ + std::string(1100000, '#');
+    write_unit_file(kConfig, damaged);
+    answer(true);
+    EXPECT_TRUE(log.has("datareset-ctrl: failed to reload the previous settings\n"));
+    EXPECT_TRUE(confirm_ctrl_is_presenting());
+    EXPECT_EQ(notified, 1);
+    let_store_run();
+    EXPECT_EQ(read_unit_file(kConfig), damaged) << "the defaults never replace the user's file";
+}
+
+TEST_F(datareset_ctrl_test, ResetAllErasesCapturesAndRestoresDefaults)
+{
+    ASSERT_EQ(imagecapture_ctrl_init(), 0);
+    write_unit_file("/media/flash/images-captured/Image-1.jpg", "x");
+    write_unit_file("/media/flash/images-captured/keep.txt", "x");
+    datareset_ctrl_reset_all();
+    EXPECT_FALSE(std::filesystem::exists(host("/media/flash/images-captured/Image-1.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(host("/media/flash/images-captured/keep.txt")));
+    EXPECT_EQ(level(), "default");
+    EXPECT_EQ(notified, 1);
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
+    EXPECT_TRUE(file_holds("reversed", false));
+    imagecapture_ctrl_uninit();
+}
+
+TEST_F(datareset_ctrl_test, ProfileLoad)
+{
+    log_capture log;
+    EXPECT_EQ(datareset_ctrl_load_config("/media/sdcard/missing.cnf"), -1);
+    EXPECT_TRUE(log.has("datareset-ctrl: failed to load config from '/media/sdcard/missing.cnf'\n"));
+    EXPECT_EQ(level(), "reversed");
+    EXPECT_EQ(notified, 0);
+
+    ASSERT_EQ(set("tally", "tally_active_level", "default"), 0);
+    write_unit_file("/media/flash/profile.cnf", before_);
+    EXPECT_EQ(datareset_ctrl_load_config("/media/flash/profile.cnf"), 0);
+    EXPECT_EQ(level(), "reversed");
+    EXPECT_EQ(notified, 1);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// Image capture through the capture action: file numbering, the space and
+// card checks with their dialogs, the saved picture, scopes hidden around
+// the grab, failures that leave no file, locations that try to leave their
+// root, and the factory reset's deletion.
+#include "app/controls/imagecapture_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/base/tasks.h"
+#include "app/config/config_ctrl.h"
+#include "app/controls/imageoverlay_ctrl.h"
+#include "app/features/comp_handlers.h"
+#include "app/ui/sysmsg.h"
+#include "brenmar/base/platform.h"
+#include "brenmar/codec/buffer_memory.h"
+#include "brenmar/display/kt9_fb.h"
+#include "controls_fixture.h"
+#include "flash_fixture.h"
+#include "sim/models/sim_i2c.h"
+#include "sim/models/sim_sdcard.h"
+
+namespace
+{
+
+constexpr uint8_t kScopeReg = 0x41;
+constexpr uint8_t kWaveformBit = 0x20;
+
+class imagecapture_ctrl_test : public controls_fixture
+{
+protected:
+    imagecapture_ctrl_test()
+    {
+        mount_flash(sim());
+        buffer_memory_init();
+        EXPECT_EQ(imagecapture_ctrl_init(), 0);
+        EXPECT_EQ(imageoverlay_ctrl_init(), 0);
+        start_features();
+        paint_frame();
+    }
+    ~imagecapture_ctrl_test() override
+    {
+        imageoverlay_ctrl_uninit();
+        imagecapture_ctrl_uninit();
+    }
+
+    // The picture on the video plane: studio white on the left half,
+    // studio black on the right.
+    void paint_frame()
+    {
+        int w = 0, h = 0, bpp = 0;
+        auto *p = static_cast<uint8_t *>(kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp));
+        ASSERT_NE(p, nullptr);
+        frame_w_ = w;
+        frame_h_ = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; x += 2) {
+                uint8_t *px = p + (static_cast<size_t>(y) * w + x) * 2;
+                const uint8_t luma = x < w / 2 ? 235 : 16;
+                px[0] = 128, px[1] = luma, px[2] = 128, px[3] = luma;
+            }
+    }
+    // The capture action with the location set; runs the capture task.
+    void capture(const char *location)
+    {
+        // The catalogue offers only the card; internal flash is set directly.
+        if (std::string(location).rfind("sdcard", 0) == 0)
+            ASSERT_EQ(set("image_capture", "image_capture_location", location), 0);
+        else
+            imagecapture_ctrl_set_location(location);
+        log.clear();
+        comph_image_capture_exec();
+        after(1);
+    }
+    bool exists(const std::string &unit_path) const { return std::filesystem::exists(host(unit_path)); }
+    bool logged_dialog(const std::string &title)
+    {
+        for (const std::string &l : log.lines())
+            if (l.rfind("confirm_ctrl: presenting \"" + title + "\"", 0) == 0)
+                return true;
+        return false;
+    }
+    // Closes a dialog with its only button.
+    void ok()
+    {
+        offer(EVENT_PUSH);
+        offer(EVENT_RELEASE);
+    }
+
+    log_capture log;
+    int frame_w_ = 0, frame_h_ = 0;
+};
+
+TEST_F(imagecapture_ctrl_test, NumberingFillsGapsAndTheJpegShowsTheFrame)
+{
+    write_unit_file("/media/flash/images-captured/Image-1.jpg", "one");
+    write_unit_file("/media/flash/images-captured/Image-3.jpg", "three");
+    capture("internal");
+    ASSERT_TRUE(exists("/media/flash/images-captured/Image-2.jpg"));
+    EXPECT_EQ(read_unit_file("/media/flash/images-captured/Image-3.jpg"), "three");
+    EXPECT_FALSE(exists("/media/flash/images-captured/Image-2.jpg.tmp"));
+    EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "internal/Image-2.jpg");
+
+    image_t *saved = image_load("/media/flash/images-captured/Image-2.jpg");
+    ASSERT_NE(saved, nullptr);
+    int w = 0, h = 0;
+    image_info(saved, &w, &h);
+    EXPECT_EQ(w, frame_w_);
+    EXPECT_EQ(h, frame_h_);
+    auto *px = static_cast<uint32_t *>(saved->surface->pixels);
+    const int pitch = saved->surface->pitch / 4;
+    // Studio white becomes full white, studio black full black.
+    EXPECT_GE(px[h / 2 * pitch + w / 4] & 0xff, 0xf0u);
+    EXPECT_LE(px[h / 2 * pitch + 3 * w / 4] & 0xff, 0x10u);
+    image_delete(saved);
+
+    capture("internal");
+    EXPECT_TRUE(exists("/media/flash/images-captured/Image-4.jpg"));
+}
+
+TEST_F(imagecapture_ctrl_test, RefusedWithoutSpaceOrCardOrFolder)
+{
+    set_usable_flash(sim(), 1048576);
+    capture("internal");
+    EXPECT_TRUE(log.has("imagecapture-ctrl: user space full\n"));
+    EXPECT_TRUE(logged_dialog("Not Enough Space"));
+    EXPECT_FALSE(exists("/media/flash/images-captured/Image-1.jpg"));
+    ok();
+
+    capture("sdcard");
+    EXPECT_TRUE(logged_dialog("SD Card Unavailable") || confirm_ctrl_is_presenting());
+    EXPECT_FALSE(sysmsg_is_pending());
+    ok();
+
+    // The card has no space check.
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", 0, nullptr), 0);
+    capture("sdcard");
+    EXPECT_TRUE(std::filesystem::exists(sim_sdcard_dir(sim()) + "/Image-1.jpg"));
+
+    capture("sdcard/missing");
+    EXPECT_TRUE(log.has("imagecapture-ctrl: capture directoy doesn't exist\n"));
+    EXPECT_TRUE(logged_dialog("Save Location Not Found"));
+    ok();
+}
+
+TEST_F(imagecapture_ctrl_test, FailedSaveLeavesNoFile)
+{
+    // Only the temporary file can be written; the rename fails.
+    std::filesystem::create_directories(host("/media/flash/images-captured/Image-1.jpg/x"));
+    capture("internal");
+    EXPECT_TRUE(log.has("imagecapture-ctrl: failed to save current video frame\n"));
+    EXPECT_TRUE(logged_dialog("Image Save Failed"));
+    EXPECT_FALSE(exists("/media/flash/images-captured/Image-1.jpg.tmp"));
+    EXPECT_EQ(config_ctrl_get_str("opt.image_overlay.last_path"), std::string(""));
+    EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+}
+
+TEST_F(imagecapture_ctrl_test, HidingScopesTakesTheWaveformOffForTheGrab)
+{
+    ASSERT_EQ(set("waveform", "waveform_size", "small"), 0);
+    ASSERT_EQ(switch_func("waveform", 1), 0);
+    ASSERT_NE(fpga().reg(kScopeReg) & kWaveformBit, 0);
+    ASSERT_EQ(set("image_capture", "image_capture_hide_scopes", 1), 0);
+    sim_i2c_get_adapter(sim())->clear_log();
+    capture("internal");
+    // The waveform bit of every write of the scope register.
+    std::vector<int> seen;
+    for (const std::string &w : sim_i2c_get_adapter(sim())->log_text(0x50))
+        if (w.rfind("W 50: 41 ", 0) == 0 && w.size() == 11)
+            seen.push_back((std::stoi(w.substr(9), nullptr, 16) & kWaveformBit) != 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 0), seen.end()) << "hidden for the grab";
+    EXPECT_EQ(seen.back(), 1) << "and back after it";
+    EXPECT_NE(fpga().reg(kScopeReg) & kWaveformBit, 0);
+}
+
+TEST_F(imagecapture_ctrl_test, LocationsStayInsideTheirRoot)
+{
+    struct row {
+        const char *store_path;
+        const char *path; // nullptr: refused
+    };
+    const row rows[] = {
+        {"internal", "/media/flash/images-captured"},
+        {"internal/set1", "/media/flash/images-captured/set1"},
+        {"sdcard", "/media/sdcard"},
+        {"sdcard/DCIM/day2", "/media/sdcard/DCIM/day2"},
+        {"sdcard/../../etc", nullptr},
+        {"sdcard/a/../../x", nullptr},
+        {"sdcard/./x", nullptr},
+        {"sdcard//x", nullptr},
+        {"sdcard/", nullptr},
+        {"sdcardX", nullptr},
+        {"internalfoo/x", nullptr},
+        {"usb/x", nullptr},
+        {"", nullptr},
+    };
+    for (const row &r : rows) {
+        char buffer[4096] = "unchanged";
+        const int rc = imagecapture_ctrl_get_path(r.store_path, buffer, sizeof(buffer));
+        if (r.path) {
+            EXPECT_EQ(rc, 0) << r.store_path;
+            EXPECT_STREQ(buffer, r.path);
+        } else {
+            EXPECT_EQ(rc, -1) << r.store_path;
+        }
+    }
+    char small[8];
+    EXPECT_EQ(imagecapture_ctrl_get_path("sdcard/x", small, sizeof(small)), -1);
+    EXPECT_EQ(imagecapture_ctrl_get_path(("sdcard/" + std::string(4090, 'a')).c_str(), nullptr, 0), -1);
+}
+
+TEST_F(imagecapture_ctrl_test, DeleteAllRemovesOnlyCapturedImages)
+{
+    for (const char *name : {"Image-1.jpg", "Image-7.jpg", "notes.txt", "Image-2.png", ".Image-3.jpg", "photo.jpg"})
+        write_unit_file(std::string("/media/flash/images-captured/") + name, "x");
+    write_unit_file("/media/sdcard/Image-1.jpg", "card");
+    imagecapture_ctrl_delete_all();
+    for (const char *gone : {"Image-1.jpg", "Image-7.jpg"})
+        EXPECT_FALSE(exists(std::string("/media/flash/images-captured/") + gone)) << gone;
+    for (const char *kept : {"notes.txt", "Image-2.png", ".Image-3.jpg", "photo.jpg"})
+        EXPECT_TRUE(exists(std::string("/media/flash/images-captured/") + kept)) << kept;
+    EXPECT_TRUE(exists("/media/sdcard/Image-1.jpg"));
+}
+
+} // namespace

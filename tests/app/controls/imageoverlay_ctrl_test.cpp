@@ -1,0 +1,203 @@
+// The still-image overlay through its function's handlers on the
+// simulated clock: loading with its message, placement and alpha, the
+// dialogs (and none during start-up), blinking, the display flip, and a
+// dismiss or opacity change while a load is pending.
+#include "app/controls/imageoverlay_ctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/config/config_ctrl.h"
+#include "app/controls/datareset_ctrl.h"
+#include "app/controls/imagecapture_ctrl.h"
+#include "app/features/compctrl.h"
+#include "app/ui/confirm_ctrl.h"
+#include "app/ui/sysmsg.h"
+#include "brenmar/base/platform.h"
+#include "controls_fixture.h"
+#include "sim/models/sim_sdcard.h"
+#include "widget_probe.h"
+
+namespace
+{
+
+constexpr int kW = 64, kH = 32;
+
+class imageoverlay_ctrl_test : public controls_fixture
+{
+protected:
+    imageoverlay_ctrl_test()
+    {
+        // Left half red, right half blue, to tell a mirrored picture.
+        SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, kW, kH, 32, 0xff0000, 0xff00, 0xff, 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                static_cast<uint32_t *>(s->pixels)[y * s->pitch / 4 + x] = x < kW / 2 ? 0xff0000 : 0x0000ff;
+        EXPECT_TRUE(sim_sdcard_insert(sim()));
+        EXPECT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", 0, nullptr), 0);
+        write_unit_file("/media/flash/images-captured/a.bmp", "");
+        SDL_SaveBMP(s, host("/media/flash/images-captured/a.bmp").c_str());
+        write_unit_file("/media/flash/images-captured/b.bmp", read_unit_file("/media/flash/images-captured/a.bmp"));
+        std::filesystem::copy_file(host("/media/flash/images-captured/a.bmp"), sim_sdcard_dir(sim()) + "/a.jpg");
+        SDL_FreeSurface(s);
+        EXPECT_EQ(datareset_ctrl_init(), 0);
+        EXPECT_EQ(imageoverlay_ctrl_init(), 0);
+        start_features();
+        compctrl_init_components();
+    }
+    ~imageoverlay_ctrl_test() override
+    {
+        imageoverlay_ctrl_uninit();
+        datareset_ctrl_uninit();
+    }
+    // The overlay's widget: the one of the picture's size.
+    static widget_t *overlay()
+    {
+        for (widget_t *w : zorder())
+            if (where(w).size.w == kW && where(w).size.h == kH)
+                return w;
+        return nullptr;
+    }
+    // Runs the pending load.
+    void load() { after(1); }
+    // The colour composed at the overlay's left edge (straight ARGB).
+    uint32_t left_colour()
+    {
+        redraw();
+        return pixel((1280 - kW) / 2 + 2, (800 - kH) / 2 + 2);
+    }
+    void use_specified()
+    {
+        ASSERT_EQ(set("image_overlay", "image_overlay_selection", "specified"), 0);
+        ASSERT_EQ(set("image_overlay", "image_overlay_specified_location", "sdcard/a.jpg"), 0);
+    }
+    log_capture log;
+};
+
+TEST_F(imageoverlay_ctrl_test, LoadsCentredAtTheBottomWithTheOpacity)
+{
+    use_specified();
+    ASSERT_EQ(set("image_overlay", "image_overlay_opacity", 50), 0);
+    widget_t *other = widget_create(0, 0, 10, 10);
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    EXPECT_TRUE(sysmsg_is_pending());
+    EXPECT_EQ(overlay(), nullptr);
+    load();
+    EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+    widget_t *w = overlay();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(zorder().front(), w);
+    EXPECT_EQ(where(w), (rect_t{{(1280 - kW) / 2, (800 - kH) / 2}, {kW, kH}}));
+    EXPECT_TRUE(shown(w));
+    // Red at alpha 127.
+    const uint32_t c = left_colour();
+    EXPECT_EQ(c >> 24, 127u);
+    EXPECT_EQ(c & 0xffffff, 0xff0000u);
+    widget_delete(other);
+
+    ASSERT_EQ(switch_func("image_overlay", 0), 0);
+    EXPECT_EQ(overlay(), nullptr);
+}
+
+TEST_F(imageoverlay_ctrl_test, NothingToShowIsReportedOnlyAfterStartUp)
+{
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    EXPECT_TRUE(log.has("imageoverlay-ctrl: blank last path\n"));
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
+    ASSERT_EQ(switch_func("image_overlay", 0), 0);
+
+    imageoverlay_ctrl_enable_notices(1);
+    log.clear();
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    EXPECT_TRUE(log.has("confirm_ctrl: presenting \"No Overlay Image\": \"No images have yet been captured.\"\n"));
+    EXPECT_EQ(overlay(), nullptr);
+    offer(EVENT_PUSH);
+    offer(EVENT_RELEASE);
+    ASSERT_EQ(switch_func("image_overlay", 0), 0);
+
+    imageoverlay_ctrl_set_last_path("internal/Image-9.jpg");
+    log.clear();
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    EXPECT_TRUE(log.has("imageoverlay-ctrl: no accessable image\n"));
+    EXPECT_TRUE(log.has("confirm_ctrl: presenting \"Image Not Found\": \"The most recently captured image (KT9 / "
+                        "Image-9) was not found.\"\n"));
+}
+
+TEST_F(imageoverlay_ctrl_test, SlowBlinkShowsTwoSecondsAndHidesOne)
+{
+    use_specified();
+    ASSERT_EQ(set("image_overlay", "image_overlay_blink", "slow"), 0);
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    widget_t *w = overlay();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(shown(w));
+    after(1990);
+    EXPECT_TRUE(shown(w));
+    after(20);
+    EXPECT_FALSE(shown(w));
+    after(980);
+    EXPECT_FALSE(shown(w));
+    after(20);
+    EXPECT_TRUE(shown(w));
+    ASSERT_EQ(set("image_overlay", "image_overlay_blink", "always_on"), 0);
+    after(2500);
+    EXPECT_TRUE(shown(w));
+}
+
+TEST_F(imageoverlay_ctrl_test, DisplayFlipMirrorsAShownOverlayAtOnce)
+{
+    imageoverlay_ctrl_set_flip(1, 0);
+    EXPECT_EQ(overlay(), nullptr) << "nothing is built while the overlay is off";
+    imageoverlay_ctrl_set_flip(0, 0);
+    use_specified();
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    EXPECT_GT((left_colour() >> 16) & 0xff, 100u);
+    imageoverlay_ctrl_set_flip(1, 0);
+    EXPECT_EQ((left_colour() >> 16) & 0xff, 0u);
+    EXPECT_GT(left_colour() & 0xff, 100u);
+}
+
+TEST_F(imageoverlay_ctrl_test, DismissAndOpacityDuringTheLoadAreHonoured)
+{
+    use_specified();
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    ASSERT_EQ(switch_func("image_overlay", 0), 0);
+    load();
+    EXPECT_EQ(overlay(), nullptr) << "switched off while loading";
+    EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    ASSERT_EQ(set("image_overlay", "image_overlay_opacity", 100), 0);
+    load();
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_EQ(left_colour() >> 24, 255u);
+}
+
+TEST_F(imageoverlay_ctrl_test, NewCaptureAndDataResetReloadTheMostRecent)
+{
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    imageoverlay_ctrl_set_last_path("internal/a.bmp");
+    ASSERT_EQ(switch_func("image_overlay", 0), 0);
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    widget_t *first = overlay();
+    ASSERT_NE(first, nullptr);
+    imageoverlay_ctrl_set_last_path("internal/b.bmp");
+    EXPECT_TRUE(sysmsg_is_pending());
+    load();
+    EXPECT_NE(overlay(), nullptr);
+    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "internal/b.bmp");
+
+    // A reset brings the stored value back as the most recent capture.
+    ASSERT_EQ(switch_func("image_overlay", 0), 0);
+    datareset_ctrl_reset_all();
+    log.clear();
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    EXPECT_TRUE(log.has("imageoverlay-ctrl: blank last path\n"));
+}
+
+} // namespace

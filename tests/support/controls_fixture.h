@@ -1,0 +1,52 @@
+// The on-screen controls' world on a simulated monitor of 1280 x 800: the
+// MSP430 and FPGA drivers, the configuration with the product's defaults
+// for a chosen model, the feature model with its real handlers, timer
+// tasks, input events and responders, system messages, dialogs and
+// notices. The working directory is the program's, so the graphics load
+// as in kt9_app.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/ui/confirm_ctrl.h"
+#include "app/ui/popup.h"
+#include "app/ui/sysmsg.h"
+#include "brenmar/base/event.h"
+#include "brenmar/base/hw_types.h"
+#include "sim/models/sim_fpga.h"
+#include "sim/models/sim_msp430.h"
+#include "widgets_fixture.h"
+
+class controls_fixture : public widgets_fixture
+{
+protected:
+    explicit controls_fixture(hw_model model = HW_MODEL_HB);
+    ~controls_fixture() override;
+
+    // compctrl with the catalogue and the real handlers.
+    void start_features();
+    // Offers one event to the responders; the stack's result.
+    int offer(enum event_type type, enum event_category category = EVENT_CATEGORY_USER_INPUT);
+    // Lets `ms` pass on the auto-advancing clock and runs the due tasks.
+    void after(unsigned ms);
+    // A picture of "/kt9/graphics" as the controls load it.
+    static image_t *graphic(const char *name);
+    // The property set through the controller; its result.
+    int set(const char *func_name, const char *prop_name, const char *value);
+    int set(const char *func_name, const char *prop_name, int value);
+    int switch_func(const char *name, int on);
+    sim_msp430 &msp430();
+    sim_fpga &fpga();
+    // The widgets from bottom to top.
+    static std::vector<widget_t *> zorder();
+    static bool shown(widget_t *w) { return widget_get_enable(w) != 0; }
+    static rect_t where(widget_t *w);
+
+private:
+    sysmsg_resources sysmsg_res_{};
+    confirm_ctrl_resources confirm_res_{};
+    popup_resources popup_res_{};
+    image_t *ok_ = solid_image(8, 8, 0xffffffff);
+    bool features_ = false;
+};
