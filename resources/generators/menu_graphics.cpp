@@ -1,9 +1,10 @@
 // Writes the graphics of the menus' widgets into a directory: the row
 // overlays and marks of the menu lists, the switch, pager and option
 // marks, the HOLD icons and group-label pieces, the smart-key layers,
-// indicators and page marks, the grade editor's wheel pieces and icons,
-// and the battery. Flat shapes in the monitor's look (dark panels, grey
-// borders, the green accent 0xff20a200); 32-bit TGA with straight alpha.
+// indicators and page marks, the smart-key editors' rows and buttons, the
+// grade editor's wheel pieces and icons, and the battery. Flat shapes in
+// the monitor's look (dark panels, grey borders, the green accent
+// 0xff20a200); 32-bit TGA with straight alpha.
 
 #include "resgen.h"
 
@@ -141,6 +142,15 @@ canvas onoff(int which) // 0 on, 1 off, 2 suppressed
     return c;
 }
 
+// The tick inside an option box at the right end of a 232-wide row.
+void tick(canvas &c, uint32_t color)
+{
+    c.paint(color, [](double x, double y) {
+        const double d1 = std::fabs((y - 18) - (x - 205)), d2 = std::fabs((y - 23) + (x - 209));
+        return (x >= 204 && x <= 209 && d1 <= 1.6) || (x >= 209 && x <= 218 && d2 <= 1.6);
+    });
+}
+
 canvas option_mark(int which) // 0 box, 1 box ticked, 2 radio on
 {
     canvas c(232, 36);
@@ -152,19 +162,17 @@ canvas option_mark(int which) // 0 box, 1 box ticked, 2 radio on
     outline(c, 200, 7, 222, 29, 2, kWhite);
     if (which == 1) {
         c.rect(202, 9, 220, 27, kAccent);
-        c.paint(kWhite, [](double x, double y) {
-            const double d1 = std::fabs((y - 18) - (x - 205)), d2 = std::fabs((y - 23) + (x - 209));
-            return (x >= 204 && x <= 209 && d1 <= 1.6) || (x >= 209 && x <= 218 && d2 <= 1.6);
-        });
+        tick(c, kWhite);
     }
     return c;
 }
 
-canvas pager_bg()
+// The margin marks beside a pager's frame.
+canvas pager_bg(uint32_t ink)
 {
     canvas c(292, 36);
-    triangle(c, 20, 12, 20, 24, 12, 18, kMidGrey);
-    triangle(c, 272, 12, 272, 24, 280, 18, kMidGrey);
+    triangle(c, 20, 12, 20, 24, 12, 18, ink);
+    triangle(c, 272, 12, 272, 24, 280, 18, ink);
     return c;
 }
 
@@ -180,10 +188,12 @@ canvas pager_arrow(bool forward)
 
 // ---- menu buttons, group labels, HOLD icons ----
 
-canvas back_clear()
+// The back button's "<": white on dark faces, black on the smart-key
+// editors' white ones.
+canvas back_clear(uint32_t ink)
 {
     canvas c(50, 36);
-    chevron(c, 24, 18, 16, 2.5, true, kWhite);
+    chevron(c, 24, 18, 16, 2.5, true, ink);
     return c;
 }
 
@@ -315,6 +325,54 @@ canvas pospages_dot(bool fg)
     } else {
         disc(c, 11, 11, 8, kMidGrey);
     }
+    return c;
+}
+
+// ---- smart-key editors ----
+
+// The editors' back, look and "Delete" buttons have a white face that turns
+// green when focused, so their marks are drawn dark on the plain face and
+// white on the focused one.
+
+// A waste bin in the 53-pixel margin left of the "Delete" text; dark, so it
+// reads on the white face and on the green one alike.
+canvas sk_delete()
+{
+    canvas c(232, 50);
+    const uint32_t ink = 0xff202020;
+    c.rect(20, 11, 32, 14, ink);
+    c.rect(14, 14, 38, 17, ink);
+    c.paint(ink, [](double x, double y) {
+        const double inset = (y - 19) * 0.12;
+        return y >= 19 && y <= 39 && x >= 16 + inset && x <= 36 - inset;
+    });
+    for (int k = 0; k < 3; ++k)
+        c.rect(20.5 + 4.5 * k, 22, 22 + 4.5 * k, 36, kWhite);
+    return c;
+}
+
+// On/off rows: a box at the right end, ticked when on. The focused row is
+// green, so a ticked box turns white with a dark tick there.
+canvas sk_multi_option(bool on, bool focused)
+{
+    canvas c(232, 36);
+    if (on)
+        c.rect(202, 9, 220, 27, focused ? kWhite : kAccent);
+    else if (focused)
+        c.rect(202, 9, 220, 27, 0x60000000);
+    outline(c, 200, 7, 222, 29, 2, kWhite);
+    if (on)
+        tick(c, focused ? kBlack : kWhite);
+    return c;
+}
+
+// The chosen option of an option list on the plain row: a white ring round
+// a green dot (the focused row has its own white dot).
+canvas sk_single_option_on()
+{
+    canvas c(232, 36);
+    ring(c, 211, 18, 9, 11, kWhite);
+    disc(c, 211, 18, 5.5, kAccent);
     return c;
 }
 
@@ -468,14 +526,15 @@ canvas split_icon(bool on)
 // ---- look load menu ----
 
 // A look row's mark at the right end of its 232-wide button: a small
-// three-colour swatch, framed (stored looks get a green frame).
-canvas lut_mark(bool stored)
+// three-colour swatch in a frame (green for stored looks, dark on the
+// smart-key editor's white buttons).
+canvas lut_mark(uint32_t frame)
 {
     canvas c(232, 36);
     const uint32_t cols[3] = {0xffe03030, 0xff30c030, 0xff3060f0};
     for (int k = 0; k < 3; ++k)
         c.rect(205 + 5 * k, 12, 210 + 5 * k, 24, cols[k]);
-    outline(c, 203, 10, 222, 26, 1.5, stored ? kAccent : kWhite);
+    outline(c, 203, 10, 222, 26, 1.5, frame);
     return c;
 }
 
@@ -543,10 +602,10 @@ int main(int argc, char **argv)
             {"s2_sel_multi_option_bg", option_mark(0)},
             {"s2_sel_multi_option_bg_on", option_mark(1)},
             {"s2_sel_single_option_bg_on", option_mark(2)},
-            {"main_menu_pager_bg", pager_bg()},
+            {"main_menu_pager_bg", pager_bg(kMidGrey)},
             {"main_menu_pager_forward", pager_arrow(true)},
             {"main_menu_pager_back", pager_arrow(false)},
-            {"back-clear", back_clear()},
+            {"back-clear", back_clear(kWhite)},
             {"main_menu_section_label_std_top", section_label(true)},
             {"main_menu_section_label_std_bottom", section_label(false)},
             {"main_menu_input_label_top", input_label()},
@@ -567,6 +626,21 @@ int main(int argc, char **argv)
             {"pages_marker", pages_marker()},
             {"pospages_bg", pospages_dot(false)},
             {"pospages_fg", pospages_dot(true)},
+            {"back-black-clear", back_clear(kBlack)},
+            {"sk_delete", sk_delete()},
+            {"skedit_val_std_hl", focus_overlay(69)},
+            {"skedit_sel_single_edit", edit_overlay()},
+            {"skedit_sel_single_option_bg_on", sk_single_option_on()},
+            {"skedit_sel_multi_option_bg", sk_multi_option(false, false)},
+            {"skedit_sel_multi_option_bg_focus", sk_multi_option(false, true)},
+            {"skedit_sel_multi_option_bg_on", sk_multi_option(true, false)},
+            {"skedit_sel_multi_option_bg_focus_on", sk_multi_option(true, true)},
+            {"skedit_lut", lut_mark(kBlack)},
+            {"skedit_lut_hl", lut_mark(kWhite)},
+            {"skedit_pager_bg", pager_bg(kMidGrey)},
+            {"skedit_pager_bg_hl", pager_bg(kWhite)},
+            {"skedit_pager_forward", pager_arrow(true)},
+            {"skedit_pager_back", pager_arrow(false)},
             {"gradeedit_colorwheel_bg", wheel_bg()},
             {"gradeedit_colorwheel_hue_guide", hue_guide(false)},
             {"gradeedit_colorwheel_hue_guide_active", hue_guide(true)},
@@ -596,8 +670,8 @@ int main(int argc, char **argv)
             {"lookedit_nodeenable_off", enable_box(232, false)},
             {"lookedit_split_on", split_icon(true)},
             {"lookedit_split_off", split_icon(false)},
-            {"lut", lut_mark(false)},
-            {"lut_stored", lut_mark(true)},
+            {"lut", lut_mark(kWhite)},
+            {"lut_stored", lut_mark(kAccent)},
             {"loadlut_menu_preview", preview_mark()},
             {"hold_store", hold_look(true)},
             {"hold_delete", hold_look(false)},

@@ -2,11 +2,13 @@
 // buttons and wheel: a function key tapped with its own values, held into
 // its editor, edited and deleted; a key of the older LUT form and an output
 // look key behind its dialog; the sunhood layout; and a hand-edited
-// configuration with bad key entries. Results are read from the feature
+// configuration with bad key entries; the look-key editor drawn with its
+// own graphics. Results are read from the feature
 // model, the FPGA, the log and the configuration file the program leaves.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "look_files.h"
+#include "panel_png.h"
 #include "sim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -241,6 +244,68 @@ TEST_F(smart_keys_process_test, OlderLutKeyAndOutputLookKey)
     EXPECT_TRUE(has(cnf, "sk.17.id: 'lut'\n")) << "never rewritten\n" << cnf;
     EXPECT_TRUE(has(cnf, "look.screen.path: 'sdcard/Warm.cube'\n")) << cnf;
     EXPECT_TRUE(has(cnf, "look.output.path: 'sdcard/Warm.cube'\n")) << cnf;
+}
+
+// The look-key editor over a folder of twelve looks: the rows, the pager
+// and "Delete" come with their generated graphics, read back from the panel.
+TEST_F(smart_keys_process_test, LookKeyEditorDrawsItsGraphics)
+{
+    fs::create_directories(root() + "/.sim/sdcard");
+    for (int i = 1; i <= 12; ++i)
+        std::ofstream(root() + "/.sim/sdcard/Look" + (i < 10 ? "0" : "") + std::to_string(i) + ".cube")
+            << cube_text(9, 0.5);
+    start("sk.6.id: 'look'\n"
+          "sk.6.details.path: 'sdcard/Look01.cube'\n"
+          "sk.6.details.type: 'lut'\n"
+          "sk.6.details.target: 'screen'\n"
+          "sk.6.details.name: 'Look01'\n"
+          "sk.6.details.location_name: 'SD Card'\n");
+    ask("sdcard insert", "");
+    ASSERT_FALSE(ask("state", "/media/sdcard").empty()) << "the card is mounted";
+    // The first tap opens the menu and loads the key's look; a hold opens
+    // the editor.
+    const std::string screen_plain = lut(0);
+    click(6);
+    ASSERT_TRUE(eventually([&] { return lut(0) != screen_plain; }));
+    ask("press 6");
+
+    // "Delete" sits at (524, 700), 232 x 50, white with a grey border; the
+    // bin beside its text is dark. The panel is read until the editor is
+    // drawn.
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * w + x]; };
+    // Each channel of the panel's pixel within [lo, hi].
+    auto within = [&](int x, int y, uint32_t lo, uint32_t hi) {
+        for (int shift : {0, 8, 16})
+            if (((at(x, y) >> shift) & 0xff) < lo || ((at(x, y) >> shift) & 0xff) > hi)
+                return false;
+        return true;
+    };
+    const bool drawn = eventually(
+        [&] {
+            return !ask("screenshot /tmp/skedit-look.png", "ok").empty() &&
+                   read_png(root() + "/tmp/skedit-look.png", &w, &h, &px) && w == 1280 && h == 800 &&
+                   within(524 + 1, 700 + 1, 0x20, 0x48) && within(524 + 150, 700 + 25, 0xf0, 0xff) &&
+                   within(524 + 230, 700 + 48, 0x20, 0x48);
+        },
+        10000);
+    if (const char *gallery = getenv("KT9_GALLERY_DIR")) {
+        std::error_code ignored;
+        fs::copy_file(root() + "/tmp/skedit-look.png", std::string(gallery) + "/skedit-look.png",
+                      fs::copy_options::overwrite_existing, ignored);
+    }
+    ASSERT_TRUE(drawn) << "the white face of \"Delete\"";
+    EXPECT_TRUE(within(524 + 23, 700 + 30, 0, 0x40)) << std::hex << at(524 + 23, 700 + 30);
+    // The first look row (524, 141) ends in the red, green and blue swatch.
+    const uint32_t red = at(524 + 207, 141 + 18), blue = at(524 + 217, 141 + 18);
+    EXPECT_GT((red >> 16) & 0xff, 0xc0u) << std::hex << red;
+    EXPECT_LT((red >> 8) & 0xff, 0x60u) << std::hex << red;
+    EXPECT_GT(blue & 0xff, 0xc0u) << std::hex << blue;
+    EXPECT_LT((blue >> 16) & 0xff, 0x60u) << std::hex << blue;
+    EXPECT_EQ(log_count("failed to load image"), 0) << read_host_file(out());
+    ask("release 6");
+    finish();
 }
 
 TEST_F(smart_keys_process_test, SunhoodLayout)
