@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <jpeglib.h>
 #include <zlib.h>
@@ -83,8 +84,14 @@ canvas::canvas(int width, int height, uint32_t fill) : w(width), h(height), px(s
 
 void canvas::paint(uint32_t color, const std::function<bool(double, double)> &inside)
 {
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    paint_within(0, 0, w, h, color, inside);
+}
+
+void canvas::paint_within(int x0, int y0, int x1, int y1, uint32_t color,
+                          const std::function<bool(double, double)> &inside)
+{
+    for (int y = std::max(y0, 0); y < std::min(y1, h); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, w); ++x) {
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy)
                 for (int sx = 0; sx < 4; ++sx)
@@ -96,7 +103,10 @@ void canvas::paint(uint32_t color, const std::function<bool(double, double)> &in
 
 void canvas::rect(double x0, double y0, double x1, double y1, uint32_t color)
 {
-    paint(color, [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; });
+    // Only the pixels the rectangle touches can be covered: a glyph's dot
+    // on a full-screen canvas need not sample the whole screen.
+    paint_within(int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)), int(std::ceil(y1)), color,
+                 [=](double x, double y) { return x >= x0 && x < x1 && y >= y0 && y < y1; });
 }
 
 void canvas::text(const std::string &s, double x, double y, double cell, uint32_t color)

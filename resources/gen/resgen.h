@@ -33,6 +33,9 @@ struct canvas {
     // Paints `color` over every pixel by the coverage of `inside`, sampled
     // 4 x 4 times per pixel, so that edges are smooth.
     void paint(uint32_t color, const std::function<bool(double, double)> &inside);
+    // The same over the pixels [x0, x1) x [y0, y1) only.
+    void paint_within(int x0, int y0, int x1, int y1, uint32_t color,
+                      const std::function<bool(double, double)> &inside);
     void rect(double x0, double y0, double x1, double y1, uint32_t color);
     // Text in the dot font, `cell` pixels per dot, top left at (x, y).
     void text(const std::string &s, double x, double y, double cell, uint32_t color);
