@@ -412,4 +412,45 @@ TEST_F(smart_keys_process_test, FactoryResetRebindsTheKeys)
     EXPECT_TRUE(has(cnf, "opt.help_tips.on: 0\n")) << cnf;
 }
 
+// A look bound through the look load menu's "New Smart Key": the keys wait
+// in their assignment mode, button 8 takes the look, and the key then loads
+// and removes it.
+TEST_F(smart_keys_process_test, NewSmartKeyFromTheLookLoadMenu)
+{
+    fs::create_directories(root() + "/.sim/sdcard");
+    std::ofstream(root() + "/.sim/sdcard/Warm.cube") << cube_text(9, 0.5);
+    start("");
+    ask("sdcard insert", "");
+    ASSERT_FALSE(ask("state", "/media/sdcard").empty()) << "the card is mounted";
+    const std::string screen_plain = lut(0);
+    // Main menu, Look, Browse, the card's Root: the look load menu on Warm.
+    event("release");
+    for (int i = 0; i < 3; ++i)
+        event("scroll-right");
+    event("release");
+    event("release");
+    for (int i = 0; i < 3; ++i)
+        event("scroll-right");
+    event("release");
+    event("scroll-right"); // "New Smart Key"
+    event("release");
+    click(8);
+    ASSERT_TRUE(wait_log("menu-smart: key '8' assigned with look 'Warm'\n")) << read_host_file(out());
+    ask("screenshot /tmp/smart-new-look-key.png", "ok");
+    EXPECT_EQ(lut(0), screen_plain) << "binding loads nothing";
+
+    click(8);
+    look_loaded();
+    EXPECT_TRUE(eventually([&] { return lut(0) != screen_plain; }));
+    click(8);
+    EXPECT_TRUE(eventually([&] { return lut(0) == screen_plain; }));
+
+    const std::string cnf = finish();
+    for (const char *line :
+         {"sk.8.id: 'look'\n", "sk.8.details.path: 'sdcard/Warm.cube'\n", "sk.8.details.type: 'lut'\n",
+          "sk.8.details.target: 'screen'\n", "sk.8.details.name: 'Warm'\n", "sk.8.details.location_name: 'SD Card'\n",
+          "look.screen.path: ''\n"})
+        EXPECT_TRUE(has(cnf, line)) << line << cnf;
+}
+
 } // namespace
