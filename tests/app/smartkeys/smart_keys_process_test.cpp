@@ -370,4 +370,46 @@ TEST_F(smart_keys_process_test, BadKeyEntriesBindNothing)
     EXPECT_EQ(log_count("ERROR: AddressSanitizer"), 0) << read_host_file(out());
 }
 
+// A factory reset rebinds the keys from the configuration it leaves:
+// "Previous" brings the user's key 1 (the waveform) back, "Factory" the
+// default one (help tips).
+TEST_F(smart_keys_process_test, FactoryResetRebindsTheKeys)
+{
+    start("sk.1.id: 'func_waveform'\n"
+          "opt.scope.waveform.intensity: 80\n");
+    ask("factory-reset");
+    ASSERT_TRUE(feature("property waveform_intensity 50")) << "the defaults, with the dialog up";
+    event("push"); // "Previous"
+    event("release");
+    ASSERT_TRUE(feature("property waveform_intensity 80"));
+    // Key 1's tap switches one of the two; which one is the question.
+    auto tap_key_1 = [&] {
+        const std::string before = ask("features", "function help_tips");
+        click(1);
+        std::string model;
+        eventually([&] { return (model = ask("features", "function help_tips")) != before; });
+        return model;
+    };
+    std::string model = tap_key_1();
+    EXPECT_TRUE(has(model, "function waveform value 1 state on")) << model;
+    EXPECT_TRUE(has(model, "function help_tips value 1 state on")) << model;
+
+    ask("factory-reset");
+    ASSERT_TRUE(feature("property waveform_intensity 50"));
+    event("scroll-left"); // "Factory"
+    event("push");
+    event("release");
+    // The store runs again once answered and writes the defaults.
+    ASSERT_TRUE(eventually([&] {
+        return has(read_host_file(root() + "/media/flash/kt9.cnf"), "sk.1.id: 'func_help_tips'\n");
+    })) << read_host_file(root() + "/media/flash/kt9.cnf");
+    model = tap_key_1();
+    EXPECT_TRUE(has(model, "function help_tips value 0 state off")) << model;
+    EXPECT_TRUE(has(model, "function waveform value 0 state off")) << model;
+    ask("screenshot /tmp/smart-after-reset.png", "ok");
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.1.id: 'func_help_tips'\n")) << cnf;
+    EXPECT_TRUE(has(cnf, "opt.help_tips.on: 0\n")) << cnf;
+}
+
 } // namespace
