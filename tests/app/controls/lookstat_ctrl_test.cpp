@@ -47,9 +47,7 @@ protected:
     {
         ASSERT_EQ(look_ctrl_init(), 0);
         ASSERT_EQ(lookstat_ctrl_init(res ? res : &res_), 0);
-        std::vector<widget_t *> all;
-        for (linked_node_t *n = widgets_zorder()->head; n; n = n->next)
-            all.push_back(static_cast<widget_t *>(n->data));
+        const std::vector<widget_t *> all = zorder();
         ASSERT_GE(all.size(), 5u);
         badge_.assign(all.end() - 5, all.end());
     }
@@ -236,7 +234,8 @@ TEST_F(lookstat_ctrl_test, PanelShowsBothLooks)
     load(1, "sdcard/Night.cube");
     redraw();
 
-    ASSERT_EQ(sim_control_execute(sim(), "screenshot /tmp/badge.png"), "ok /tmp/badge.png\n");
+    // As composed: no start-up turned the display for the SB panel's mount.
+    ASSERT_EQ(sim_control_execute(sim(), "screenshot-raster /tmp/badge.png"), "ok /tmp/badge.png\n");
     int w = 0, h = 0;
     std::vector<uint32_t> px;
     ASSERT_TRUE(read_png(host("/tmp/badge.png"), &w, &h, &px));
