@@ -120,8 +120,8 @@ TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
     hold_until("Delete Look?");
     input("scroll-left"); // Cancel keeps it
     press();
-    EXPECT_TRUE(fs::exists(flash("looks/copied/Warm.cube")));
     hold_until("Delete Look?", 2);
+    EXPECT_TRUE(fs::exists(flash("looks/copied/Warm.cube"))) << "Cancel deleted nothing";
     press();
     wait_file(flash("looks/copied/Warm.cube"), false);
     hold_until("Delete Look?", 3);
