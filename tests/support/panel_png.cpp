@@ -46,7 +46,9 @@ bool gallery_picture(sim_platform &sim, const std::string &name, const std::stri
                      std::vector<uint32_t> *pixels)
 {
     const std::string unit = "/tmp/" + name + ".png";
-    if (sim_control_execute(sim, "screenshot " + unit) != "ok " + unit + "\n")
+    // The frame as drawn: these screens are built without the start-up that
+    // turns the display for a panel mounted upside down.
+    if (sim_control_execute(sim, "screenshot-raster " + unit) != "ok " + unit + "\n")
         return false;
     const std::string shot = sim.host_of(unit.c_str());
     const char *env = getenv("KT9_GALLERY_DIR");

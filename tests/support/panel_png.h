@@ -11,8 +11,10 @@ bool read_png(const std::string &path, int *w, int *h, std::vector<uint32_t> *pi
 
 class sim_platform;
 
-// The panel as the simulator shows it now (its "screenshot" control
-// command), kept for review as <dir>/<name>.png ($KT9_GALLERY_DIR, when
+// The frame the display controller sends to the panel now (the
+// "screenshot-raster" control command: for screens drawn in-process,
+// without the start-up that turns the display for a panel mounted upside
+// down), kept for review as <dir>/<name>.png ($KT9_GALLERY_DIR, when
 // set, instead of `dir`) and read back; false when a step fails.
 bool gallery_picture(sim_platform &sim, const std::string &name, const std::string &dir, int *w, int *h,
                      std::vector<uint32_t> *pixels);

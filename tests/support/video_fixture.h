@@ -122,11 +122,13 @@ protected:
         linked_list_destroy(dirty);
     }
 
-    // Dumps the panel over the control channel and reads the PNG back.
+    // Dumps the frame sent to the panel over the control channel and reads
+    // the PNG back. As composed, not as the mount turns it: no start-up ran
+    // to turn the picture for a panel mounted upside down.
     void dump(std::vector<uint32_t> *panel)
     {
         std::string name = "/tmp/panel" + std::to_string(dumps_++) + ".png";
-        ASSERT_EQ(sim_control_execute(sim(), "screenshot " + name), "ok " + name + "\n");
+        ASSERT_EQ(sim_control_execute(sim(), "screenshot-raster " + name), "ok " + name + "\n");
         int w = 0, h = 0;
         ASSERT_TRUE(read_png(host(name), &w, &h, panel));
         ASSERT_EQ(w, kPanelW);

@@ -17,6 +17,7 @@
 #include "app/base/tasks.h"
 #include "app/base/uevent.h"
 #include "app/color/lut_bypass.h"
+#include "app/controls/image_flip.h"
 #include "app/controls/lock_ctrl.h"
 #include "app/main/cmdline.h"
 #include "app/main/main_loop.h"
@@ -227,9 +228,9 @@ int hw_init()
         LOGMSG(LOG_err, "FPGA init failed\n");
         return -1;
     }
-    // image_flip_check_hw_model (panels mounted inverted) comes here once
-    // the simulated panel shows such a panel turned as the unit does;
-    // until then it would show every simulated SB panel upside down.
+    // Before anything is drawn: the logo already needs the turned display
+    // on a panel mounted upside down.
+    image_flip_check_hw_model();
     lut_bypass_init();
     logo_display();
     return 0;

@@ -1,5 +1,7 @@
 #include "app/menu/menu_hold.h"
 
+#include "app/menu/menu.h"
+#include "app/menu/widget_menubutton.h"
 #include "brenmar/base/platform.h"
 
 namespace
@@ -59,4 +61,55 @@ int menu_hold::tick(void *self)
             ops->armed(user);
     }
     return 0;
+}
+
+void menu_hold_show(widget_t *button, int percent, image_t *image)
+{
+    menubutton_widget_set_hold_progress(button, percent);
+    if (image)
+        for (int state = 0; state < 2; ++state)
+            menubutton_widget_set_image(button, state, image);
+}
+
+const menu_hold_ops_t menu_back_hold::kOps = {progress, nullptr, complete};
+
+void menu_back_hold::press(widget_t *button, image_t *rest, image_t *held)
+{
+    if (hold_.running())
+        return;
+    button_ = button;
+    rest_ = rest;
+    held_ = held;
+    hold_.start(&kOps, this);
+}
+
+bool menu_back_hold::release()
+{
+    if (!hold_.running())
+        return false;
+    const bool swallow = hold_.release();
+    menu_hold_show(button_, 0, rest_);
+    return swallow;
+}
+
+void menu_back_hold::cancel()
+{
+    if (!hold_.running())
+        return;
+    hold_.stop();
+    menu_hold_show(button_, 0, rest_);
+}
+
+void menu_back_hold::progress(void *self, int percent)
+{
+    auto *h = static_cast<menu_back_hold *>(self);
+    menu_hold_show(h->button_, percent, h->held_);
+}
+
+void menu_back_hold::complete(void *self)
+{
+    auto *h = static_cast<menu_back_hold *>(self);
+    menu_hold_show(h->button_, 0, h->rest_);
+    menu_move_to_state(MENU_STATE_OFF);
+    menu_swallow_next_release();
 }

@@ -52,10 +52,6 @@ struct entry {
     }
 };
 
-void hold_progress(void *, int percent);
-void hold_complete(void *);
-const menu_hold_ops_t kHoldOps = {hold_progress, nullptr, hold_complete};
-
 struct activefunc_state {
     const activefunc_skin_t *skin = nullptr;
     const char *const *exclusions = nullptr;
@@ -71,7 +67,7 @@ struct activefunc_state {
     bool clearing = false;
     int alpha = 255;
     edit_frame frame;
-    menu_hold hold;
+    menu_back_hold back_hold;
     // Clear: what was selected at the press, and the two steps' tasks.
     std::vector<clear_target> snapshot;
     task_t *clear_task = nullptr;
@@ -317,32 +313,6 @@ void button_pressed(menu_item_t *mi, const struct event *)
 }
 
 // ---------------------------------------------------------------------------
-// Long press of the back item.
-
-void reset_hold_look()
-{
-    if (!s.back)
-        return;
-    menubutton_widget_set_hold_progress(s.back->widget, 0);
-    for (int state = 0; state < 2; ++state)
-        menubutton_widget_set_image(s.back->widget, state, s.skin->back_clear);
-}
-
-void hold_progress(void *, int percent)
-{
-    menubutton_widget_set_hold_progress(s.back->widget, percent);
-    for (int state = 0; state < 2; ++state)
-        menubutton_widget_set_image(s.back->widget, state, s.skin->back_held);
-}
-
-void hold_complete(void *)
-{
-    reset_hold_look();
-    menu_move_to_state(MENU_STATE_OFF);
-    menu_swallow_next_release();
-}
-
-// ---------------------------------------------------------------------------
 // The controller.
 
 int handle_assign(const struct event *e)
@@ -379,16 +349,11 @@ int activefunc_handle_event(const struct event *e)
     if (!s.focus)
         return 0;
     if (e->type == EVENT_PUSH && s.focus == s.back) {
-        if (!s.hold.running())
-            s.hold.start(&kHoldOps, nullptr);
+        s.back_hold.press(s.back->widget, s.skin->back_clear, s.skin->back_held);
         return 1;
     }
-    if (e->type == EVENT_RELEASE && s.hold.running()) {
-        const bool armed = s.hold.release();
-        reset_hold_look();
-        if (armed)
-            return 1;
-    }
+    if (e->type == EVENT_RELEASE && s.back_hold.release())
+        return 1;
     return menu_item_handle_event(s.focus, e);
 }
 
@@ -408,8 +373,7 @@ void activefunc_show()
 
 void activefunc_hide()
 {
-    s.hold.stop();
-    reset_hold_look();
+    s.back_hold.cancel();
     s.frame.hide();
     for (menu_item_t *mi : items())
         widget_enable(mi->widget, 0);
@@ -491,7 +455,7 @@ void stop_tasks()
 void activefunc_deinit()
 {
     look_ctrl_remove_listener(activefunc_look_changed);
-    s.hold.stop();
+    s.back_hold.stop();
     stop_tasks();
     s.snapshot.clear();
     focus(nullptr);

@@ -77,10 +77,6 @@ struct em_item {
     }
 };
 
-void hold_progress(void *, int percent);
-void hold_complete(void *);
-const menu_hold_ops_t kHoldOps = {hold_progress, nullptr, hold_complete};
-
 struct edit_state {
     const edit_menu_skin_t *skin = nullptr;
     int dev = 0;
@@ -99,8 +95,7 @@ struct edit_state {
     std::vector<int> provider_depths;
     std::string request_title;
     edit_frame frame;
-    menu_hold hold;
-    em_item *held = nullptr;
+    menu_back_hold back_hold;
 } s;
 
 em_item *item_of(menu_item_t *mi) { return mi ? static_cast<em_item *>(mi->user) : nullptr; }
@@ -824,43 +819,6 @@ void sdcard_changed(int)
 }
 
 // ---------------------------------------------------------------------------
-// Long press of back items.
-
-void reset_hold_look(em_item *it)
-{
-    if (!it)
-        return;
-    menubutton_widget_set_hold_progress(it->mi->widget, 0);
-    for (int state = 0; state < 2; ++state)
-        menubutton_widget_set_image(it->mi->widget, state, s.skin->back_clear);
-}
-
-void hold_progress(void *, int percent)
-{
-    if (!s.held)
-        return;
-    menubutton_widget_set_hold_progress(s.held->mi->widget, percent);
-    for (int state = 0; state < 2; ++state)
-        menubutton_widget_set_image(s.held->mi->widget, state, s.skin->back_held);
-}
-
-void hold_complete(void *)
-{
-    em_item *it = s.held;
-    s.held = nullptr;
-    reset_hold_look(it);
-    menu_move_to_state(MENU_STATE_OFF);
-    menu_swallow_next_release();
-}
-
-void stop_hold()
-{
-    s.hold.stop();
-    reset_hold_look(s.held);
-    s.held = nullptr;
-}
-
-// ---------------------------------------------------------------------------
 // The controller.
 
 int handle_skassign(const struct event *e)
@@ -890,25 +848,17 @@ int edit_menu_handle_event(const struct event *e)
     if (!s.focus)
         return 0;
     if (e->type == EVENT_PUSH && s.focus->mi->tag == TAG_BACK) {
-        if (!s.hold.running()) {
-            s.held = s.focus;
-            s.hold.start(&kHoldOps, nullptr);
-        }
+        s.back_hold.press(s.focus->mi->widget, s.skin->back_clear, s.skin->back_held);
         return 1;
     }
-    if (e->type == EVENT_RELEASE && s.hold.running()) {
-        const bool armed = s.hold.release();
-        reset_hold_look(s.held);
-        s.held = nullptr;
-        if (armed)
-            return 1;
-    }
+    if (e->type == EVENT_RELEASE && s.back_hold.release())
+        return 1;
     return menu_item_handle_event(s.focus->mi, e);
 }
 
 void clear_items()
 {
-    stop_hold();
+    s.back_hold.cancel();
     focus(nullptr);
     s.items.clear();
 }
@@ -935,7 +885,7 @@ void edit_menu_show()
 
 void edit_menu_hide()
 {
-    stop_hold();
+    s.back_hold.cancel();
     menu_set_title(nullptr);
     s.frame.hide();
     hide_items(s.items);

@@ -868,24 +868,17 @@ image_t *back_image(const mm_item *it)
     return it->parent && it->parent->kind == K_GROUP ? s.skin->group_back : s.skin->column_back;
 }
 
+// Only back items change their image while held.
 void reset_hold_look(mm_item *it)
 {
-    if (!it)
-        return;
-    menubutton_widget_set_hold_progress(it->mi->widget, 0);
-    if (it->kind == K_BACK)
-        for (int state = 0; state < 2; ++state)
-            menubutton_widget_set_image(it->mi->widget, state, back_image(it));
+    if (it)
+        menu_hold_show(it->mi->widget, 0, it->kind == K_BACK ? back_image(it) : nullptr);
 }
 
 void hold_progress(void *, int percent)
 {
-    if (!s.held)
-        return;
-    menubutton_widget_set_hold_progress(s.held->mi->widget, percent);
-    if (s.held->kind == K_BACK)
-        for (int state = 0; state < 2; ++state)
-            menubutton_widget_set_image(s.held->mi->widget, state, held_image(s.held));
+    if (s.held)
+        menu_hold_show(s.held->mi->widget, percent, s.held->kind == K_BACK ? held_image(s.held) : nullptr);
 }
 
 void hold_complete(void *)

@@ -539,9 +539,11 @@ int bind_look(int key, void *)
     if (!chosen || !smart || !smart->assign_look)
         return -1;
     const std::string path = path_of(chosen);
+    // The short forms, as the look-key editor binds them: key labels are
+    // cut to a little over 180 pixels.
     char name[1024] = "", location[4096] = "";
-    lookstore_ctrl_get_display_name(path.c_str(), 1, name, sizeof(name));
-    lookstore_ctrl_get_display_path(_l.folder.c_str(), 1, location, sizeof(location));
+    lookstore_ctrl_get_display_name(path.c_str(), 0, name, sizeof(name));
+    lookstore_ctrl_get_display_path(_l.folder.c_str(), 0, location, sizeof(location));
     return smart->assign_look(key, path.c_str(), chosen->type, _l.target, name, location);
 }
 

@@ -11,6 +11,7 @@
 #include "app/base/tasks.h"
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
+#include "app/controls/datareset_ctrl.h"
 #include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
@@ -1068,6 +1069,31 @@ void smart_update_look_keys(void *)
             key_update(k);
 }
 
+// A factory reset or a loaded profile replaced the configuration under the
+// keys: each is bound again from it, as at start, and a key whose entry
+// no longer resolves ends up empty rather than keeping its old binding.
+void smart_reload_keys(void *, void *, listener_t *)
+{
+    if (!_s.registered)
+        return;
+    cancel_long_press();
+    deactivate_key();
+    // An output-look question still open was about a binding that may be gone.
+    _s.confirm_key = nullptr;
+    for (smart_key &k : _s.keys) {
+        drop_link(k);
+        k.disabled = 0;
+        key_set_from_conf(k);
+        if (k.link.type == SMART_LINK_EMPTY)
+            key_update(k);
+    }
+    smart_layout_keys();
+    if (_s.shown)
+        smart_update_view();
+}
+
+listener_t reset_listener = {smart_reload_keys, nullptr, nullptr};
+
 void delete_widgets()
 {
     for (smart_key &k : _s.keys) {
@@ -1128,11 +1154,13 @@ int smart_init()
     _s.blink_task = tasks_add(smart_blink_work, nullptr, kBlinkTickMs, 1);
     look_ctrl_add_listener(smart_look_changed, nullptr);
     lookstore_ctrl_add_listener(nullptr, smart_update_look_keys, nullptr);
+    datareset_ctrl_add_listener(&reset_listener);
     return 0;
 }
 
 void smart_deinit()
 {
+    datareset_ctrl_remove_listener(&reset_listener);
     look_ctrl_remove_listener(smart_look_changed);
     lookstore_ctrl_remove_listener(smart_update_look_keys);
     if (_s.blink_task)

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <linux/kd.h>
@@ -12,6 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "sim/models/sim_msp430.h"
 #include "sim/sim_control.h"
 #include "sim/sim_dma.h"
 #include "sim/sim_platform.h"
@@ -21,6 +23,11 @@ namespace
 
 constexpr int kPanelW = 1280;
 constexpr int kPanelH = 800;
+
+// The MSP430's status register and its panel-type bits.
+constexpr uint8_t kRecstatus = 0x70;
+constexpr uint8_t kPanelSb = 0x20;
+constexpr uint8_t kPanelHb = 0x40;
 
 // Memory of each node: the largest set-up the display driver allows
 // (the picture window keeps six 1280 x 800 frames, the scope window three,
@@ -93,6 +100,9 @@ struct sim_display::impl {
     SDL_Surface *screen = nullptr;
     std::string exit_png;
     uint64_t presented = 0;
+    // The mount seen last; the destructor cannot ask the MSP430, which may
+    // already be gone.
+    std::atomic<bool> last_inverted{false};
 
     explicit impl(sim_platform &s) : sim(s)
     {
@@ -270,6 +280,26 @@ struct sim_display::impl {
         return frame;
     }
 
+    bool mounted_inverted()
+    {
+        auto chip = sim_msp430_get(sim);
+        // The panel type as the unit reads it: SB (bit 5), else HB (bit 6).
+        const bool inverted = chip && (chip->reg(kRecstatus) & (kPanelSb | kPanelHb)) != 0;
+        last_inverted = inverted;
+        return inverted;
+    }
+
+    // Turned by 180 degrees: the last pixel of the scan is the first the
+    // viewer sees at the top left.
+    static std::vector<uint32_t> turned(std::vector<uint32_t> frame, bool inverted)
+    {
+        if (inverted)
+            std::reverse(frame.begin(), frame.end());
+        return frame;
+    }
+
+    std::vector<uint32_t> view() { return turned(compose(), mounted_inverted()); }
+
     void show(const std::vector<uint32_t> &frame)
     {
         if (!sdl_started) {
@@ -310,7 +340,7 @@ struct sim_display::impl {
         std::lock_guard<std::mutex> g(present_lock);
         if (!window && exit_png.empty())
             return;
-        std::vector<uint32_t> frame = compose();
+        std::vector<uint32_t> frame = view();
         // An unchanged panel is not presented again: a still picture costs
         // the window nothing.
         if (window && frame != last_frame)
@@ -427,7 +457,7 @@ sim_display::~sim_display()
     std::lock_guard<std::mutex> g(impl_->present_lock);
     if (!impl_->exit_png.empty()) {
         if (impl_->last_frame.empty())
-            impl_->last_frame = impl_->compose();
+            impl_->last_frame = impl::turned(impl_->compose(), impl_->last_inverted);
         std::string error;
         if (sim_panel_write_png(impl_->exit_png, impl_->last_frame.data(), panel_w_, panel_h_, &error) != 0)
             fprintf(stderr, "simulator: panel: %s\n", error.c_str());
@@ -512,9 +542,13 @@ uint64_t sim_display::vsyncs() const
 
 std::vector<uint32_t> sim_display::compose() { return impl_->compose(); }
 
-int sim_display::screenshot(const std::string &host_path, std::string *error)
+std::vector<uint32_t> sim_display::view() { return impl_->view(); }
+
+bool sim_display::mounted_inverted() { return impl_->mounted_inverted(); }
+
+int sim_display::screenshot(const std::string &host_path, std::string *error, bool raster)
 {
-    std::vector<uint32_t> frame = compose();
+    std::vector<uint32_t> frame = raster ? compose() : view();
     return sim_panel_write_png(host_path, frame.data(), panel_w_, panel_h_, error);
 }
 
@@ -632,18 +666,28 @@ void sim_tty_device::fail_request(unsigned long request, int err)
 namespace
 {
 
-std::string screenshot_command(sim_platform &sim, const std::vector<std::string> &args)
+std::string take_screenshot(sim_platform &sim, const std::vector<std::string> &args, const char *name, bool raster)
 {
     auto display = sim_display_of(sim);
     if (!display)
         return "error: no display\n";
     if (args.size() != 1)
-        return "error: usage: screenshot <file.png>\n";
+        return std::string("error: usage: ") + name + " <file.png>\n";
     std::string host = sim.host_of(args[0].c_str());
     std::string error;
-    if (display->screenshot(host, &error) != 0)
+    if (display->screenshot(host, &error, raster) != 0)
         return "error: " + error + "\n";
     return "ok " + sim.unit_path(args[0].c_str()) + "\n";
+}
+
+std::string screenshot_command(sim_platform &sim, const std::vector<std::string> &args)
+{
+    return take_screenshot(sim, args, "screenshot", false);
+}
+
+std::string raster_command(sim_platform &sim, const std::vector<std::string> &args)
+{
+    return take_screenshot(sim, args, "screenshot-raster", true);
 }
 
 std::string exit_screenshot_command(sim_platform &sim, const std::vector<std::string> &args)
@@ -690,8 +734,14 @@ void sim_display_install(sim_platform &sim)
     sim.add_device("/dev/tty0", std::make_shared<sim_tty_device>());
     static std::once_flag once;
     std::call_once(once, [] {
-        sim_control_add_command("screenshot", "<file.png>: the panel's picture as a PNG under the root",
+        sim_control_add_command("screenshot",
+                                "<file.png>: the panel's picture as a person in front of it sees it, as a PNG "
+                                "under the root (SB and HB panels are mounted upside down: their frame turned)",
                                 screenshot_command);
+        sim_control_add_command("screenshot-raster",
+                                "<file.png>: the frame as the display controller sends it to the panel, before "
+                                "the panel's mount turns it, as a PNG under the root",
+                                raster_command);
         sim_control_add_command("screenshot-at-exit", "<file.png>: the panel's last picture when the program ends",
                                 exit_screenshot_command);
         sim_control_add_command("panel", "state of the display planes and the console", panel_command);

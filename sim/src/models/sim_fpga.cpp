@@ -216,6 +216,7 @@ void sim_fpga::power_on()
     audio_clock_ = {};
     upload_type_ = 0;
     upload_pos_ = 0;
+    picture_flip_ = 0;
 }
 
 void sim_fpga::reset()
@@ -290,6 +291,12 @@ int sim_fpga::flip_latches() const
 {
     std::lock_guard<std::mutex> g(lock_);
     return flip_latches_;
+}
+
+int sim_fpga::picture_flip() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    return picture_flip_;
 }
 
 int sim_fpga::scaler_updates() const
@@ -452,8 +459,12 @@ void sim_fpga::write_reg(uint8_t reg, uint8_t value)
         ++screen_changes_;
         break;
     case REG_FLIP:
-        if (!(old & 0x80) && (value & 0x80))
+        // The flip bits take effect on the latch's rising edge only, so a
+        // half-written change never reaches the picture.
+        if (!(old & 0x80) && (value & 0x80)) {
             ++flip_latches_;
+            picture_flip_ = value & 3;
+        }
         break;
     case REG_ZOOM:
         if (!(old & 0x20) && (value & 0x20))

@@ -236,7 +236,8 @@ TEST_F(lookstat_ctrl_test, PanelShowsBothLooks)
     load(1, "sdcard/Night.cube");
     redraw();
 
-    ASSERT_EQ(sim_control_execute(sim(), "screenshot /tmp/badge.png"), "ok /tmp/badge.png\n");
+    // As composed: no start-up turned the display for the SB panel's mount.
+    ASSERT_EQ(sim_control_execute(sim(), "screenshot-raster /tmp/badge.png"), "ok /tmp/badge.png\n");
     int w = 0, h = 0;
     std::vector<uint32_t> px;
     ASSERT_TRUE(read_png(host("/tmp/badge.png"), &w, &h, &px));

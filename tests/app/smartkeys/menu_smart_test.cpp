@@ -2,8 +2,9 @@
 // framework's responder as the buttons and the wheel drive it: the default
 // keys and both layouts, the toggle table, single-range adjustment and the
 // close deadline, holds, look keys with the output safety dialog, the
-// display and single modes, assignment with its index checks, and a
-// configuration with bad key entries.
+// display and single modes, assignment with its index checks, a
+// configuration with bad key entries, and the keys rebound after a data
+// reset or a loaded profile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "app/base/sdcard.h"
 #include "app/base/tasks.h"
 #include "app/config/config_ctrl.h"
+#include "app/controls/datareset_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
@@ -70,6 +72,7 @@ protected:
         look_skedit_menu_unregister();
         skedit_menu_unregister();
         smart_menu_unregister();
+        datareset_ctrl_uninit();
         menu_uninit();
     }
     // Everything up to the menus, with the configuration as the test left it.
@@ -595,6 +598,63 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
     send(EVENT_RELEASE);
     EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L05.cube");
     EXPECT_STREQ(config_ctrl_get_str("sk.8.id"), "");
+}
+
+// A factory reset and a loaded profile replace the configuration under the
+// keys: "Factory" shows the default keys, "Previous" the user's again, and
+// a profile its own, with an entry that no longer resolves left empty.
+TEST_F(menu_smart_test, data_reset_and_profile_load_rebind_the_keys)
+{
+    card_look("Warm.cube");
+    ASSERT_EQ(datareset_ctrl_init(), 0);
+    start();
+    // The user's keys: waveform on 17, key 5 cleared, a look on 8.
+    const smart_link_t wf = {SMART_LINK_FUNC, nullptr, compctrl_find_func("waveform"), 0, nullptr};
+    ASSERT_EQ(smart_assign_link(16, &wf), 0);
+    smart_clear_key(4);
+    sk_look_info_t *warm = sk_look_info_new("sdcard/Warm.cube", LOOK_TYPE_LUT, LOOK_TARGET_SCREEN, "Warm", "SD Card");
+    ASSERT_EQ(smart_assign_look(7, warm), 0);
+    sk_look_info_free(warm);
+    ASSERT_EQ(config_ctrl_save("/media/flash/kt9.cnf"), 0);
+
+    struct expect {
+        int index;
+        const char *label;
+        int type;
+    };
+    auto check = [&](const char *when, std::initializer_list<expect> rows) {
+        SCOPED_TRACE(when);
+        for (const expect &r : rows) {
+            SCOPED_TRACE(r.index);
+            const smart_key_view_t v = view(r.index);
+            EXPECT_STREQ(v.label, r.label);
+            EXPECT_EQ(v.link_type, r.type);
+        }
+    };
+
+    send(EVENT_FACTORY_RESET);
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    check("factory",
+          {{16, "(Empty)", SMART_LINK_EMPTY}, {4, "Waveform", SMART_LINK_FUNC}, {7, "Zebra 1", SMART_LINK_FUNC}});
+    EXPECT_TRUE(view(4).shown) << "the restored key is on the page shown";
+
+    // "Previous" is the dialog's default.
+    send(EVENT_PUSH);
+    send(EVENT_RELEASE);
+    ASSERT_FALSE(confirm_ctrl_is_presenting());
+    check("previous",
+          {{16, "Waveform", SMART_LINK_FUNC}, {4, "(Empty)", SMART_LINK_EMPTY}, {7, "Warm", SMART_LINK_LOOK}});
+    EXPECT_FALSE(view(4).shown) << "an empty key is hidden";
+    EXPECT_STREQ(view(7).details[0], "SD Card");
+
+    // A profile from the card: its keys, and one it names that does not
+    // exist here leaves the key empty instead of keeping "Help Tips".
+    write_unit_file(
+        "/media/sdcard/profile.cnf",
+        "!config.format_version: v2\nsk.1.id: 'func_no_such_function'\nsk.17.id: 'func_vectorscope'\nsk.8.id: ''\n");
+    ASSERT_EQ(datareset_ctrl_load_config("/media/sdcard/profile.cnf"), 0);
+    check("profile",
+          {{0, "(Empty)", SMART_LINK_EMPTY}, {16, "Vectorscope", SMART_LINK_FUNC}, {7, "(Empty)", SMART_LINK_EMPTY}});
 }
 
 } // namespace

@@ -71,31 +71,45 @@ protected:
         })) << line;
         close(fd);
     }
-    // A control command's answer once it holds `wanted`, else "".
+    // A control command's answer once it holds `wanted`, else "". The
+    // command is asked again until then, a bounded number of times, so that
+    // a state that never comes fails the test with its log instead of
+    // running into the test runner's time limit.
     std::string ask(const std::string &command, const std::string &wanted = "")
     {
+        const std::string marker = "> " + command + "\n";
         std::string answer;
-        eventually([&] {
+        for (int attempt = 0; attempt < 200; ++attempt) {
             const size_t before = read_host_file(root() + "/.sim/control.out").size();
-            if (!write_line(root() + "/.sim/control", command))
-                return false;
-            const std::string marker = "> " + command + "\n";
-            return eventually(
-                       [&] {
-                           const std::string all = read_host_file(root() + "/.sim/control.out");
-                           const size_t at = all.find(marker, before);
-                           if (at == std::string::npos)
-                               return false;
-                           const size_t next = all.find("\n> ", at + marker.size());
-                           answer = all.substr(at + marker.size(), next == std::string::npos
-                                                                       ? std::string::npos
-                                                                       : next + 1 - at - marker.size());
-                           return true;
-                       },
-                       2000) &&
-                   answer.find(wanted) != std::string::npos;
-        });
-        return answer.find(wanted) != std::string::npos ? answer : "";
+            if (write_line(root() + "/.sim/control", command)) {
+                eventually(
+                    [&] {
+                        const std::string all = read_host_file(root() + "/.sim/control.out");
+                        const size_t at = all.find(marker, before);
+                        if (at == std::string::npos)
+                            return false;
+                        const size_t next = all.find("\n> ", at + marker.size());
+                        answer =
+                            all.substr(at + marker.size(),
+                                       next == std::string::npos ? std::string::npos : next + 1 - at - marker.size());
+                        return true;
+                    },
+                    2000);
+                if (answer.find(wanted) != std::string::npos)
+                    return answer;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return "";
+    }
+    // Input given while "Loading look..." shows is dropped, and the graded
+    // picture can reach the FPGA a moment before the message goes. A system
+    // event through the pipe is handled only once the message has gone, so
+    // the next input after it is the user's next input after the load.
+    void look_loaded()
+    {
+        event("tally-change");
+        EXPECT_TRUE(wait_log("event: expansion-detect: tally-change", ++system_events_)) << read_host_file(out());
     }
     // Waits until the feature model shows `line`.
     bool feature(const std::string &line) { return !ask("features", line + "\n").empty(); }
@@ -136,6 +150,7 @@ protected:
 
     temp_dir dir_;
     std::unique_ptr<child_process> app_;
+    int system_events_ = 0;
 };
 
 TEST_F(smart_keys_process_test, FunctionKeyTapEditAndDelete)
@@ -228,6 +243,7 @@ TEST_F(smart_keys_process_test, OlderLutKeyAndOutputLookKey)
     click(1);
     EXPECT_TRUE(wait_log("sk-look: converted lut details to look path 'sdcard/Warm.cube'"));
     EXPECT_TRUE(eventually([&] { return lut(0) != screen_plain; }));
+    look_loaded();
 
     // Key 18 changes the output look only through its dialog.
     click(2);
@@ -267,6 +283,7 @@ TEST_F(smart_keys_process_test, LookKeyEditorDrawsItsGraphics)
     const std::string screen_plain = lut(0);
     click(6);
     ASSERT_TRUE(eventually([&] { return lut(0) != screen_plain; }));
+    look_loaded();
     ask("press 6");
 
     // "Delete" sits at (524, 700), 232 x 50, white with a grey border; the
@@ -282,20 +299,18 @@ TEST_F(smart_keys_process_test, LookKeyEditorDrawsItsGraphics)
                 return false;
         return true;
     };
-    const bool drawn = eventually(
-        [&] {
-            return !ask("screenshot /tmp/skedit-look.png", "ok").empty() &&
-                   read_png(root() + "/tmp/skedit-look.png", &w, &h, &px) && w == 1280 && h == 800 &&
-                   within(524 + 1, 700 + 1, 0x20, 0x48) && within(524 + 150, 700 + 25, 0xf0, 0xff) &&
-                   within(524 + 230, 700 + 48, 0x20, 0x48);
-        },
-        10000);
+    bool drawn = false;
+    for (int attempt = 0; attempt < 300 && !drawn; ++attempt)
+        drawn = !ask("screenshot /tmp/skedit-look.png", "ok").empty() &&
+                read_png(root() + "/tmp/skedit-look.png", &w, &h, &px) && w == 1280 && h == 800 &&
+                within(524 + 1, 700 + 1, 0x20, 0x48) && within(524 + 150, 700 + 25, 0xf0, 0xff) &&
+                within(524 + 230, 700 + 48, 0x20, 0x48);
     if (const char *gallery = getenv("KT9_GALLERY_DIR")) {
         std::error_code ignored;
         fs::copy_file(root() + "/tmp/skedit-look.png", std::string(gallery) + "/skedit-look.png",
                       fs::copy_options::overwrite_existing, ignored);
     }
-    ASSERT_TRUE(drawn) << "the white face of \"Delete\"";
+    ASSERT_TRUE(drawn) << "the white face of \"Delete\"\n" << read_host_file(out());
     EXPECT_TRUE(within(524 + 23, 700 + 30, 0, 0x40)) << std::hex << at(524 + 23, 700 + 30);
     // The first look row (524, 141) ends in the red, green and blue swatch.
     const uint32_t red = at(524 + 207, 141 + 18), blue = at(524 + 217, 141 + 18);
@@ -353,6 +368,89 @@ TEST_F(smart_keys_process_test, BadKeyEntriesBindNothing)
     EXPECT_FALSE(has(cnf, "look.screen.path: 'sdcard/..")) << cnf;
     EXPECT_EQ(log_count("menu: no controller for uid"), 0) << read_host_file(out());
     EXPECT_EQ(log_count("ERROR: AddressSanitizer"), 0) << read_host_file(out());
+}
+
+// A factory reset rebinds the keys from the configuration it leaves:
+// "Previous" brings the user's key 1 (the waveform) back, "Factory" the
+// default one (help tips).
+TEST_F(smart_keys_process_test, FactoryResetRebindsTheKeys)
+{
+    start("sk.1.id: 'func_waveform'\n"
+          "opt.scope.waveform.intensity: 80\n");
+    ask("factory-reset");
+    ASSERT_TRUE(feature("property waveform_intensity 50")) << "the defaults, with the dialog up";
+    event("push"); // "Previous"
+    event("release");
+    ASSERT_TRUE(feature("property waveform_intensity 80"));
+    // Key 1's tap switches one of the two; which one is the question.
+    auto tap_key_1 = [&] {
+        const std::string before = ask("features", "function help_tips");
+        click(1);
+        std::string model;
+        eventually([&] { return (model = ask("features", "function help_tips")) != before; });
+        return model;
+    };
+    std::string model = tap_key_1();
+    EXPECT_TRUE(has(model, "function waveform value 1 state on")) << model;
+    EXPECT_TRUE(has(model, "function help_tips value 1 state on")) << model;
+
+    ask("factory-reset");
+    ASSERT_TRUE(feature("property waveform_intensity 50"));
+    event("scroll-left"); // "Factory"
+    event("push");
+    event("release");
+    // The store runs again once answered and writes the defaults.
+    ASSERT_TRUE(eventually([&] {
+        return has(read_host_file(root() + "/media/flash/kt9.cnf"), "sk.1.id: 'func_help_tips'\n");
+    })) << read_host_file(root() + "/media/flash/kt9.cnf");
+    model = tap_key_1();
+    EXPECT_TRUE(has(model, "function help_tips value 0 state off")) << model;
+    EXPECT_TRUE(has(model, "function waveform value 0 state off")) << model;
+    ask("screenshot /tmp/smart-after-reset.png", "ok");
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.1.id: 'func_help_tips'\n")) << cnf;
+    EXPECT_TRUE(has(cnf, "opt.help_tips.on: 0\n")) << cnf;
+}
+
+// A look bound through the look load menu's "New Smart Key": the keys wait
+// in their assignment mode, button 8 takes the look, and the key then loads
+// and removes it.
+TEST_F(smart_keys_process_test, NewSmartKeyFromTheLookLoadMenu)
+{
+    fs::create_directories(root() + "/.sim/sdcard");
+    std::ofstream(root() + "/.sim/sdcard/Warm.cube") << cube_text(9, 0.5);
+    start("");
+    ask("sdcard insert", "");
+    ASSERT_FALSE(ask("state", "/media/sdcard").empty()) << "the card is mounted";
+    const std::string screen_plain = lut(0);
+    // Main menu, Look, Browse, the card's Root: the look load menu on Warm.
+    event("release");
+    for (int i = 0; i < 3; ++i)
+        event("scroll-right");
+    event("release");
+    event("release");
+    for (int i = 0; i < 3; ++i)
+        event("scroll-right");
+    event("release");
+    event("scroll-right"); // "New Smart Key"
+    event("release");
+    click(8);
+    ASSERT_TRUE(wait_log("menu-smart: key '8' assigned with look 'Warm'\n")) << read_host_file(out());
+    ask("screenshot /tmp/smart-new-look-key.png", "ok");
+    EXPECT_EQ(lut(0), screen_plain) << "binding loads nothing";
+
+    click(8);
+    look_loaded();
+    EXPECT_TRUE(eventually([&] { return lut(0) != screen_plain; }));
+    click(8);
+    EXPECT_TRUE(eventually([&] { return lut(0) == screen_plain; }));
+
+    const std::string cnf = finish();
+    for (const char *line :
+         {"sk.8.id: 'look'\n", "sk.8.details.path: 'sdcard/Warm.cube'\n", "sk.8.details.type: 'lut'\n",
+          "sk.8.details.target: 'screen'\n", "sk.8.details.name: 'Warm'\n", "sk.8.details.location_name: 'SD Card'\n",
+          "look.screen.path: ''\n"})
+        EXPECT_TRUE(has(cnf, line)) << line << cnf;
 }
 
 } // namespace

@@ -77,7 +77,10 @@ TEST_F(gui_process_test, WithoutTheMSP430TheTerminalMessageShowsAndExitStillWork
     sim_file("msp430.conf", "present 0\n");
     start({"--console"});
     // "Oops." in red at the bottom of the screen, over the dimmed picture.
-    auto oops = [](const panel_picture &p) { return p.count(0, 650, kPanelW, 760, 0xff0000, 40) > 100; };
+    // Without the MSP430 the panel type cannot be read, so nothing turns the
+    // display for the SB panel, which hangs upside down: the line is seen
+    // turned over at the top.
+    auto oops = [](const panel_picture &p) { return p.count(0, 40, kPanelW, 150, 0xff0000, 40) > 100; };
     panel_picture shot;
     EXPECT_TRUE(screen_until(oops, &shot));
     process_result r = finish();

@@ -11,6 +11,7 @@
 #include "brenmar/display/osdfb.h"
 #include "panel_png.h"
 #include "sim/models/sim_display.h"
+#include "sim/models/sim_msp430.h"
 #include "sim/models/sim_panel.h"
 #include "sim/sim_control.h"
 #include "sim_fixture.h"
@@ -137,9 +138,9 @@ TEST_F(sim_display_test, ScreenshotShowsThePlanesAsThePanelDoes)
     osdfb_render(surface.data(), dirty, 0, 0);
     linked_list_destroy(dirty);
 
-    EXPECT_EQ(sim_control_execute(sim(), "screenshot /tmp/panel.png"), "ok /tmp/panel.png\n");
+    EXPECT_EQ(sim_control_execute(sim(), "screenshot-raster /tmp/raster.png"), "ok /tmp/raster.png\n");
     std::vector<uint32_t> png;
-    ASSERT_TRUE(read_png(host("/tmp/panel.png"), &w, &h, &png));
+    ASSERT_TRUE(read_png(host("/tmp/raster.png"), &w, &h, &png));
     ASSERT_EQ(w, 1280);
     ASSERT_EQ(h, 800);
     EXPECT_EQ(png[10u * 1280 + 640], kBlack);     // above the 720-line picture
@@ -149,7 +150,31 @@ TEST_F(sim_display_test, ScreenshotShowsThePlanesAsThePanelDoes)
     EXPECT_EQ(png[105u * 1280 + 210], 0xff0000u); // the OSD's box
     EXPECT_EQ(png, sim_display_of(sim())->compose());
 
+    // SB and HB panels hang upside down in the housing: a person sees the
+    // frame turned, the box near the bottom right. The OLED panel and an
+    // unknown one show it as sent.
+    const struct {
+        uint8_t recstatus;
+        bool turned;
+    } mounts[] = {{0x20, true}, {0x40, true}, {0x60, true}, {0x80, false}, {0x00, false}};
+    for (const auto &m : mounts) {
+        sim_msp430_get(sim())->set_panel(m.recstatus);
+        EXPECT_EQ(sim_control_execute(sim(), "screenshot /tmp/panel.png"), "ok /tmp/panel.png\n");
+        std::vector<uint32_t> seen;
+        ASSERT_TRUE(read_png(host("/tmp/panel.png"), &w, &h, &seen));
+        ASSERT_EQ(seen.size(), png.size());
+        const int bx = m.turned ? 1279 - 210 : 210, by = m.turned ? 799 - 105 : 105;
+        EXPECT_EQ(seen[static_cast<size_t>(by) * 1280 + bx], 0xff0000u) << int(m.recstatus);
+        EXPECT_EQ(seen[static_cast<size_t>(m.turned ? 799 - 10 : 10) * 1280 + 640], kBlack) << int(m.recstatus);
+        EXPECT_EQ(seen[static_cast<size_t>(m.turned ? 799 - 40 : 40) * 1280 + 640], kGrey) << int(m.recstatus);
+        EXPECT_EQ(seen.front(), m.turned ? png.back() : png.front()) << int(m.recstatus);
+        EXPECT_EQ(sim_display_of(sim())->mounted_inverted(), m.turned) << int(m.recstatus);
+    }
+    sim_msp430_get(sim())->set_panel(0x20);
+
     EXPECT_EQ(sim_control_execute(sim(), "screenshot"), "error: usage: screenshot <file.png>\n");
+    EXPECT_EQ(sim_control_execute(sim(), "screenshot-raster a.png b.png"),
+              "error: usage: screenshot-raster <file.png>\n");
     EXPECT_EQ(sim_control_execute(sim(), "screenshot /no/such/dir/x.png").rfind("error: cannot create ", 0), 0u);
     // Only PNG names, and nothing but a PNG picture is ever replaced.
     write_unit_file("/media/flash/kt9.cnf", "!config.format_version: v2\n");
@@ -186,8 +211,12 @@ TEST_F(sim_display_test, WindowShowsTheFrameOfEachOsdVsync)
         std::memcpy(&p, static_cast<uint8_t *>(screen->pixels) + y * screen->pitch + x * 4, 4);
         return p;
     };
-    EXPECT_EQ(pixel_at(7, 5), SDL_MapRGB(screen->format, 255, 0, 0));
-    EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 0, 0));
+    // The window shows the panel as a person sees it: the simulated SB
+    // panel hangs upside down, so the pixel sent at (7, 5) is seen at the
+    // opposite corner.
+    auto seen_at = [&](int x, int y) { return pixel_at(1279 - x, 799 - y); };
+    EXPECT_EQ(seen_at(7, 5), SDL_MapRGB(screen->format, 255, 0, 0));
+    EXPECT_EQ(seen_at(8, 5), SDL_MapRGB(screen->format, 0, 0, 0));
     EXPECT_EQ(display->presented(), 1u);
     // A still panel is not presented again; a change is, at the next sync.
     ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
@@ -195,7 +224,7 @@ TEST_F(sim_display_test, WindowShowsTheFrameOfEachOsdVsync)
     osd[5u * 1280 + 8] = 0x07e0;
     ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
     EXPECT_EQ(display->presented(), 2u);
-    EXPECT_EQ(pixel_at(8, 5), SDL_MapRGB(screen->format, 0, 255, 0));
+    EXPECT_EQ(seen_at(8, 5), SDL_MapRGB(screen->format, 0, 255, 0));
     display->set_window(false);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

@@ -13,6 +13,8 @@
 #include "brenmar/devices/fpga.h"
 #include "brenmar/display/cmat.h"
 #include "fpga_fixture.h"
+#include "sim/models/sim_camera.h"
+#include "sim/sim_platform.h"
 
 namespace
 {
@@ -200,6 +202,48 @@ TEST_F(sim_fpga_screen_path, TheScreenFollowsWhatTheFpgaWasSent)
     // A reset of the FPGA forgets it all.
     fpga_->reset();
     EXPECT_TRUE(fpga_->screen()->passes_unchanged());
+}
+
+// The flip register turns the picture on its way to the capture port once
+// the driver latches it; colours stay with their pixels.
+TEST_F(sim_fpga_screen_path, TheLatchedFlipTurnsThePictureOnItsWayIn)
+{
+    auto camera = std::dynamic_pointer_cast<sim_camera>(sim().find_device(sim_camera::kPath));
+    ASSERT_NE(camera, nullptr);
+    const int w = static_cast<int>(camera->get_status().fmt.width),
+              h = static_cast<int>(camera->get_status().fmt.height);
+    ASSERT_GT(w, 2);
+    // The bars of frame 0 differ left to right, and the bright band lies at
+    // the top: neither direction is symmetric.
+    const std::vector<uint8_t> upright = camera->picture(0);
+    auto luma = [&](const std::vector<uint8_t> &f, int x, int y) {
+        return f[static_cast<size_t>(y) * w * 2 + static_cast<size_t>(x / 2) * 4 + ((x & 1) ? 3 : 1)];
+    };
+    auto chroma = [&](const std::vector<uint8_t> &f, int x, int y, int which) {
+        return f[static_cast<size_t>(y) * w * 2 + static_cast<size_t>(x / 2) * 4 + (which ? 2 : 0)];
+    };
+    ASSERT_NE(luma(upright, 0, 0), luma(upright, w - 1, 0));
+    ASSERT_NE(luma(upright, 0, 0), luma(upright, 0, h - 1));
+    const struct {
+        int h, v;
+    } flips[] = {{1, 0}, {0, 1}, {1, 1}, {0, 0}};
+    for (const auto &f : flips) {
+        ASSERT_EQ(fpga_image_flip(f.h, f.v), 0);
+        const std::vector<uint8_t> seen = camera->picture(0);
+        int wrong = 0;
+        for (int y = 0; y < h; y += 7)
+            for (int x = 0; x < w; x += 3) {
+                const int sx = f.h ? w - 1 - x : x, sy = f.v ? h - 1 - y : y;
+                wrong += luma(seen, x, y) != luma(upright, sx, sy) ||
+                         chroma(seen, x, y, 0) != chroma(upright, sx, sy, 0) ||
+                         chroma(seen, x, y, 1) != chroma(upright, sx, sy, 1);
+            }
+        EXPECT_EQ(wrong, 0) << "h " << f.h << " v " << f.v;
+    }
+    // A reset of the FPGA brings the picture back upright.
+    ASSERT_EQ(fpga_image_flip(1, 1), 0);
+    fpga_->reset();
+    EXPECT_EQ(camera->picture(0), upright);
 }
 
 // The colour-LUT thread streams tables while the main thread changes

@@ -140,8 +140,9 @@ TEST_F(updater_process_test, AFailingBundleEndsInTheFailureView)
 }
 
 // An erased system partition: the version is unknown, so the intro refuses.
-// The SB panel gets the screen mirrored both ways: the "Ok" near the bottom
-// of the screen shows near the top of the panel.
+// The SB panel hangs upside down: the updater sends its screen mirrored both
+// ways, so that a person sees it upright, "Ok" near the bottom and the title
+// at the top.
 TEST_F(updater_process_test, IntroThroughTheEventPipeOnAMirroredPanel)
 {
     put("/var/tmp/usb/kt9-update.bin", "any bytes");
@@ -149,9 +150,9 @@ TEST_F(updater_process_test, IntroThroughTheEventPipeOnAMirroredPanel)
     ASSERT_TRUE(app->start());
     panel_shot shot;
     auto ok_plate = [](const panel_shot &s, int y0, int y1) { return s.count(0, y0, 1280, y1, plate_red); };
-    ASSERT_TRUE(app->screen_until([&](const panel_shot &s) { return ok_plate(s, 100, 300) > 1000; }, &shot));
-    EXPECT_EQ(ok_plate(shot, 500, 800), 0) << "not where the screen draws it";
-    EXPECT_GT(shot.count(340, 670, 940, 740, [](uint32_t p) { return p == kWhite; }), 500) << "the title, mirrored";
+    ASSERT_TRUE(app->screen_until([&](const panel_shot &s) { return ok_plate(s, 500, 700) > 1000; }, &shot));
+    EXPECT_EQ(ok_plate(shot, 0, 300), 0) << "not turned over";
+    EXPECT_GT(shot.count(340, 60, 940, 130, [](uint32_t p) { return p == kWhite; }), 500) << "the title, upright";
 
     for (const char *e : {"scroll-left", "scroll-right", "scroll-right"})
         EXPECT_TRUE(app->event(e));

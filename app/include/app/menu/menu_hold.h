@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "app/base/tasks.h"
+#include "brenmar/gui/widgets.h"
 
 typedef struct menu_hold_ops {
     // From 200 ms, at every tick until completion: 0..100.
@@ -49,4 +50,41 @@ private:
     void *user_ = nullptr;
     uint32_t start_ms_ = 0;
     bool armed_ = false;
+};
+
+// A held button's look: its progress (0..100) and, unless `image` is NULL,
+// that image in both states.
+void menu_hold_show(widget_t *button, int percent, image_t *image);
+
+// A back button held to close the menus: while held it shows `held` and its
+// progress; a release, a cancel or the completion puts `rest` back; after
+// 800 ms the menus close and the release that follows is swallowed.
+class menu_back_hold
+{
+public:
+    menu_back_hold() = default;
+    menu_back_hold(const menu_back_hold &) = delete;
+    menu_back_hold &operator=(const menu_back_hold &) = delete;
+
+    // The wheel pressed on `button`: follows it unless a hold already runs.
+    // The images must outlive the hold.
+    void press(widget_t *button, image_t *rest, image_t *held);
+    // The wheel released: ends a running hold and puts the look back. True
+    // when the release belongs to the hold, not to the button.
+    bool release();
+    // Ends a running hold and puts the look back; the button must still be
+    // alive.
+    void cancel();
+    // Drops a running hold without touching the button (it may be gone).
+    void stop() { hold_.stop(); }
+    bool running() const { return hold_.running(); }
+
+private:
+    static void progress(void *self, int percent);
+    static void complete(void *self);
+    static const menu_hold_ops_t kOps;
+
+    menu_hold hold_;
+    widget_t *button_ = nullptr;
+    image_t *rest_ = nullptr, *held_ = nullptr;
 };

@@ -67,11 +67,18 @@ public:
     // The panel.
     int panel_width() const { return panel_w_; }
     int panel_height() const { return panel_h_; }
-    // What the panel shows now, 0x00RRGGBB per pixel, row by row.
+    // What the display controller sends to the panel now, 0x00RRGGBB per
+    // pixel, row by row, in the controller's own scan order.
     std::vector<uint32_t> compose();
-    // Writes the panel's picture as a PNG to a host path; 0, or -1 with the
-    // reason in *error.
-    int screenshot(const std::string &host_path, std::string *error);
+    // What a person in front of the panel sees: the composed frame, turned
+    // by 180 degrees on the panel models that are mounted upside down in the
+    // housing (SB and HB, as the MSP430 reports the panel).
+    std::vector<uint32_t> view();
+    bool mounted_inverted();
+    // Writes what the panel shows (`view`), or with `raster` the frame as
+    // composed (`compose`), as a PNG to a host path; 0, or -1 with the reason
+    // in *error.
+    int screenshot(const std::string &host_path, std::string *error, bool raster = false);
     // Shows every frame composed at a vertical sync of the OSD in an SDL
     // window (the programs turn it on when a display is available).
     void set_window(bool on);

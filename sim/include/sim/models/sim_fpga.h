@@ -107,6 +107,9 @@ public:
     // (0x59 bit 5).
     int flip_latches() const;
     int scaler_updates() const;
+    // The flip the picture gets on its way to the capture port, as last
+    // latched: bit 0 horizontal, bit 1 vertical.
+    int picture_flip() const;
     // Register upload: bytes received for the running upload, and how many
     // uploads completed.
     int uploads_completed() const;
@@ -146,6 +149,7 @@ private:
     std::vector<uint8_t> meters_ = std::vector<uint8_t>(64, 0);
     size_t meter_pos_ = 0;
     int flip_latches_ = 0;
+    int picture_flip_ = 0;
     int scaler_updates_ = 0;
     int upload_type_ = 0;
     uint32_t upload_pos_ = 0;

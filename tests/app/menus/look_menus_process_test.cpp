@@ -1,0 +1,435 @@
+// The look menus inside kt9_app on the simulator, reached through the main
+// menu and driven by the event pipe as a user at the unit would: a look of
+// the SD card loaded to the screen and removed, copied to the unit twice and
+// deleted there; then the look editor with a grade added in the Look
+// Designer, saved, split and exported. Results are read from the FPGA's
+// tables, the configuration file, the files on the card and the flash, and
+// the log; panel pictures go to the gallery directory for review.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app_session.h"
+#include "look_files.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr int kWaitMs = 30000;
+
+class look_menus_process_test : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (app_.running())
+            app_.stop(kWaitMs);
+    }
+
+    // A step that does not come about ends the test with the log, rather
+    // than letting every later wait run into its limit.
+    void require(bool ok, const std::string &what)
+    {
+        if (!ok)
+            throw std::runtime_error(what + "\n--- log ---\n" + app_.log());
+    }
+    void start() { require(app_.start({"--console", "--nofadeout", "--debug"}), "the program starts"); }
+    void card_file(const std::string &name, const std::string &content)
+    {
+        fs::create_directories(fs::path(card(name)).parent_path());
+        std::ofstream(card(name), std::ios::binary) << content;
+    }
+    void insert_card()
+    {
+        app_.ask("sdcard insert");
+        require(!app_.ask("state", "/media/sdcard", kWaitMs).empty(), "the card is mounted");
+    }
+    // One event through the pipe, taken by the main loop before the next:
+    // the program keeps only the first line of a read.
+    void input(const std::string &name, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            require(app_.event(name), "the event pipe takes " + name);
+            require(app_.wait_for_log("event: user-input: ", ++inputs_, kWaitMs), "the program reads " + name);
+        }
+    }
+    // Input given while a system message shows ("Loading look...",
+    // "Saving look...") is dropped. A system event is handled only after
+    // the task that clears the message, so the next input after it is seen.
+    void message_gone()
+    {
+        require(app_.event("tally-change"), "the event pipe takes tally-change");
+        require(app_.wait_for_log("event: expansion-detect: tally-change", ++system_events_, kWaitMs),
+                "the program reads tally-change");
+    }
+    void wait_log(const std::string &text, int count = 1)
+    {
+        require(app_.wait_for_log(text, count, kWaitMs), "the log shows: " + text);
+    }
+    void controller(const std::string &uid, int count = 1)
+    {
+        wait_log("menu: set active controller: " + uid + "\n", count);
+    }
+    // A whole press of the wheel. Where a menu had a hold running when a
+    // dialog took over, only the next push clears what that hold left, so
+    // a bare release there would be taken as the end of the hold. A dialog
+    // likewise chooses only on the release of a push it saw.
+    void press()
+    {
+        input("push");
+        input("release");
+    }
+    // Holds the wheel until `dialog` is presented, then lets go.
+    void hold_until(const std::string &dialog, int count = 1)
+    {
+        input("push");
+        wait_log("confirm_ctrl: presenting \"" + dialog + "\"", count);
+        input("release");
+    }
+
+    // The FPGA's line for one LUT table ("fpga: lut N: size, crc32 ...").
+    std::string lut(int sel)
+    {
+        const std::string all = app_.ask("fpga", "fpga: lut 3:", kWaitMs);
+        const std::string key = "fpga: lut " + std::to_string(sel) + ":";
+        const size_t at = all.find(key);
+        return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
+    }
+    std::string lut_becomes(int sel, const std::string &crc_line, bool equal)
+    {
+        std::string now;
+        for (int waited = 0; waited < kWaitMs; waited += 50) {
+            now = lut(sel);
+            if ((now == crc_line) == equal)
+                return now;
+            pause(50);
+        }
+        require(false, "lut " + std::to_string(sel) + (equal ? " back to " : " away from ") + crc_line);
+        return now;
+    }
+    std::string fpga() { return app_.ask("fpga", "fpga: bridge", kWaitMs); }
+    // The LUT-bypass mask the FPGA applies (its size and checksum), or ""
+    // while bypass is off.
+    std::string applied_mask()
+    {
+        const std::string state = fpga();
+        const size_t showing = state.find("fpga: bypass on, showing mask ");
+        if (showing == std::string::npos)
+            return "";
+        const std::string key = "fpga: bypass mask " + state.substr(showing + 30, 1) + ": ";
+        const size_t at = state.find(key);
+        return at == std::string::npos ? "" : state.substr(at + key.size(), state.find('\n', at) - at - key.size());
+    }
+    std::string mask_becomes(const std::string &mask, bool equal)
+    {
+        std::string now;
+        for (int waited = 0; waited < kWaitMs; waited += 50) {
+            now = applied_mask();
+            if ((now == mask) == equal)
+                return now;
+            pause(50);
+        }
+        require(false, std::string("the applied mask ") + (equal ? "back to " : "away from ") + mask);
+        return now;
+    }
+
+    // kt9.cnf once it holds every line (the store thread writes it every
+    // 2 s or so).
+    std::string cnf_with(const std::vector<std::string> &lines)
+    {
+        std::string cnf;
+        for (int waited = 0; waited < kWaitMs; waited += 100) {
+            cnf = app_.read_unit_file("/media/flash/kt9.cnf");
+            bool all = true;
+            for (const auto &l : lines)
+                all = all && cnf.find(l + "\n") != std::string::npos;
+            if (all)
+                return cnf;
+            pause(100);
+        }
+        require(false, "kt9.cnf holds " + lines.front() + "...\n" + cnf);
+        return cnf;
+    }
+    // Host paths of a file of the flash and of the card.
+    std::string flash(const std::string &name) const { return app_.host("/media/flash/" + name); }
+    std::string card(const std::string &name) const { return app_.root() + "/.sim/sdcard/" + name; }
+    void wait_file(const std::string &host_path, bool present)
+    {
+        for (int waited = 0; waited < kWaitMs && fs::exists(host_path) != present; waited += 50)
+            pause(50);
+        require(fs::exists(host_path) == present, host_path + (present ? " appears" : " goes"));
+    }
+    void keep_picture(const std::string &name)
+    {
+        panel_shot shot;
+        require(app_.screenshot("/tmp/" + name, &shot), "a screenshot " + name);
+        fs::create_directories(KT9_GALLERY_DIR);
+        fs::copy_file(app_.host("/tmp/" + name), std::string(KT9_GALLERY_DIR) + "/" + name,
+                      fs::copy_options::overwrite_existing);
+    }
+    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    app_session app_;
+    int inputs_ = 0, system_events_ = 0;
+};
+
+// Main menu: Input is focused when it opens; Look is three sections to the
+// right; its first entry is "Browse", whose options are Log Correction,
+// Created on KT9, Stored from SD, then the card's Root.
+TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
+{
+    const std::string warm = cube_text(9, 0.5);
+    card_file("Warm.cube", warm);
+    start();
+    insert_card();
+    const std::string identity = lut(0);
+    require(!identity.empty(), "the FPGA lists LUT 0");
+
+    input("release");
+    controller("main_menu");
+    input("scroll-right", 3); // Look
+    input("release");         // Browse
+    input("release");         // Log Correction
+    input("scroll-right", 3); // Root
+    input("release");
+    controller("lookload_menu");
+    input("release"); // Warm, the first look of the folder
+    wait_log("sysmsg: info set: 'Loading look...'");
+    const std::string loaded = lut_becomes(0, identity, false);
+    message_gone();
+    EXPECT_NE(loaded.find(": 3281 bytes,"), std::string::npos) << loaded;
+    keep_picture("lookload-process-preview.png");
+    cnf_with({"look.screen.path: 'sdcard/Warm.cube'", "look.screen.type: 'lut'", "look.screen.set: 1",
+              "look.screen.enabled: 1", "look.screen.unsaved: 0"});
+
+    // A second release removes it: the identity is back.
+    input("release");
+    lut_becomes(0, identity, true);
+    cnf_with({"look.screen.path: ''", "look.screen.type: 'unknown'", "look.screen.set: 0"});
+
+    // The preview ended with the look; held, a card look is offered for
+    // copying under a free name.
+    hold_until("Copy Look?");
+    wait_log("with the name \"Warm.cube\"");
+    press();
+    wait_file(flash("looks/copied/Warm.cube"), true);
+    EXPECT_EQ(read_host_file(flash("looks/copied/Warm.cube")), warm);
+    hold_until("Copy Look?", 2);
+    wait_log("with the name \"Warm_1.cube\"");
+    press();
+    wait_file(flash("looks/copied/Warm_1.cube"), true);
+    EXPECT_EQ(read_host_file(flash("looks/copied/Warm_1.cube")), warm);
+
+    // "Stored from SD" holds both; each is deleted after its dialog.
+    input("scroll-left");
+    press(); // back to the main menu, on Root
+    controller("main_menu", 2);
+    input("scroll-left"); // Stored from SD
+    input("release");
+    controller("lookload_menu", 2);
+    hold_until("Delete Look?");
+    input("scroll-left"); // Cancel keeps it
+    press();
+    EXPECT_TRUE(fs::exists(flash("looks/copied/Warm.cube")));
+    hold_until("Delete Look?", 2);
+    press();
+    wait_file(flash("looks/copied/Warm.cube"), false);
+    hold_until("Delete Look?", 3);
+    press();
+    wait_file(flash("looks/copied/Warm_1.cube"), false);
+    keep_picture("lookload-process-empty.png");
+    EXPECT_EQ(read_host_file(card("Warm.cube")), warm) << "the card's own file stays";
+
+    EXPECT_EQ(app_.stop(kWaitMs).status, 0);
+}
+
+// The nodes of a native look file ("bRML"): each node's letter and body.
+std::vector<std::pair<char, std::string>> look_nodes(const std::string &file)
+{
+    std::vector<std::pair<char, std::string>> nodes;
+    auto u16 = [&](size_t at) { return unsigned(uint8_t(file[at])) | unsigned(uint8_t(file[at + 1])) << 8; };
+    if (file.size() < 10 || file.compare(0, 4, "bRML") != 0)
+        return nodes;
+    size_t at = 8;
+    at += 2 + u16(at); // the look's name
+    const unsigned count = u16(at);
+    at += 2;
+    for (unsigned i = 0; i < count && at + 5 <= file.size(); ++i) {
+        const uint32_t size = u16(at + 1) | uint32_t(u16(at + 3)) << 16;
+        if (at + 5 + size > file.size())
+            break;
+        nodes.emplace_back(file[at], file.substr(at + 5, size));
+        at += 5 + size;
+    }
+    return nodes;
+}
+
+// The hue of a grade node's shadows: 16 bits after the enable byte, over
+// the 360 degrees.
+int shadows_hue(const std::string &grade)
+{
+    if (grade.size() < 3)
+        return -1;
+    const unsigned code = unsigned(uint8_t(grade[1])) | unsigned(uint8_t(grade[2])) << 8;
+    return int((code * 360 + 32767) / 65535);
+}
+
+// The Look Designer over a card look: the grade is live on the FPGA and in
+// the unsaved look, saved beside the card look, split, then exported.
+TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
+{
+    const std::string warm = cube_text(9, 0.5);
+    card_file("Warm.cube", warm);
+    start();
+    insert_card();
+    const std::string identity = lut(0);
+    input("release");
+    controller("main_menu");
+    input("scroll-right", 3); // Look
+    input("release");         // Browse
+    input("release");         // Log Correction
+    input("scroll-right", 3); // Root
+    input("release");
+    controller("lookload_menu");
+    input("release"); // Warm on screen
+    std::string graded = lut_becomes(0, identity, false);
+    message_gone();
+    input("scroll-left"); // out of the preview, onto the back item
+    input("release");
+    controller("main_menu", 2);
+    input("scroll-left", 6); // Browse's back item
+    input("release");        // Browse
+    input("scroll-right");   // Edit
+    input("release");
+    controller("lookedit_menu");
+    keep_picture("lookedit-process.png");
+
+    // "Add Correction", "Open Look Designer": the editor's controls keep
+    // the picture ungraded under them.
+    input("scroll-right");
+    input("release");
+    input("release");
+    controller("gradeedit_menu");
+    const std::string designer_mask = mask_becomes("", false);
+    EXPECT_EQ(designer_mask.rfind("4608 bytes,", 0), 0u) << designer_mask;
+
+    // The wheel: some strength first, so that every hue step changes the
+    // picture; then five slow hue steps, each sending the LUT again.
+    input("scroll-right"); // the wheel, its hue chosen
+    input("scroll-right"); // its strength
+    input("release");
+    for (int step = 0; step < 3; ++step) {
+        input("scroll-right");
+        graded = lut_becomes(0, graded, false);
+    }
+    input("release");
+    input("scroll-left"); // the hue
+    input("release");
+    for (int step = 0; step < 5; ++step) {
+        pause(600); // slow turns step by one degree
+        input("scroll-right");
+        graded = lut_becomes(0, graded, false);
+    }
+    cnf_with({"look.screen.unsaved: 1"});
+    // The unsaved look is stored every 2 s or so.
+    std::vector<std::pair<char, std::string>> nodes;
+    for (int waited = 0; waited < kWaitMs; waited += 100) {
+        nodes = look_nodes(read_host_file(flash("looks/unsaved_look")));
+        if (nodes.size() == 2 && nodes[1].second.size() == 27 && shadows_hue(nodes[1].second) == 5)
+            break;
+        pause(100);
+    }
+    require(nodes.size() == 2, "the unsaved look holds two nodes");
+    EXPECT_EQ(nodes[0].first, 'L');
+    EXPECT_EQ(nodes[1].first, 'G');
+    // The shadows' hue: 16 bits over the 360 degrees.
+    const std::string g = nodes[1].second;
+    EXPECT_EQ(shadows_hue(g), 5);
+    EXPECT_NE(uint8_t(g[3]) | uint8_t(g[4]), 0) << "the shadows' strength";
+    keep_picture("gradeedit-process.png");
+
+    // Back to the node list: the look and the grade; the Designer's mask
+    // is replaced by one without its controls.
+    input("release");         // the wheel stops adjusting
+    input("scroll-right", 6); // strength, then luma, Enable, back
+    input("release");
+    controller("lookedit_menu", 2);
+    const std::string cleared_mask = mask_becomes(designer_mask, false);
+    keep_picture("lookedit-process-graded.png");
+
+    // Save with the dialog's defaults: beside the card look.
+    input("scroll-right", 12); // Export, the last row
+    input("scroll-left");      // Save
+    input("release");
+    controller("save_menu");
+    input("scroll-right", 6); // the dialog's Save button
+    input("release");
+    wait_log("sysmsg: info set: 'Saving look...'");
+    wait_file(card("Warm.cube.brm"), true);
+    message_gone();
+    cnf_with({"look.screen.path: 'sdcard/Warm.cube.brm'", "look.screen.type: 'look'", "look.screen.unsaved: 0"});
+    nodes = look_nodes(read_host_file(card("Warm.cube.brm")));
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[1].second, g) << "the grade as edited";
+
+    // Split: the left half of the picture goes without the look; split off
+    // leaves the mask as it was.
+    input("scroll-left", 12); // back
+    input("scroll-right");    // split
+    input("release");
+    mask_becomes(cleared_mask, false);
+    keep_picture("lookedit-process-split.png");
+    input("release");
+    mask_becomes(cleared_mask, true);
+
+    // Export: onto the card, in the format of "look.export_fmt"
+    // (Davinci Resolve, 33 points); the card's Warm.cube is in the way.
+    input("scroll-right", 12); // Export
+    input("release");
+    controller("save_menu", 2);
+    keep_picture("export-process.png");
+    input("scroll-right", 6); // the dialog's Export button
+    input("release");
+    wait_log("confirm_ctrl: presenting \"Replace File?\"");
+    press(); // Cancel, the default: back to the dialog
+    controller("save_menu", 3);
+    EXPECT_EQ(read_host_file(card("Warm.cube")), warm);
+    input("scroll-right", 6);
+    input("release");
+    wait_log("confirm_ctrl: presenting \"Replace File?\"", 2);
+    input("scroll-right"); // Replace
+    press();
+    wait_log("sysmsg: info set: 'Exporting look...'");
+    const std::string header = "TITLE \"Generated by KT-9\"\nLUT_3D_SIZE 33\n";
+    std::string cube;
+    for (int waited = 0; waited < kWaitMs && cube.rfind(header, 0) != 0; waited += 50) {
+        pause(50);
+        cube = read_host_file(card("Warm.cube"));
+    }
+    message_gone();
+    EXPECT_EQ(cube.rfind(header, 0), 0u) << cube.substr(0, 200);
+    EXPECT_EQ(std::count(cube.begin(), cube.end(), '\n'), 2 + 33 * 33 * 33);
+
+    // Without a card there is nowhere to export to.
+    app_.ask("sdcard remove");
+    for (int waited = 0; waited < kWaitMs && app_.ask("state").find("/media/sdcard") != std::string::npos; waited += 50)
+        pause(50);
+    input("scroll-right", 12); // Export
+    input("release");
+    wait_log("confirm_ctrl: presenting \"SD Card Required\"");
+    keep_picture("export-process-no-card.png");
+    press();
+    EXPECT_EQ(app_.stop(kWaitMs).status, 0);
+}
+
+} // namespace
