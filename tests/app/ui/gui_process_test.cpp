@@ -24,7 +24,9 @@ protected:
         app_.write_unit_file("/.sim/" + name, content);
     }
 
-    void start(const std::vector<std::string> &args) { ASSERT_TRUE(app_.start(args)) << app_.log(); }
+    // Without --console the ready line goes to the system log only: the
+    // first screenshot waits for the control channel instead.
+    void start(const std::vector<std::string> &args) { ASSERT_TRUE(app_.start(args, {}, "")); }
 
     void control(const std::string &line) { ASSERT_TRUE(fifo_write(app_.host("/.sim/control"), line + "\n")); }
 
