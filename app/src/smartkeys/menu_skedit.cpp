@@ -33,7 +33,7 @@ namespace
 
 constexpr int kFirstY = 95;
 constexpr int kRowInset = -25;
-constexpr uint32_t kWhite = 0xffffffff, kBlack = 0xff000000;
+constexpr uint32_t kWhite = 0xffffffff;
 constexpr int kMaxColors = 8;
 constexpr int kHelpScreen = 2;
 
@@ -499,10 +499,7 @@ void add_property(const comp_func_t *f, const comp_prop_t *p)
 void build_items()
 {
     const skedit_skin_t &s = skin();
-    if (menu_item_t *back = menu_item_menubutton_create(50, 36)) {
-        menu_style_menubutton_light(back->widget);
-        menubutton_widget_set_image(back->widget, 0, s.back_black_clear);
-        menubutton_widget_set_image(back->widget, 1, s.back_clear);
+    if (menu_item_t *back = skedit_button(50, 36, s.back_black_clear, s.back_clear)) {
         menu_item_menubutton_set_ops(back, back_pressed);
         add_item(back, TAG_BACK, 0, nullptr, nullptr, nullptr);
     }
@@ -511,13 +508,7 @@ void build_items()
         for (int i = 0; i < f->item_count; ++i)
             if (f->items[i].kind == COMP_ITEM_PROP)
                 add_property(f, f->items[i].prop);
-    if (menu_item_t *del = menu_item_menubutton_create(232, 50)) {
-        menu_style_menubutton_light(del->widget);
-        menubutton_widget_set_image(del->widget, 0, s.sk_delete);
-        menubutton_widget_set_label(del->widget, 0, s.font20, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 10, kBlack, "%s",
-                                    "Delete");
-        menubutton_widget_set_label(del->widget, 1, s.font20, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 10, kWhite, "%s",
-                                    "Delete");
+    if (menu_item_t *del = skedit_delete_button(s.sk_delete, s.font20)) {
         menu_item_menubutton_set_ops(del, delete_pressed);
         add_item(del, TAG_DELETE, 0, nullptr, nullptr, nullptr);
     }
@@ -620,23 +611,13 @@ void delete_pressed(menu_item_t *, const struct event *)
             compctrl_set_func_onoff(_e.link.func, 0);
     }
     smart_clear_key(index);
-    focus(nullptr);
-    free_items();
-    smart_set_mode(SMART_MODE_NORMAL);
-    menu_controller_set_active("smart");
+    leave();
     smart_flash_key(index);
 }
 
 // ---- controller slots ----
 
-int skedit_handle_event(const struct event *e)
-{
-    switch (skedit_key_button_event(_e.index, &_e.held_button, e)) {
-    case SKEDIT_KEY_PRESSED: return 1;
-    case SKEDIT_KEY_LEAVE: leave(); return 1;
-    default: return _e.focused ? menu_item_handle_event(_e.focused, e) : 0;
-    }
-}
+int skedit_handle_event(const struct event *e) { return skedit_event(_e.index, &_e.held_button, _e.focused, leave, e); }
 
 void update_sk_func_props_for_func_prop_change(const comp_prop_t *prop)
 {

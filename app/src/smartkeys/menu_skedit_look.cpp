@@ -132,23 +132,12 @@ void pager_set(menu_item_t *, int page)
 }
 const menu_item_pager_ops_t kPagerOps = {pager_count, pager_current, pager_set};
 
-menu_item_t *menubutton(int w, int h, image_t *normal, image_t *focused)
-{
-    menu_item_t *item = menu_item_menubutton_create(w, h);
-    if (item) {
-        menu_style_menubutton_light(item->widget);
-        menubutton_widget_set_image(item->widget, 0, normal);
-        menubutton_widget_set_image(item->widget, 1, focused);
-    }
-    return item;
-}
-
 void build_items()
 {
     if (!_l.has_folder)
         return;
     const look_skedit_skin_t &s = skin();
-    if (menu_item_t *back = menubutton(50, 36, s.back_black_clear, s.back_clear)) {
+    if (menu_item_t *back = skedit_button(50, 36, s.back_black_clear, s.back_clear)) {
         menu_item_menubutton_set_ops(back, back_pressed);
         add_item(back, TAG_BACK, 0, nullptr);
     }
@@ -158,7 +147,7 @@ void build_items()
             const auto *node = static_cast<const lookstore_node_t *>(n->data);
             if (!node->is_item)
                 continue;
-            menu_item_t *item = menubutton(232, 36, s.skedit_lut, s.skedit_lut_hl);
+            menu_item_t *item = skedit_button(232, 36, s.skedit_lut, s.skedit_lut_hl);
             if (!item)
                 continue;
             menubutton_widget_set_label(item->widget, 0, s.font20, WIDGET_H_ALIGN_LEFT, 10, 0, 0, 0, kBlack, "%s",
@@ -178,11 +167,7 @@ void build_items()
         menu_item_pager_set_ops(pager, &kPagerOps);
         add_item(pager, TAG_PAGER, -30, nullptr);
     }
-    if (menu_item_t *del = menubutton(232, 50, s.sk_delete, nullptr)) {
-        menubutton_widget_set_label(del->widget, 0, s.font20, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 10, kBlack, "%s",
-                                    "Delete");
-        menubutton_widget_set_label(del->widget, 1, s.font20, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 10, kWhite, "%s",
-                                    "Delete");
+    if (menu_item_t *del = skedit_delete_button(s.sk_delete, s.font20)) {
         menu_item_menubutton_set_ops(del, delete_pressed);
         add_item(del, TAG_DELETE, 0, nullptr);
     }
@@ -319,11 +304,7 @@ void delete_pressed(menu_item_t *, const struct event *)
 
 int look_skedit_handle_event(const struct event *e)
 {
-    switch (skedit_key_button_event(_l.index, &_l.held_button, e)) {
-    case SKEDIT_KEY_PRESSED: return 1;
-    case SKEDIT_KEY_LEAVE: to_smart(); return 1;
-    default: return _l.focused ? menu_item_handle_event(_l.focused, e) : 0;
-    }
+    return skedit_event(_l.index, &_l.held_button, _l.focused, to_smart, e);
 }
 
 void look_skedit_show()

@@ -3,7 +3,17 @@
 #include <algorithm>
 
 #include "app/menu/menu.h"
+#include "app/menu/menu_item_button.h"
+#include "app/menu/menu_style.h"
+#include "app/menu/widget_menubutton.h"
 #include "app/smartkeys/menu_smart.h"
+
+namespace
+{
+
+constexpr uint32_t kWhite = 0xffffffff, kBlack = 0xff000000;
+
+} // namespace
 
 int skedit_key_button_event(int index, int *held_button, const struct event *e)
 {
@@ -21,6 +31,36 @@ int skedit_key_button_event(int index, int *held_button, const struct event *e)
         return SKEDIT_KEY_LEAVE;
     }
     return SKEDIT_KEY_OTHER;
+}
+
+int skedit_event(int index, int *held_button, menu_item_t *focused, void (*leave)(), const struct event *e)
+{
+    switch (skedit_key_button_event(index, held_button, e)) {
+    case SKEDIT_KEY_PRESSED: return 1;
+    case SKEDIT_KEY_LEAVE: leave(); return 1;
+    default: return focused ? menu_item_handle_event(focused, e) : 0;
+    }
+}
+
+menu_item_t *skedit_button(int w, int h, image_t *normal, image_t *focused)
+{
+    menu_item_t *item = menu_item_menubutton_create(w, h);
+    if (item) {
+        menu_style_menubutton_light(item->widget);
+        menubutton_widget_set_image(item->widget, 0, normal);
+        menubutton_widget_set_image(item->widget, 1, focused);
+    }
+    return item;
+}
+
+menu_item_t *skedit_delete_button(image_t *image, font_t *font)
+{
+    menu_item_t *item = skedit_button(232, 50, image, nullptr);
+    if (item) {
+        menubutton_widget_set_label(item->widget, 0, font, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 10, kBlack, "%s", "Delete");
+        menubutton_widget_set_label(item->widget, 1, font, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 10, kWhite, "%s", "Delete");
+    }
+    return item;
 }
 
 menu_item_t *skedit_next_shown(const std::vector<menu_item_t *> &items, const menu_item_t *from, int delta)

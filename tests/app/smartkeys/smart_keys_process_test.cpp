@@ -412,38 +412,48 @@ TEST_F(smart_keys_process_test, FactoryResetRebindsTheKeys)
     EXPECT_TRUE(has(cnf, "opt.help_tips.on: 0\n")) << cnf;
 }
 
-// A look bound through the look load menu's "New Smart Key": the keys wait
-// in their assignment mode, button 8 takes the look, and the key then loads
-// and removes it.
-TEST_F(smart_keys_process_test, NewSmartKeyFromTheLookLoadMenu)
+// The look load menu's "New Smart Key" on the card's root folder holding
+// Warm.cube: the keys wait in their assignment mode for a button.
+class look_key_assign_test : public smart_keys_process_test
 {
-    fs::create_directories(root() + "/.sim/sdcard");
-    std::ofstream(root() + "/.sim/sdcard/Warm.cube") << cube_text(9, 0.5);
-    start("");
-    ask("sdcard insert", "");
-    ASSERT_FALSE(ask("state", "/media/sdcard").empty()) << "the card is mounted";
-    const std::string screen_plain = lut(0);
-    // Main menu, Look, Browse, the card's Root: the look load menu on Warm.
-    event("release");
-    for (int i = 0; i < 3; ++i)
-        event("scroll-right");
-    event("release");
-    event("release");
-    for (int i = 0; i < 3; ++i)
-        event("scroll-right");
-    event("release");
-    event("scroll-right"); // "New Smart Key"
-    event("release");
+protected:
+    void to_new_smart_key(const std::string &config)
+    {
+        fs::create_directories(root() + "/.sim/sdcard");
+        std::ofstream(root() + "/.sim/sdcard/Warm.cube") << cube_text(9, 0.5);
+        start(config);
+        ask("sdcard insert", "");
+        ASSERT_FALSE(ask("state", "/media/sdcard").empty()) << "the card is mounted";
+        screen_plain_ = lut(0);
+        // Main menu, Look, Browse, the card's Root: the look load menu on Warm.
+        event("release");
+        for (int i = 0; i < 3; ++i)
+            event("scroll-right");
+        event("release");
+        event("release");
+        for (int i = 0; i < 3; ++i)
+            event("scroll-right");
+        event("release");
+        event("scroll-right"); // "New Smart Key"
+        event("release");
+    }
+    std::string screen_plain_;
+};
+
+// Button 8 takes the look; the key then loads and removes it.
+TEST_F(look_key_assign_test, KeyEightTakesTheLookAndLoadsIt)
+{
+    to_new_smart_key("");
     click(8);
     ASSERT_TRUE(wait_log("menu-smart: key '8' assigned with look 'Warm'\n")) << read_host_file(out());
     ask("screenshot /tmp/smart-new-look-key.png", "ok");
-    EXPECT_EQ(lut(0), screen_plain) << "binding loads nothing";
+    EXPECT_EQ(lut(0), screen_plain_) << "binding loads nothing";
 
     click(8);
     look_loaded();
-    EXPECT_TRUE(eventually([&] { return lut(0) != screen_plain; }));
+    EXPECT_TRUE(eventually([&] { return lut(0) != screen_plain_; }));
     click(8);
-    EXPECT_TRUE(eventually([&] { return lut(0) == screen_plain; }));
+    EXPECT_TRUE(eventually([&] { return lut(0) == screen_plain_; }));
 
     const std::string cnf = finish();
     for (const char *line :
@@ -451,6 +461,19 @@ TEST_F(smart_keys_process_test, NewSmartKeyFromTheLookLoadMenu)
           "sk.8.details.target: 'screen'\n", "sk.8.details.name: 'Warm'\n", "sk.8.details.location_name: 'SD Card'\n",
           "look.screen.path: ''\n"})
         EXPECT_TRUE(has(cnf, line)) << line << cnf;
+}
+
+// Sunhood leaves button 1 without a key: its release binds nothing, and
+// button 2 (key 1 there) still takes the look.
+TEST_F(look_key_assign_test, SunhoodButtonOneBindsNothing)
+{
+    to_new_smart_key("opt.sunhood_mode.on: 1\n");
+    click(1);
+    click(2);
+    ASSERT_TRUE(wait_log("menu-smart: key '1' assigned with look 'Warm'\n")) << read_host_file(out());
+    EXPECT_EQ(log_count("assigned with look"), 1) << read_host_file(out());
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.1.id: 'look'\n")) << cnf;
 }
 
 } // namespace

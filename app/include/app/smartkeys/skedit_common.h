@@ -1,6 +1,6 @@
 // What the two smart-key editors share: the edited key's own button, which
 // highlights the key while pressed and leaves the editor when released;
-// moving the focus along the visible rows; and showing or hiding the
+// their back and "Delete" buttons; moving the focus along the visible rows; and showing or hiding the
 // smart-key menu beside them. Main thread only.
 #pragma once
 
@@ -16,6 +16,15 @@ enum skedit_key_result {
 };
 // `held_button` is the editor's own record of the key's button (-1 none).
 int skedit_key_button_event(int index, int *held_button, const struct event *e);
+// An editor's whole event: the key's own button first (its release calls
+// `leave`), then the focused row; 0 when nothing takes it.
+int skedit_event(int index, int *held_button, menu_item_t *focused, void (*leave)(), const struct event *e);
+// A row button of the editors in the light style, showing `normal`, and
+// `focused` while focused (NULL: `normal` then too). NULL when out of memory.
+menu_item_t *skedit_button(int w, int h, image_t *normal, image_t *focused);
+// The "Delete" row at the bottom of the column: `image`, and the word in
+// black, white while focused.
+menu_item_t *skedit_delete_button(image_t *image, font_t *font);
 // The next shown row from `from` in the direction of `delta` (+1 or -1),
 // or NULL at the end.
 menu_item_t *skedit_next_shown(const std::vector<menu_item_t *> &items, const menu_item_t *from, int delta);
