@@ -1,9 +1,9 @@
 // Applying looks to a colour triple: the chain of a look's nodes and the
 // grade node's colour arithmetic.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/color/look_luma_curve.h"
 #include "app/looks/fixed_point.h"
 #include "app/looks/look.h"
 
@@ -74,9 +74,7 @@ void look_gradenode_apply(int32_t *rgb, const void *arg)
     int64_t y0 = luma_of(b0, g0, r0);
     int64_t u = u_of(b0, g0, r0);
     int64_t v = v_of(b0, g0, r0);
-    double s = luma[0] / 100.0, m = luma[1] / 100.0, h = luma[2] / 100.0, o = luma[3] / 100.0;
-    const int32_t y1 =
-        fx_trunc((o + s + (1 - s + h) * std::pow(static_cast<double>(y0) * (1.0 / 16777216.0), 1 - m)) * 16777216.0);
+    const int32_t y1 = look_luma_curve({luma[0], luma[1], luma[2], luma[3]}, y0);
     int64_t x1[3];
     from_yuv(y1, u, v, x1);
 
