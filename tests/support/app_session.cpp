@@ -156,7 +156,9 @@ process_result app_session::stop(int timeout_ms)
     process_result r;
     if (!app_)
         return r;
-    event("exit");
+    // A program that ended by itself (a reboot) has no pipe to write to.
+    if (running())
+        event("exit");
     r = app_->finish(timeout_ms);
     r.out = out();
     r.err = err();

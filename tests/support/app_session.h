@@ -77,7 +77,8 @@ public:
         return false;
     }
 
-    // "exit" into the event pipe, then waits for the end.
+    // "exit" into the event pipe (unless the program ended by itself), then
+    // waits for the end.
     process_result stop(int timeout_ms = 60000);
     bool running();
 

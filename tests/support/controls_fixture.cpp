@@ -12,24 +12,9 @@
 #include "brenmar/base/platform.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
+#include "features_fixture.h"
 
-namespace
-{
-
-uint8_t panel_bits(hw_model model)
-{
-    switch (model) {
-    case HW_MODEL_SB: return 0x20;
-    case HW_MODEL_HB: return 0x40;
-    case HW_MODEL_OLED: return 0x80;
-    case HW_MODEL_UNKNOWN: break;
-    }
-    return 0;
-}
-
-} // namespace
-
-controls_fixture::controls_fixture(hw_model model) : widgets_fixture(1280, 800)
+controls_fixture::controls_fixture(hw_model model)
 {
     log_level_enable(LOG_dbg);
     EXPECT_EQ(plat_chdir("/kt9/app"), 0);
@@ -39,15 +24,7 @@ controls_fixture::controls_fixture(hw_model model) : widgets_fixture(1280, 800)
     EXPECT_EQ(config_ctrl_init("/media/flash/kt9.cnf"), 0);
     config_def_init_for_model(model);
     EXPECT_EQ(config_ctrl_restore_defaults(0), 0);
-    tasks_init();
-    event_init();
-    response_ctrl_init();
-    sysmsg_res_ = {mono(20), mono(30), ok_};
-    sysmsg_init(&sysmsg_res_);
-    confirm_res_ = {mono(24), mono(20), mono(20), 0xff20a200};
-    confirm_ctrl_init(&confirm_res_);
-    popup_res_ = {mono(30)};
-    popup_init(&popup_res_);
+    start_dialogs();
 }
 
 controls_fixture::~controls_fixture()
@@ -56,17 +33,11 @@ controls_fixture::~controls_fixture()
         compctrl_uninit();
         comp_handlers_reset();
     }
-    popup_uninit();
-    confirm_ctrl_uninit();
-    sysmsg_uninit();
-    response_ctrl_uninit();
-    event_uninit();
-    tasks_uninit();
+    stop_dialogs();
     config_ctrl_uninit();
     ui_resources_release();
     fpga_uninit();
     msp430_uninit();
-    image_delete(ok_);
     log_reset();
 }
 
@@ -122,14 +93,6 @@ int controls_fixture::switch_func(const char *name, int on)
 sim_msp430 &controls_fixture::msp430() { return *sim_msp430_get(sim()); }
 
 sim_fpga &controls_fixture::fpga() { return *sim_fpga_get(sim()); }
-
-std::vector<widget_t *> controls_fixture::zorder()
-{
-    std::vector<widget_t *> out;
-    for (linked_node_t *n = widgets_zorder()->head; n; n = n->next)
-        out.push_back(static_cast<widget_t *>(n->data));
-    return out;
-}
 
 rect_t controls_fixture::where(widget_t *w)
 {

@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/confirm_ctrl.h"
-#include "app/ui/popup.h"
-#include "app/ui/sysmsg.h"
 #include "brenmar/base/event.h"
 #include "brenmar/base/hw_types.h"
+#include "dialogs_fixture.h"
 #include "sim/models/sim_fpga.h"
 #include "sim/models/sim_msp430.h"
-#include "widgets_fixture.h"
 
-class controls_fixture : public widgets_fixture
+class controls_fixture : public dialogs_fixture
 {
 protected:
     explicit controls_fixture(hw_model model = HW_MODEL_HB);
@@ -38,15 +35,9 @@ protected:
     int switch_func(const char *name, int on);
     sim_msp430 &msp430();
     sim_fpga &fpga();
-    // The widgets from bottom to top.
-    static std::vector<widget_t *> zorder();
     static bool shown(widget_t *w) { return widget_get_enable(w) != 0; }
     static rect_t where(widget_t *w);
 
 private:
-    sysmsg_resources sysmsg_res_{};
-    confirm_ctrl_resources confirm_res_{};
-    popup_resources popup_res_{};
-    image_t *ok_ = solid_image(8, 8, 0xffffffff);
     bool features_ = false;
 };

@@ -49,6 +49,8 @@ int record_info(const comp_info_t *info, void *, int)
 
 const compctrl_handlers_t kRecorderTable = {record_prop, record_func, record_action, record_info};
 
+} // namespace
+
 uint8_t panel_bits(hw_model model)
 {
     switch (model) {
@@ -59,8 +61,6 @@ uint8_t panel_bits(hw_model model)
     }
     return 0;
 }
-
-} // namespace
 
 handler_recorder::handler_recorder() { recorder = this; }
 

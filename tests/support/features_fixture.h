@@ -12,6 +12,10 @@
 #include "brenmar/base/hw_types.h"
 #include "sim_fixture.h"
 
+// The panel bits of the MSP430's status register that report `model`
+// (none for an unknown panel).
+uint8_t panel_bits(hw_model model);
+
 // A handler table that records every call as a line ("prop NAME VALUE",
 // "func NAME 0|1", "action NAME") and answers with the result set for the
 // record's name (0 by default). One recorder at a time.

@@ -11,37 +11,35 @@
 #include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
-#include "app/ui/response_ctrl.h"
-#include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
 #include "flash_fixture.h"
 
 look_t *grade_look(const char *name, int luma)
 {
-    look_t *look = look_new();
+    look_t *look = graded_look({luma});
     look_set_name(look, name);
-    look_node_t *node = look_node_new(LOOK_NODE_GRADE);
-    auto *grade = look_gradenode_new();
-    grade->overall.luma = luma;
-    node->payload = grade;
-    node->enabled = 1;
-    linked_list_append(look->nodes, node);
     return look;
 }
 
-looks_fixture::looks_fixture() : widgets_fixture(1280, 800)
+look_t *graded_look(const std::vector<int> &lumas)
+{
+    look_t *look = look_new();
+    for (int luma : lumas) {
+        look_node_t *node = look_node_new(LOOK_NODE_GRADE);
+        auto *grade = look_gradenode_new();
+        grade->overall.luma = luma;
+        node->payload = grade;
+        node->enabled = 1;
+        linked_list_append(look->nodes, node);
+    }
+    return look;
+}
+
+looks_fixture::looks_fixture()
 {
     log_level_enable(LOG_dbg);
     mount_flash(sim());
-    tasks_init();
-    event_init();
-    response_ctrl_init();
-    sysmsg_res_ = {mono(20), mono(30), ok_};
-    sysmsg_init(&sysmsg_res_);
-    confirm_res_ = {mono(24), mono(20), mono(20), 0xff20a200};
-    confirm_ctrl_init(&confirm_res_);
-    popup_res_ = {mono(30)};
-    popup_init(&popup_res_);
+    start_dialogs();
     EXPECT_EQ(fpga_init(), 0);
     EXPECT_EQ(fpga_clut_ctrl_init(), 0);
     EXPECT_EQ(config_ctrl_init("/media/flash/kt9.cnf"), 0);
@@ -66,13 +64,7 @@ looks_fixture::~looks_fixture()
     config_ctrl_uninit();
     fpga_clut_ctrl_uninit();
     fpga_uninit();
-    popup_uninit();
-    confirm_ctrl_uninit();
-    sysmsg_uninit();
-    response_ctrl_uninit();
-    event_uninit();
-    tasks_uninit();
-    image_delete(ok_);
+    stop_dialogs();
     log_reset();
 }
 

@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "app/color/look_ctrl.h"
-#include "app/ui/confirm_ctrl.h"
-#include "app/ui/popup.h"
-#include "app/ui/sysmsg.h"
 #include "brenmar/devices/fpga.h"
+#include "dialogs_fixture.h"
 #include "features_fixture.h"
 #include "sim/models/sim_fpga.h"
-#include "widgets_fixture.h"
 
 // A look named `name` of one grade node that lifts the overall luma by
 // `luma` percent; the caller destroys it.
 look_t *grade_look(const char *name, int luma = 40);
+// A look without a name of grade nodes whose overall luma are `lumas`, in
+// order; the caller destroys it.
+look_t *graded_look(const std::vector<int> &lumas);
 
-class looks_fixture : public widgets_fixture
+class looks_fixture : public dialogs_fixture
 {
 protected:
     looks_fixture();
@@ -43,10 +43,6 @@ protected:
     std::string look_name(int slot);
 
     handler_recorder rec_;
-    image_t *ok_ = solid_image(8, 8, 0xffffffff);
-    sysmsg_resources sysmsg_res_{};
-    confirm_ctrl_resources confirm_res_{};
-    popup_resources popup_res_{};
     std::shared_ptr<sim_fpga> fpga_;
     // The screen LUT without a look.
     std::vector<uint8_t> identity_;

@@ -75,6 +75,14 @@ std::vector<uint32_t> widgets_fixture::surface_pixels(SDL_Surface *s)
     return out;
 }
 
+std::vector<widget_t *> widgets_fixture::zorder()
+{
+    std::vector<widget_t *> out;
+    for (linked_node_t *n = widgets_zorder()->head; n; n = n->next)
+        out.push_back(static_cast<widget_t *>(n->data));
+    return out;
+}
+
 std::vector<rect_t> widgets_fixture::dirty() const
 {
     std::vector<rect_t> out;

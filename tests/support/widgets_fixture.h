@@ -37,6 +37,8 @@ protected:
     image_t *image(int w, int h, uint32_t color);
     static std::vector<uint32_t> surface_pixels(SDL_Surface *s);
 
+    // The widgets from bottom to top.
+    static std::vector<widget_t *> zorder();
     // What the next redraw hands to the OSD renderer.
     std::vector<rect_t> dirty() const;
     void redraw() { widgets_redraw(); }

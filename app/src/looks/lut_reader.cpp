@@ -167,27 +167,45 @@ uint64_t div_pow10(uint64_t v, int places)
     return fx_udiv(v, kReciprocal10[p], kPow10[p]);
 }
 
+// A value m / 10^places in 30 fraction bits, q, as a sample: scaled so that
+// the top code of integer data is 1.0, signed and saturated.
+int32_t finish_fixed(uint64_t q, bool negative, int bits)
+{
+    if (bits > 0) {
+        uint64_t top = (uint64_t{1} << bits) - 1;
+        q = (q + top / 2) / top;
+    }
+    if (negative)
+        return q > uint64_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(q));
+    return q > INT32_MAX ? INT32_MAX : static_cast<int32_t>(q);
+}
+
 // A file value in the samples' fixed point (2^30 is 1.0). Values of integer
 // files scale so that their top code, 2^bits - 1, is 1.0: that is what the
 // files of other grading tools and our own exports mean by it.
 int32_t to_fixed(const number &n, int bits)
 {
+    uint64_t q;
+    if (n.mantissa >> 32 == 0 && n.places > 0) {
+        // The usual short number: floor(m 2^30 / 10^places) in one step, the
+        // same as the whole and the fraction apart. The product with the
+        // reciprocal's two halves gives the high word of (m 2^30) r, as
+        // fx_udiv takes it.
+        const auto m = static_cast<uint32_t>(n.mantissa);
+        const fx_reciprocal r = kReciprocal10[n.places];
+        const uint64_t lo = uint64_t{m} * static_cast<uint32_t>(r.m), hi = uint64_t{m} * (r.m >> 32);
+        q = ((hi + (lo >> 32)) >> 2) >> r.shift;
+        return finish_fixed(q, n.negative, bits);
+    }
     uint64_t whole = div_pow10(n.mantissa, n.places);
     uint64_t part = n.mantissa - whole * kPow10[n.places];
-    uint64_t q;
     if (whole >= uint64_t{1} << 33) {
         // Far above 2^31 times the top of any range: saturated below.
         q = static_cast<uint64_t>(INT64_MAX);
     } else {
         q = (whole << 30) + div_pow10(part << 30, n.places);
-        if (bits > 0) {
-            uint64_t top = (uint64_t{1} << bits) - 1;
-            q = (q + top / 2) / top;
-        }
     }
-    if (n.negative)
-        return q > uint64_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(q));
-    return q > INT32_MAX ? INT32_MAX : static_cast<int32_t>(q);
+    return finish_fixed(q, n.negative, bits);
 }
 
 // One pass over the file: tokenises lines, classifies them and, in the
@@ -229,7 +247,7 @@ public:
         size_t i = 0;
         while (i < len && !failed_) {
             if (col_ == 0) {
-                size_t used = plain_data_line(p + i, len - i);
+                size_t used = store_ ? plain_data_line<true>(p + i, len - i) : plain_data_line<false>(p + i, len - i);
                 if (used) {
                     i += used;
                     continue;
@@ -556,30 +574,48 @@ private:
     // tab or a line end inside the chunk; false leaves it to the general
     // path. The integer part is kept short enough that no mantissa can
     // overflow, so this path never has to fail the file.
-    static bool plain_number(const uint8_t *p, size_t len, size_t *i, number *out)
+    //
+    // The first nine digits accumulate in 32 bits, one multiply-add on the
+    // unit, and only longer mantissas go on in 64. The first reading does
+    // not keep fraction digits (Keep false): of a number with a point it
+    // only needs to know that it has one.
+    template <bool Keep> static bool plain_number(const uint8_t *p, size_t len, size_t *i, number *out)
     {
         constexpr int kMaxIntDigits = 10;
         size_t j = *i;
         number n{};
         if (j < len && (p[j] == '-' || p[j] == '+'))
             n.negative = p[j++] == '-';
+        uint32_t narrow = 0;
+        uint64_t wide = 0;
+        int kept = 0;
+        auto keep = [&](unsigned d) {
+            if (kept < 9)
+                narrow = narrow * 10 + d;
+            else if (kept == 9)
+                wide = uint64_t{narrow} * 10 + d;
+            else
+                wide = wide * 10 + d;
+            kept++;
+        };
         int digits = 0;
         for (; j < len && is_digit(p[j]); j++, digits++) {
             if (digits == kMaxIntDigits)
                 return false;
-            n.mantissa = n.mantissa * 10 + (p[j] - '0');
+            keep(p[j] - '0');
         }
         if (j < len && p[j] == '.') {
             n.fractional = true;
             for (j++; j < len && is_digit(p[j]); j++, digits++) {
-                if (n.places < kMaxPlaces) {
-                    n.mantissa = n.mantissa * 10 + (p[j] - '0');
+                if (Keep && n.places < kMaxPlaces) {
+                    keep(p[j] - '0');
                     n.places++;
                 }
             }
         }
         if (digits == 0 || j >= len || !(is_blank(p[j]) || kClass.c[p[j]] == C_EOL))
             return false;
+        n.mantissa = kept > 9 ? wide : narrow;
         *i = j;
         *out = n;
         return true;
@@ -595,13 +631,13 @@ private:
     // general path fills afresh from the line start when this one gives up.
     // A line of plain numbers matches no keyword (even "3DMESH" needs its
     // letters), so they only need counting.
-    size_t plain_data_line(const uint8_t *p, size_t len)
+    template <bool Keep> size_t plain_data_line(const uint8_t *p, size_t len)
     {
         size_t i = 0;
         for (int k = 0; k < 3; k++) {
             while (i < len && is_blank(p[i]))
                 i++;
-            if (!plain_number(p, len, &i, &line_nums_[k]))
+            if (!plain_number<Keep>(p, len, &i, &line_nums_[k]))
                 return 0;
         }
         while (i < len && is_blank(p[i]))

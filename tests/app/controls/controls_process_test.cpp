@@ -1,17 +1,20 @@
 // kt9_app on the simulator driven through its event pipe and control
-// channel: a factory reset answered with "Previous" leaves the
-// configuration file as it was, the lock swallows the wheel and says
-// "Locked", the tally input draws the red frame and lights the LED, and
-// "exit" ends the program even while it is locked.
+// channel as a user at the unit would: a factory reset answered with
+// "Previous" leaves the configuration file as it was, the tally input draws
+// the red frame and lights the LED, the lock swallows the wheel and says
+// "Locked", a smart key captures a still to the SD card, and the firmware
+// update reached through the main menu asks with the bundle's versions,
+// writes the upgrade request and reboots. "exit" ends the program even
+// while it is locked.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
-#include "app_process.h"
+#include "app_session.h"
+#include "fixture_tools.h"
 #include "sim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,74 +26,162 @@ namespace
 // happen, or in which it has had the chance to.
 void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool is_red(uint32_t p) { return ((p >> 16) & 0xff) > 0xc0 && ((p >> 8) & 0xff) < 0x40 && (p & 0xff) < 0x40; }
-
 // The tally frame: red along the top and left edges of the panel.
 bool tally_frame(const panel_shot &s)
 {
-    return s.count(0, 0, s.w, 4, is_red) > s.w / 2 && s.count(0, 100, 4, 700, is_red) > 500;
+    return s.count(0, 0, s.w, 4, 0xff0000, 0x3f) > s.w / 2 && s.count(0, 100, 4, 700, 0xff0000, 0x3f) > 500;
 }
 
-TEST(controls_process_test, ResetLockAndTallyOnTheRunningMonitor)
-{
-    temp_dir dir;
-    // A first start (on a monitor of its own) writes the whole
-    // configuration; the user's settings are then one changed line in it.
-    const std::string first_root = dir.path() + "/first";
-    fs::create_directories(first_root + "/.sim");
-    {
-        app_process first(KT9_APP_PATH, first_root);
-        ASSERT_TRUE(first.start());
-        for (int i = 0; i < 100 && !fs::exists(first_root + "/media/flash/kt9.cnf"); ++i)
-            wait_ms(100);
-        ASSERT_EQ(first.stop().status, 0);
-    }
-    const std::string root = dir.path() + "/root";
-    fs::create_directories(root + "/.sim");
-    fs::create_directories(root + "/media/flash");
-    std::string config = read_host_file(first_root + "/media/flash/kt9.cnf");
-    const size_t at = config.find("opt.battery_meter.on: 0");
-    ASSERT_NE(at, std::string::npos) << config;
-    config.replace(at, 23, "opt.battery_meter.on: 1");
-    std::ofstream(root + "/media/flash/kt9.cnf") << config;
+// The "Locked" notice: its white padlock in the middle of the screen.
+bool padlock(const panel_shot &s) { return s.count(614, 342, 666, 410, 0xffffff, 8) > 2000; }
 
-    app_process app(KT9_APP_PATH, root, {}, {"--console", "-d"});
-    ASSERT_TRUE(app.start());
+// An update bundle whose version blob says "2.0|y", made with dtc.
+std::string bundle_2_0(const std::string &dir)
+{
+    const std::string inner =
+        dtc_blob(dir, "inner.dtb", "/dts-v1/;\n/ {\n    version_blob { data = [32 2e 30 7c 79]; };\n};\n");
+    write_host_file(dir + "/inner.bin", inner);
+    return dtc_blob(dir, "outer.dtb", "/dts-v1/;\n/ {\n    update_bundle { data = /incbin/(\"inner.bin\"); };\n};\n");
+}
+
+class controls_process_test : public ::testing::Test
+{
+protected:
+    // One event; a pause lets the main loop take it before the next.
+    void input(const std::string &name, int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_TRUE(app_.event(name)) << name;
+            wait_ms(250);
+        }
+    }
+    // The configuration a first start writes, with the user's one change.
+    std::string user_config()
+    {
+        app_session first;
+        EXPECT_TRUE(first.start({"--console"}));
+        for (int i = 0; i < 100 && !fs::exists(first.host("/media/flash/kt9.cnf")); ++i)
+            wait_ms(100);
+        EXPECT_EQ(first.stop().status, 0);
+        std::string config = first.read_unit_file("/media/flash/kt9.cnf");
+        const size_t at = config.find("opt.battery_meter.on: 0");
+        EXPECT_NE(at, std::string::npos) << config;
+        if (at != std::string::npos)
+            config.replace(at, 23, "opt.battery_meter.on: 1");
+        return config;
+    }
+
+    app_session app_;
+};
+
+TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor)
+{
+    KT9_REQUIRE_TOOL(kDtcPath, "device-tree-compiler");
+    temp_dir work;
+    const std::string bundle = bundle_2_0(work.path());
+    ASSERT_FALSE(bundle.empty());
+    const std::string config = user_config();
+    app_.write_unit_file("/media/flash/kt9.cnf", config);
+    app_.write_unit_file("/etc/kt9-version", "1.4|x\n");
+    app_.write_unit_file("/var/tmp/usb/kt9-update.bin", bundle);
+    ASSERT_TRUE(app_.start({"--console", "--nofadeout", "-d"})) << app_.log();
     // Start-up is over once the chip is told so; the main loop follows.
-    ASSERT_NE(app.control("msp430", "booting: no").find("leds: 00"), std::string::npos);
+    ASSERT_NE(app_.ask("msp430", "booting: no").find("leds: 00"), std::string::npos);
     wait_ms(1000);
-    const std::string before = read_host_file(root + "/media/flash/kt9.cnf");
+    const std::string before = app_.read_unit_file("/media/flash/kt9.cnf");
     ASSERT_EQ(before, config);
 
     // Factory reset, then "Previous" (the default option).
-    app.control("factory-reset", "");
-    wait_ms(500);
-    app.control("wheel push", "");
-    app.control("wheel release", "");
+    app_.ask("factory-reset");
+    ASSERT_TRUE(app_.wait_for_log("confirm_ctrl: presenting \"Factory Reset\"")) << app_.log();
+    app_.ask("wheel push");
+    app_.ask("wheel release");
     wait_ms(3500);
-    EXPECT_EQ(read_host_file(root + "/media/flash/kt9.cnf"), before);
+    EXPECT_EQ(app_.read_unit_file("/media/flash/kt9.cnf"), before);
 
     // Tally on: the frame and the LED.
-    app.control("tally 1", "");
+    app_.ask("tally 1");
     panel_shot shot;
-    EXPECT_TRUE(app.screen_until(tally_frame, &shot));
-    EXPECT_NE(app.control("msp430", "leds: 04").find("leds: 04"), std::string::npos);
+    EXPECT_TRUE(app_.screenshot_until(tally_frame, &shot));
+    EXPECT_NE(app_.ask("msp430", "leds: 04").find("leds: 04"), std::string::npos);
+    app_.ask("tally 0");
 
-    // Locked: the wheel is swallowed and the notice shows.
-    app.control("lock 1", "");
+    // Locked: the notice shows, and the wheel is swallowed (it would open
+    // the smart keys) while the notice is put up again.
+    app_.ask("lock 1");
+    ASSERT_TRUE(app_.wait_for_log("lock-ctrl: locked\n")) << app_.log();
+    EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
+    app_.ask("wheel right");
     wait_ms(500);
-    app.control("wheel right", "");
-    wait_ms(300);
-    // Exit is no user input: it ends the program even now.
-    process_result r = app.stop();
-    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
+    EXPECT_EQ(app_.log().find("menu: set active controller: smart"), std::string::npos);
+    app_.ask("lock 0");
+    ASSERT_TRUE(app_.wait_for_log("lock-ctrl: unlocked\n")) << app_.log();
+
+    // Capture: the card in, the smart keys opened by the wheel, the second
+    // page, and its fifth key ("Image Capture", key 13 of the defaults).
+    app_.ask("sdcard insert");
+    ASSERT_FALSE(app_.ask("state", "/media/sdcard").empty()) << "the card is mounted";
+    input("scroll-right");
+    ASSERT_TRUE(app_.wait_for_log("menu: set active controller: smart")) << app_.log();
+    input("scroll-right");
+    ASSERT_TRUE(app_.wait_for_log("menu-smart: advanced to page: 2")) << app_.log();
+    input("button-5-press");
+    input("button-5-release");
+    ASSERT_TRUE(app_.wait_for_log("executing action 'image_capture'")) << app_.log();
+    ASSERT_TRUE(app_.wait_for_log("image-save: save time")) << app_.log();
+    const std::string jpeg = read_host_file(app_.host("/.sim/sdcard/Image-1.jpg"));
+    ASSERT_GT(jpeg.size(), 1000u);
+    EXPECT_EQ(jpeg.substr(0, 2), "\xff\xd8");
+    EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xff\xd9");
+    EXPECT_FALSE(fs::exists(app_.host("/.sim/sdcard/Image-1.jpg.tmp")));
+
+    // The update: the wheel's release opens the main menu; Settings is the
+    // seventh section, Firmware the sixth row, then Update and Execute.
+    input("release");
+    ASSERT_TRUE(app_.wait_for_log("menu: set active controller: main_menu")) << app_.log();
+    input("scroll-right", 6);
+    input("release");
+    input("scroll-right", 5);
+    input("release");
+    input("scroll-right");
+    input("release");
+    input("release");
+    EXPECT_TRUE(app_.wait_for_log("confirm_ctrl: presenting \"Upgrade Firmware\": \"Source: USB\nFile: "
+                                  "kt9-update.bin\n\nUpgrade from: 1.4\n\nUpgrade to: 2.0\"\n"))
+        << app_.log();
+    EXPECT_EQ(read_host_file(app_.host("/.sim/mtd3.bin")).substr(0, 8).find("upgrade"), std::string::npos)
+        << "nothing is requested while asking";
+    // "Cancel" is the default; one turn to the right chooses "Upgrade".
+    input("scroll-right");
+    input("push");
+    input("release");
+    // The request goes to the flag partition and the unit reboots 2 s later.
+    EXPECT_TRUE(app_.wait_for_log("rebooting...")) << app_.log();
+    for (int i = 0; i < 600 && app_.running(); ++i)
+        wait_ms(100);
+    process_result r = app_.stop();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_host_file(app_.host("/.sim/mtd3.bin")).substr(0, 8), "upgrade\n");
+    EXPECT_NE(read_host_file(app_.host("/.sim/journal")).find("spawn reboot"), std::string::npos);
     const std::string log = r.out + r.err;
-    EXPECT_NE(log.find("confirm_ctrl: presenting \"Factory Reset\""), std::string::npos) << log;
-    EXPECT_NE(log.find("lock-ctrl: locked\n"), std::string::npos) << log;
     EXPECT_NE(log.find("KT9 app all done"), std::string::npos) << log;
     // The settings survived the whole run.
-    const std::string after = read_host_file(root + "/media/flash/kt9.cnf");
+    const std::string after = app_.read_unit_file("/media/flash/kt9.cnf");
     EXPECT_NE(after.find("opt.battery_meter.on: 1"), std::string::npos) << after;
+}
+
+// Exit is no user input: it ends the program even while it is locked.
+TEST_F(controls_process_test, ExitEndsTheProgramWhileLocked)
+{
+    ASSERT_TRUE(app_.start({"--console", "-d"})) << app_.log();
+    app_.ask("lock 1");
+    ASSERT_TRUE(app_.wait_for_log("lock-ctrl: locked\n")) << app_.log();
+    app_.ask("wheel right");
+    wait_ms(300);
+    process_result r = app_.stop();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE((r.out + r.err).find("KT9 app all done"), std::string::npos) << r.out + r.err;
 }
 
 } // namespace

@@ -47,9 +47,7 @@ protected:
     {
         ASSERT_EQ(look_ctrl_init(), 0);
         ASSERT_EQ(lookstat_ctrl_init(res ? res : &res_), 0);
-        std::vector<widget_t *> all;
-        for (linked_node_t *n = widgets_zorder()->head; n; n = n->next)
-            all.push_back(static_cast<widget_t *>(n->data));
+        const std::vector<widget_t *> all = zorder();
         ASSERT_GE(all.size(), 5u);
         badge_.assign(all.end() - 5, all.end());
     }

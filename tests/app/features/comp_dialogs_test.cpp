@@ -17,25 +17,19 @@
 #include "app/ui/sysmsg.h"
 #include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
+#include "dialogs_fixture.h"
 #include "sim/models/sim_sdcard.h"
-#include "widgets_fixture.h"
 
 namespace
 {
 
-class comp_dialogs_test : public widgets_fixture
+class comp_dialogs_test : public dialogs_fixture
 {
 protected:
-    comp_dialogs_test() : widgets_fixture(1280, 800)
+    comp_dialogs_test()
     {
         log_level_enable(LOG_dbg);
-        tasks_init();
-        event_init();
-        response_ctrl_init();
-        sysmsg_res_ = {mono(20), mono(30), image_};
-        sysmsg_init(&sysmsg_res_);
-        confirm_res_ = {mono(24), mono(20), mono(20), 0xff20a200};
-        confirm_ctrl_init(&confirm_res_);
+        start_dialogs(false);
         config_ctrl_init("/media/flash/kt9.cnf");
         config_def_init_for_model(HW_MODEL_HB);
         config_ctrl_restore_defaults(0);
@@ -46,12 +40,7 @@ protected:
         compctrl_uninit();
         comp_handlers_reset();
         config_ctrl_uninit();
-        confirm_ctrl_uninit();
-        sysmsg_uninit();
-        response_ctrl_uninit();
-        event_uninit();
-        tasks_uninit();
-        image_delete(image_);
+        stop_dialogs();
         log_reset();
     }
     int run(const char *name) { return compctrl_exec_action(compctrl_find_action(name)); }
@@ -75,10 +64,6 @@ protected:
         ASSERT_TRUE(sim_sdcard_insert(sim()));
         ASSERT_EQ(mount_sdcard(), 0);
     }
-
-    image_t *image_ = solid_image(8, 8, 0xffffffff);
-    sysmsg_resources sysmsg_res_{};
-    confirm_ctrl_resources confirm_res_{};
 };
 
 TEST_F(comp_dialogs_test, FactoryResetAsksFirst)

@@ -12,6 +12,7 @@
 #include "app/menus/main_menu.h"
 #include "app/menus/menus_peers.h"
 #include "menus_fixture.h"
+#include "smart_menu_stub.h"
 
 namespace
 {
@@ -28,29 +29,16 @@ int assign(int index, const smart_link_t *link)
 void flash(int index) { calls.push_back("flash " + std::to_string(index)); }
 void page(int) {}
 void highlight(int, int) {}
-int key(const struct event *e)
-{
-    if (e->type >= EVENT_BUTTON_1_PRESS && e->type <= EVENT_BUTTON_8_PRESS)
-        return e->type - EVENT_BUTTON_1_PRESS;
-    return e->type >= EVENT_BUTTON_1_RELEASE && e->type <= EVENT_BUTTON_8_RELEASE ? e->type - EVENT_BUTTON_1_RELEASE
-                                                                                  : -1;
-}
 void update() {}
-const menus_smart_ops_t kSmart = {set_mode, target, count, assign, flash, page, highlight, key, update, nullptr};
-
-int smart_init() { return 0; }
-void smart_nothing() {}
-int smart_handle(const struct event *) { return 1; }
-menu_controller_t fake_smart = {"smart",       "Smart Keys",  smart_init, smart_nothing, smart_nothing,
-                                smart_nothing, smart_nothing, nullptr,    nullptr,       nullptr,
-                                smart_handle,  nullptr,       nullptr,    nullptr};
+const menus_smart_ops_t kSmart = {set_mode, target, count, assign, flash, page, highlight, smart_menu_stub_key,
+                                  update,   nullptr};
 
 class edit_menu_test : public menus_fixture
 {
 protected:
     ~edit_menu_test() override
     {
-        menu_unregister_controller(&fake_smart);
+        menu_unregister_controller(&smart_menu_stub);
         menus_set_smart_ops(nullptr);
     }
     // The edit page of one function, opened as the main menu would.
@@ -166,7 +154,7 @@ TEST_F(edit_menu_test, AssignmentReturnsWhereItWasEntered)
 {
     start();
     menus_set_smart_ops(&kSmart);
-    menu_register_controller(&fake_smart);
+    menu_register_controller(&smart_menu_stub);
 
     // From the main menu's hold: a wheel release goes back to the main menu.
     edit("waveform");

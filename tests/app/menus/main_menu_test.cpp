@@ -11,6 +11,7 @@
 #include "app/menus/main_menu_sources.h"
 #include "app/menus/menus_peers.h"
 #include "menus_fixture.h"
+#include "smart_menu_stub.h"
 #include "widget_probe.h"
 
 namespace
@@ -33,24 +34,9 @@ int fake_assign(int index, const smart_link_t *link)
 void fake_flash(int index) { smart_calls.push_back("flash " + std::to_string(index)); }
 void fake_page(int forward) { smart_calls.push_back(forward ? "page +" : "page -"); }
 void fake_highlight(int, int) {}
-int fake_key(const struct event *e)
-{
-    if (e->type >= EVENT_BUTTON_1_PRESS && e->type <= EVENT_BUTTON_8_PRESS)
-        return e->type - EVENT_BUTTON_1_PRESS;
-    if (e->type >= EVENT_BUTTON_1_RELEASE && e->type <= EVENT_BUTTON_8_RELEASE)
-        return e->type - EVENT_BUTTON_1_RELEASE;
-    return -1;
-}
 void fake_update() {}
-const menus_smart_ops_t kFakeSmart = {fake_set_mode, fake_target,    fake_count, fake_assign, fake_flash,
-                                      fake_page,     fake_highlight, fake_key,   fake_update, nullptr};
-
-int smart_init() { return 0; }
-void smart_nothing() {}
-int smart_handle(const struct event *) { return 1; }
-menu_controller_t fake_smart = {"smart",       "Smart Keys",  smart_init, smart_nothing, smart_nothing,
-                                smart_nothing, smart_nothing, nullptr,    nullptr,       nullptr,
-                                smart_handle,  nullptr,       nullptr,    nullptr};
+const menus_smart_ops_t kFakeSmart = {fake_set_mode, fake_target,    fake_count,          fake_assign, fake_flash,
+                                      fake_page,     fake_highlight, smart_menu_stub_key, fake_update, nullptr};
 
 class main_menu_test : public menus_fixture
 {
@@ -289,7 +275,7 @@ TEST_F(main_menu_test, HoldingAMenuPointBindsItToTheReleasedKeyOnly)
 {
     open();
     menus_set_smart_ops(&kFakeSmart);
-    menu_register_controller(&fake_smart);
+    menu_register_controller(&smart_menu_stub);
     scroll(10);
     scroll(-1);
     ASSERT_EQ(focus(), "Settings");
@@ -311,7 +297,7 @@ TEST_F(main_menu_test, HoldingAMenuPointBindsItToTheReleasedKeyOnly)
     offer(EVENT_BUTTON_5_RELEASE);
     EXPECT_EQ(smart_calls, (std::vector<std::string>{"assign 4 menu activefunc", "mode 0", "flash 4"}));
     EXPECT_EQ(active_uid(), "smart");
-    menu_unregister_controller(&fake_smart);
+    menu_unregister_controller(&smart_menu_stub);
 }
 
 TEST_F(main_menu_test, ARebuildKeepsTheFocusedOption)

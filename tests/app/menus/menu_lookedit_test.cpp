@@ -21,21 +21,6 @@
 namespace
 {
 
-// A look of grade nodes whose overall luma are the given values.
-look_t *graded(const std::vector<int> &lumas)
-{
-    look_t *look = look_new();
-    for (int luma : lumas) {
-        look_node_t *node = look_node_new(LOOK_NODE_GRADE);
-        auto *g = look_gradenode_new();
-        g->overall.luma = luma;
-        node->payload = g;
-        node->enabled = 1;
-        linked_list_append(look->nodes, node);
-    }
-    return look;
-}
-
 class lookedit_test : public look_menus_fixture
 {
 protected:
@@ -43,7 +28,7 @@ protected:
 
     void put_on_screen(const std::vector<int> &lumas)
     {
-        look_t *look = graded(lumas);
+        look_t *look = graded_look(lumas);
         look_ctrl_set_look(LOOK_TARGET_SCREEN, look);
         look_destroy(look);
     }

@@ -57,9 +57,8 @@ protected:
     void start(hw_model model = HW_MODEL_UNKNOWN, int dev_mode = 0)
     {
         ASSERT_EQ(sim().chdir("/kt9/app"), 0);
-        const uint8_t bits[] = {0, 0x20, 0x40, 0x80};
         if (auto chip = sim_msp430_get(sim()))
-            chip->set_panel(bits[model]);
+            chip->set_panel(panel_bits(model));
         ASSERT_EQ(msp430_init(), 0);
         tasks_init();
         response_ctrl_init();

@@ -17,51 +17,25 @@
 #include "app/ui/widgets/widget_button.h"
 #include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
-#include "widgets_fixture.h"
+#include "dialogs_fixture.h"
 
 namespace
 {
 
 std::vector<std::string> calls;
 
-class gui_dialogs_test : public widgets_fixture
+class gui_dialogs_test : public dialogs_fixture
 {
 protected:
-    gui_dialogs_test() : widgets_fixture(1280, 800)
+    gui_dialogs_test()
     {
         calls.clear();
-        tasks_init();
-        event_init();
-        response_ctrl_init();
-        res_ = {mono(20), mono(30), image_};
-        sysmsg_init(&res_);
-        confirm_res_ = {mono(24), mono(20), mono(20), 0xff20a200};
-        confirm_ctrl_init(&confirm_res_);
-        popup_res_ = {mono(30)};
-        popup_init(&popup_res_);
-    }
-    ~gui_dialogs_test() override
-    {
-        popup_uninit();
-        confirm_ctrl_uninit();
-        sysmsg_uninit();
-        response_ctrl_uninit();
-        event_uninit();
-        tasks_uninit();
-        image_delete(image_);
+        start_dialogs();
     }
     int offer(enum event_type type)
     {
         struct event e = {EVENT_CATEGORY_USER_INPUT, type, 0, 0};
         return response_ctrl_process_event(&e);
-    }
-    // The widgets from bottom to top.
-    static std::vector<widget_t *> zorder()
-    {
-        std::vector<widget_t *> out;
-        for (linked_node_t *n = widgets_zorder()->head; n; n = n->next)
-            out.push_back(static_cast<widget_t *>(n->data));
-        return out;
     }
     // The top `n` widgets, bottom first.
     static std::vector<widget_t *> top(size_t n)
@@ -76,11 +50,6 @@ protected:
                 return e->w;
         return 0;
     }
-
-    image_t *image_ = solid_image(8, 8, 0xffffffff);
-    sysmsg_resources res_{};
-    confirm_ctrl_resources confirm_res_{};
-    popup_resources popup_res_{};
 };
 
 // ---- system messages ----
