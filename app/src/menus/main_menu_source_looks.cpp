@@ -179,8 +179,11 @@ main_menu_source_t *sources[2];
 void stores_changed(void *user)
 {
     auto *source = static_cast<main_menu_source_t *>(user);
-    for (auto &list : priv_of(source)->columns)
-        list.clear();
+    // The rebuild finds the focus again by the id of the option it points
+    // at, so the old options live until it has done so.
+    std::vector<std::unique_ptr<looks_option>> old[2];
+    for (int column = 0; column < 2; ++column)
+        old[column].swap(priv_of(source)->columns[column]);
     looks_source_fill(source);
     main_menu_source_rebuild(source);
 }

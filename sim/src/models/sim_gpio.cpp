@@ -13,7 +13,11 @@ namespace
 class value_file final : public sim_open_file
 {
 public:
-    explicit value_file(std::shared_ptr<sim_gpio_line> line) : line_(std::move(line)), seen_(line_->events()) {}
+    // As sysfs does, a value file not yet read reports an edge at once: a
+    // program that opens it while the line is already high (input that
+    // arrived before it started) must still read it, or it would wait for
+    // an edge that never comes.
+    explicit value_file(std::shared_ptr<sim_gpio_line> line) : line_(std::move(line)), seen_(line_->events() - 1) {}
 
     ssize_t read(void *buf, size_t len) override
     {

@@ -8,16 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app_session.h"
+#include "driven_app.h"
 #include "look_files.h"
 
 namespace fs = std::filesystem;
@@ -25,99 +21,21 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr int kWaitMs = 30000;
-
-class look_menus_process_test : public ::testing::Test
+class look_menus_process_test : public ::testing::Test, protected driven_app
 {
 protected:
-    void TearDown() override
-    {
-        if (app_.running())
-            app_.stop(kWaitMs);
-    }
-
-    // A step that does not come about ends the test with the log, rather
-    // than letting every later wait run into its limit.
-    void require(bool ok, const std::string &what)
-    {
-        if (!ok)
-            throw std::runtime_error(what + "\n--- log ---\n" + app_.log());
-    }
-    void start() { require(app_.start({"--console", "--nofadeout", "--debug"}), "the program starts"); }
-    void card_file(const std::string &name, const std::string &content)
-    {
-        fs::create_directories(fs::path(card(name)).parent_path());
-        std::ofstream(card(name), std::ios::binary) << content;
-    }
-    void insert_card()
-    {
-        app_.ask("sdcard insert");
-        require(!app_.ask("state", "/media/sdcard", kWaitMs).empty(), "the card is mounted");
-    }
-    // One event through the pipe, taken by the main loop before the next:
-    // the program keeps only the first line of a read.
-    void input(const std::string &name, int times = 1)
-    {
-        for (int i = 0; i < times; ++i) {
-            require(app_.event(name), "the event pipe takes " + name);
-            require(app_.wait_for_log("event: user-input: ", ++inputs_, kWaitMs), "the program reads " + name);
-        }
-    }
-    // Input given while a system message shows ("Loading look...",
-    // "Saving look...") is dropped. A system event is handled only after
-    // the task that clears the message, so the next input after it is seen.
-    void message_gone()
-    {
-        require(app_.event("tally-change"), "the event pipe takes tally-change");
-        require(app_.wait_for_log("event: expansion-detect: tally-change", ++system_events_, kWaitMs),
-                "the program reads tally-change");
-    }
-    void wait_log(const std::string &text, int count = 1)
-    {
-        require(app_.wait_for_log(text, count, kWaitMs), "the log shows: " + text);
-    }
-    void controller(const std::string &uid, int count = 1)
-    {
-        wait_log("menu: set active controller: " + uid + "\n", count);
-    }
-    // A whole press of the wheel. Where a menu had a hold running when a
-    // dialog took over, only the next push clears what that hold left, so
-    // a bare release there would be taken as the end of the hold. A dialog
-    // likewise chooses only on the release of a push it saw.
-    void press()
-    {
-        input("push");
-        input("release");
-    }
-    // Holds the wheel until `dialog` is presented, then lets go.
-    void hold_until(const std::string &dialog, int count = 1)
-    {
-        input("push");
-        wait_log("confirm_ctrl: presenting \"" + dialog + "\"", count);
-        input("release");
-    }
-
     // The FPGA's line for one LUT table ("fpga: lut N: size, crc32 ...").
     std::string lut(int sel)
     {
-        const std::string all = app_.ask("fpga", "fpga: lut 3:", kWaitMs);
+        const std::string all = session().ask("fpga", "fpga: lut 3:", wait_ms());
         const std::string key = "fpga: lut " + std::to_string(sel) + ":";
         const size_t at = all.find(key);
         return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
     }
     std::string lut_becomes(int sel, const std::string &crc_line, bool equal)
     {
-        std::string now;
-        for (int waited = 0; waited < kWaitMs; waited += 50) {
-            now = lut(sel);
-            if ((now == crc_line) == equal)
-                return now;
-            pause(50);
-        }
-        require(false, "lut " + std::to_string(sel) + (equal ? " back to " : " away from ") + crc_line);
-        return now;
+        return poll([&] { return lut(sel); }, crc_line, equal, "the FPGA's LUT " + std::to_string(sel));
     }
-    std::string fpga() { return app_.ask("fpga", "fpga: bridge", kWaitMs); }
     // The LUT-bypass mask the FPGA applies (its size and checksum), or ""
     // while bypass is off.
     std::string applied_mask()
@@ -132,55 +50,17 @@ protected:
     }
     std::string mask_becomes(const std::string &mask, bool equal)
     {
-        std::string now;
-        for (int waited = 0; waited < kWaitMs; waited += 50) {
-            now = applied_mask();
-            if ((now == mask) == equal)
-                return now;
-            pause(50);
-        }
-        require(false, std::string("the applied mask ") + (equal ? "back to " : "away from ") + mask);
-        return now;
+        return poll([&] { return applied_mask(); }, mask, equal, "the applied bypass mask");
     }
 
-    // kt9.cnf once it holds every line (the store thread writes it every
-    // 2 s or so).
-    std::string cnf_with(const std::vector<std::string> &lines)
-    {
-        std::string cnf;
-        for (int waited = 0; waited < kWaitMs; waited += 100) {
-            cnf = app_.read_unit_file("/media/flash/kt9.cnf");
-            bool all = true;
-            for (const auto &l : lines)
-                all = all && cnf.find(l + "\n") != std::string::npos;
-            if (all)
-                return cnf;
-            pause(100);
-        }
-        require(false, "kt9.cnf holds " + lines.front() + "...\n" + cnf);
-        return cnf;
-    }
-    // Host paths of a file of the flash and of the card.
-    std::string flash(const std::string &name) const { return app_.host("/media/flash/" + name); }
-    std::string card(const std::string &name) const { return app_.root() + "/.sim/sdcard/" + name; }
+    // Host path of a file of the flash.
+    std::string flash(const std::string &name) { return session().host("/media/flash/" + name); }
     void wait_file(const std::string &host_path, bool present)
     {
-        for (int waited = 0; waited < kWaitMs && fs::exists(host_path) != present; waited += 50)
+        for (int waited = 0; waited < wait_ms() && fs::exists(host_path) != present; waited += 50)
             pause(50);
         require(fs::exists(host_path) == present, host_path + (present ? " appears" : " goes"));
     }
-    void keep_picture(const std::string &name)
-    {
-        panel_shot shot;
-        require(app_.screenshot("/tmp/" + name, &shot), "a screenshot " + name);
-        fs::create_directories(KT9_GALLERY_DIR);
-        fs::copy_file(app_.host("/tmp/" + name), std::string(KT9_GALLERY_DIR) + "/" + name,
-                      fs::copy_options::overwrite_existing);
-    }
-    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-    app_session app_;
-    int inputs_ = 0, system_events_ = 0;
 };
 
 // Main menu: Input is focused when it opens; Look is three sections to the
@@ -208,7 +88,7 @@ TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
     const std::string loaded = lut_becomes(0, identity, false);
     message_gone();
     EXPECT_NE(loaded.find(": 3281 bytes,"), std::string::npos) << loaded;
-    keep_picture("lookload-process-preview.png");
+    keep_picture("lookload-process-preview.png", KT9_GALLERY_DIR);
     cnf_with({"look.screen.path: 'sdcard/Warm.cube'", "look.screen.type: 'lut'", "look.screen.set: 1",
               "look.screen.enabled: 1", "look.screen.unsaved: 0"});
 
@@ -240,17 +120,17 @@ TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
     hold_until("Delete Look?");
     input("scroll-left"); // Cancel keeps it
     press();
-    EXPECT_TRUE(fs::exists(flash("looks/copied/Warm.cube")));
     hold_until("Delete Look?", 2);
+    EXPECT_TRUE(fs::exists(flash("looks/copied/Warm.cube"))) << "Cancel deleted nothing";
     press();
     wait_file(flash("looks/copied/Warm.cube"), false);
     hold_until("Delete Look?", 3);
     press();
     wait_file(flash("looks/copied/Warm_1.cube"), false);
-    keep_picture("lookload-process-empty.png");
+    keep_picture("lookload-process-empty.png", KT9_GALLERY_DIR);
     EXPECT_EQ(read_host_file(card("Warm.cube")), warm) << "the card's own file stays";
 
-    EXPECT_EQ(app_.stop(kWaitMs).status, 0);
+    EXPECT_EQ(stop(), 0);
 }
 
 // The nodes of a native look file ("bRML"): each node's letter and body.
@@ -312,7 +192,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("scroll-right");   // Edit
     input("release");
     controller("lookedit_menu");
-    keep_picture("lookedit-process.png");
+    keep_picture("lookedit-process.png", KT9_GALLERY_DIR);
 
     // "Add Correction", "Open Look Designer": the editor's controls keep
     // the picture ungraded under them.
@@ -343,7 +223,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     cnf_with({"look.screen.unsaved: 1"});
     // The unsaved look is stored every 2 s or so.
     std::vector<std::pair<char, std::string>> nodes;
-    for (int waited = 0; waited < kWaitMs; waited += 100) {
+    for (int waited = 0; waited < wait_ms(); waited += 100) {
         nodes = look_nodes(read_host_file(flash("looks/unsaved_look")));
         if (nodes.size() == 2 && nodes[1].second.size() == 27 && shadows_hue(nodes[1].second) == 5)
             break;
@@ -356,7 +236,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     const std::string g = nodes[1].second;
     EXPECT_EQ(shadows_hue(g), 5);
     EXPECT_NE(uint8_t(g[3]) | uint8_t(g[4]), 0) << "the shadows' strength";
-    keep_picture("gradeedit-process.png");
+    keep_picture("gradeedit-process.png", KT9_GALLERY_DIR);
 
     // Back to the node list: the look and the grade; the Designer's mask
     // is replaced by one without its controls.
@@ -365,7 +245,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("release");
     controller("lookedit_menu", 2);
     const std::string cleared_mask = mask_becomes(designer_mask, false);
-    keep_picture("lookedit-process-graded.png");
+    keep_picture("lookedit-process-graded.png", KT9_GALLERY_DIR);
 
     // Save with the dialog's defaults: beside the card look.
     input("scroll-right", 12); // Export, the last row
@@ -388,7 +268,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("scroll-right");    // split
     input("release");
     mask_becomes(cleared_mask, false);
-    keep_picture("lookedit-process-split.png");
+    keep_picture("lookedit-process-split.png", KT9_GALLERY_DIR);
     input("release");
     mask_becomes(cleared_mask, true);
 
@@ -397,22 +277,22 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("scroll-right", 12); // Export
     input("release");
     controller("save_menu", 2);
-    keep_picture("export-process.png");
+    keep_picture("export-process.png", KT9_GALLERY_DIR);
     input("scroll-right", 6); // the dialog's Export button
     input("release");
-    wait_log("confirm_ctrl: presenting \"Replace File?\"");
+    dialog("Replace File?");
     press(); // Cancel, the default: back to the dialog
     controller("save_menu", 3);
     EXPECT_EQ(read_host_file(card("Warm.cube")), warm);
     input("scroll-right", 6);
     input("release");
-    wait_log("confirm_ctrl: presenting \"Replace File?\"", 2);
+    dialog("Replace File?", 2);
     input("scroll-right"); // Replace
     press();
     wait_log("sysmsg: info set: 'Exporting look...'");
     const std::string header = "TITLE \"Generated by KT-9\"\nLUT_3D_SIZE 33\n";
     std::string cube;
-    for (int waited = 0; waited < kWaitMs && cube.rfind(header, 0) != 0; waited += 50) {
+    for (int waited = 0; waited < wait_ms() && cube.rfind(header, 0) != 0; waited += 50) {
         pause(50);
         cube = read_host_file(card("Warm.cube"));
     }
@@ -421,15 +301,13 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     EXPECT_EQ(std::count(cube.begin(), cube.end(), '\n'), 2 + 33 * 33 * 33);
 
     // Without a card there is nowhere to export to.
-    app_.ask("sdcard remove");
-    for (int waited = 0; waited < kWaitMs && app_.ask("state").find("/media/sdcard") != std::string::npos; waited += 50)
-        pause(50);
+    remove_card();
     input("scroll-right", 12); // Export
     input("release");
-    wait_log("confirm_ctrl: presenting \"SD Card Required\"");
-    keep_picture("export-process-no-card.png");
+    dialog("SD Card Required");
+    keep_picture("export-process-no-card.png", KT9_GALLERY_DIR);
     press();
-    EXPECT_EQ(app_.stop(kWaitMs).status, 0);
+    EXPECT_EQ(stop(), 0);
 }
 
 } // namespace

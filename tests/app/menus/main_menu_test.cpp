@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/looks/lookstore_ctrl.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/main_menu_sources.h"
 #include "app/menus/menus_peers.h"
@@ -308,6 +309,22 @@ TEST_F(main_menu_test, ARebuildKeepsTheFocusedOption)
     main_menu_request_rebuild();
     EXPECT_EQ(focus(), "input_hdmi");
     EXPECT_EQ(focus_rect().orig.y, 277);
+}
+
+// A look store that changes while a folder of Browse is focused (a look
+// copied into "Stored from SD" from the look load menu) refills the looks
+// source: the focus stays on the same folder.
+TEST_F(main_menu_test, AStoreChangeKeepsTheFocusedLookFolder)
+{
+    open();
+    go_to("look");
+    press(); // Browse
+    press(); // its first folder
+    go_to("internal_copied");
+    for (int i = 0; i < 3; ++i) {
+        lookstore_ctrl_notify("internal_copied");
+        EXPECT_EQ(focus(), "internal_copied");
+    }
 }
 
 TEST_F(main_menu_test, FocusingAnOptionSearchesEverySourceOfThatUid)

@@ -386,6 +386,17 @@ TEST_F(msp430_test, InputsArriveThroughTheInterruptInMapOrder)
     EXPECT_EQ(drain(3), (std::vector<event_type>{EVENT_FACTORY_RESET, EVENT_TALLY_CHANGE, EVENT_LOCK_CHANGE}));
 }
 
+// Input that arrived before the driver started holds the line high, so no
+// edge announces it: the driver still reads it, and later input follows.
+TEST_F(msp430_test, InputPendingBeforeTheStartIsReadAndLaterInputFollows)
+{
+    chip_->press(1);
+    init();
+    EXPECT_EQ(drain(1), (std::vector<event_type>{EVENT_BUTTON_1_PRESS}));
+    chip_->press(2);
+    EXPECT_EQ(drain(1), (std::vector<event_type>{EVENT_BUTTON_2_PRESS}));
+}
+
 TEST_F(msp430_test, QueuedEventsAreStampedAndAnEmptyGetLeavesTheRecord)
 {
     init();

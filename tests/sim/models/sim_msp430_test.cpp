@@ -39,6 +39,8 @@ TEST_F(sim_msp430_test, InterruptLineSignalsEachRisingEdgeLikeSysfs)
     ASSERT_GE(value, 0);
     ASSERT_GE(edge, 0);
 
+    EXPECT_EQ(poll_now(value) & POLLPRI, POLLPRI) << "a value file not read yet reports at once, as sysfs does";
+    EXPECT_EQ(read_value(value), "0\n");
     chip->press(1);
     EXPECT_EQ(poll_now(value) & POLLPRI, 0) << "no events while the edge is 'none'";
     EXPECT_EQ(read_value(value), "1\n");

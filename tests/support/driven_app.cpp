@@ -1,0 +1,120 @@
+#include "driven_app.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+void driven_app::require(bool ok, const std::string &what)
+{
+    if (!ok)
+        throw std::runtime_error(what + "\n--- log ---\n" + app_.log());
+}
+
+void driven_app::start() { require(app_.start({"--console", "--nofadeout", "--debug"}), "the program starts"); }
+
+void driven_app::card_file(const std::string &name, const std::string &content) const
+{
+    fs::create_directories(fs::path(card(name)).parent_path());
+    std::ofstream(card(name), std::ios::binary) << content;
+}
+
+void driven_app::insert_card()
+{
+    app_.ask("sdcard insert");
+    require(!app_.ask("state", "/media/sdcard", wait_ms_).empty(), "the card is mounted");
+}
+
+void driven_app::remove_card()
+{
+    app_.ask("sdcard remove");
+    bool gone = false;
+    for (int waited = 0; waited < wait_ms_ && !gone; waited += 50) {
+        gone = app_.ask("state").find("/media/sdcard") == std::string::npos;
+        if (!gone)
+            pause(50);
+    }
+    require(gone, "the card is unmounted");
+}
+
+void driven_app::input(const std::string &name, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        require(app_.event(name), "the event pipe takes " + name);
+        require(app_.wait_for_log("event: user-input: ", ++inputs_, wait_ms_), "the program reads " + name);
+    }
+}
+
+void driven_app::press()
+{
+    input("push");
+    input("release");
+}
+
+void driven_app::hold_until(const std::string &title, int count)
+{
+    input("push");
+    dialog(title, count);
+    input("release");
+}
+
+void driven_app::message_gone()
+{
+    require(app_.event("tally-change"), "the event pipe takes tally-change");
+    require(app_.wait_for_log("event: expansion-detect: tally-change", ++system_events_, wait_ms_),
+            "the program reads tally-change");
+}
+
+void driven_app::wait_log(const std::string &text, int count)
+{
+    require(app_.wait_for_log(text, count, wait_ms_), "the log shows: " + text);
+}
+
+void driven_app::controller(const std::string &uid, int count)
+{
+    wait_log("menu: set active controller: " + uid + "\n", count);
+}
+
+void driven_app::dialog(const std::string &title, int count)
+{
+    wait_log("confirm_ctrl: presenting \"" + title + "\"", count);
+}
+
+void driven_app::feature(const std::string &line)
+{
+    const std::string answer = app_.ask("features", line + "\n", wait_ms_);
+    require(answer.find(line + "\n") != std::string::npos, "the feature model shows " + line + "\n" + answer);
+}
+
+std::string driven_app::cnf_with(const std::vector<std::string> &lines)
+{
+    std::string cnf;
+    for (int waited = 0; waited < wait_ms_; waited += 100) {
+        cnf = app_.read_unit_file("/media/flash/kt9.cnf");
+        bool all = true;
+        for (const auto &l : lines)
+            all = all && cnf.find(l + "\n") != std::string::npos;
+        if (all)
+            return cnf;
+        pause(100);
+    }
+    require(false, "kt9.cnf holds " + (lines.empty() ? std::string() : lines.front()) + "...\n" + cnf);
+    return cnf;
+}
+
+std::string driven_app::fpga() { return app_.ask("fpga", "fpga: bridge", wait_ms_); }
+
+void driven_app::keep_picture(const std::string &name, const std::string &dir)
+{
+    panel_shot shot;
+    require(app_.screenshot("/tmp/" + name, &shot), "a screenshot " + name);
+    fs::create_directories(dir);
+    fs::copy_file(app_.host("/tmp/" + name), dir + "/" + name, fs::copy_options::overwrite_existing);
+}
+
+int driven_app::stop() { return app_.stop(wait_ms_).status; }
+
+void driven_app::pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
