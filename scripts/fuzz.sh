@@ -7,9 +7,10 @@
 # reproducer in build-fuzz/crashes/<target>/ and fails the run. Keep a
 # reproducer by copying it into the target's corpus folder with a name that
 # says what it shows.
-#   fuzz.sh                  every target, KT9_FUZZ_SECONDS (default 6) each
-#   fuzz.sh target...        only these targets
-#   KT9_FUZZ_SECONDS=N       seconds per target
+#   fuzz.sh                  every target, about a minute in all
+#   fuzz.sh target...        only these targets, the minute shared among them
+#   KT9_FUZZ_TOTAL_SECONDS=N the time shared among the targets (default 60)
+#   KT9_FUZZ_SECONDS=N       N seconds for each target instead
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,7 @@ cd "$(dirname "$0")/.."
 sh scripts/deps.sh clang
 sh scripts/deps.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 
-seconds=${KT9_FUZZ_SECONDS:-6}
+total=${KT9_FUZZ_TOTAL_SECONDS:-60}
 build=build-fuzz
 launcher=""
 command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
@@ -36,8 +37,21 @@ fi
 # shellcheck disable=SC2046
 cmake --build "$build" -j "${KT9_JOBS:-4}" --target $(for t in $targets; do echo "fuzz_$t"; done)
 
+# Each target gets an equal share of what is left of the total, so that
+# libFuzzer's start-up (loading the corpus) and a target that ends early
+# come out of the same minute; every target runs at least a second.
+count=$(echo "$targets" | wc -w)
+began=$(date +%s)
+deadline=$((began + total))
 failed=""
 for t in $targets; do
+  if [ -n "${KT9_FUZZ_SECONDS:-}" ]; then
+    seconds=$KT9_FUZZ_SECONDS
+  else
+    seconds=$(((deadline - $(date +%s)) / count))
+    [ "$seconds" -ge 1 ] || seconds=1
+  fi
+  count=$((count - 1))
   work="$build/corpus/$t"
   crashes="$build/crashes/$t"
   rm -rf "$crashes"
@@ -54,6 +68,7 @@ for t in $targets; do
     failed="$failed $t"
   fi
 done
+echo "fuzz: $(echo "$targets" | wc -w) targets in $(($(date +%s) - began)) s"
 if [ -n "$failed" ]; then
   echo "fuzz: faults in:$failed"
   exit 1

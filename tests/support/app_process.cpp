@@ -55,22 +55,33 @@ bool app_process::start()
 std::string app_process::control(const std::string &command, const std::string &wanted)
 {
     const std::string marker = "> " + command + "\n";
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    // Asked again until the program's state holds the answer. The program
+    // answers once it has carried the command out, which takes as long as it
+    // takes (a sanitizer build on a loaded machine runs many times slower):
+    // a command that went in is waited for, never sent twice, and the whole
+    // is bounded in real time rather than by a count of quick answers.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto in_time = [&] { return std::chrono::steady_clock::now() < give_up; };
+    while (in_time()) {
         const size_t before = read_host_file(root_ + "/.sim/control.out").size();
-        write_line(root_ + "/.sim/control", command);
-        for (int i = 0; i < 50; ++i) {
-            pause_ms(10);
-            const std::string all = read_host_file(root_ + "/.sim/control.out");
-            const size_t at = all.find(marker, before);
-            if (at == std::string::npos)
-                continue;
-            const size_t next = all.find("\n> ", at + marker.size());
-            std::string answer = all.substr(
-                at + marker.size(), next == std::string::npos ? std::string::npos : next + 1 - at - marker.size());
-            if (answer.find(wanted) != std::string::npos)
-                return answer;
-            break;
+        if (!write_line(root_ + "/.sim/control", command)) {
+            pause_ms(50); // the channel is not open yet
+            continue;
         }
+        size_t at = std::string::npos;
+        std::string all;
+        while (at == std::string::npos && in_time()) {
+            pause_ms(10);
+            all = read_host_file(root_ + "/.sim/control.out");
+            at = all.find(marker, before);
+        }
+        if (at == std::string::npos)
+            break;
+        const size_t next = all.find("\n> ", at + marker.size());
+        std::string answer = all.substr(at + marker.size(),
+                                        next == std::string::npos ? std::string::npos : next + 1 - at - marker.size());
+        if (answer.find(wanted) != std::string::npos)
+            return answer;
         pause_ms(50);
     }
     return "";

@@ -34,7 +34,8 @@ public:
     // channel; false when it ended first or they never came.
     bool start();
     // Sends a control command until its answer holds `wanted` (the program
-    // answers in its own time): the answer, or "" when it never did.
+    // answers in its own time): the answer, or "" when it never did within
+    // 60 s.
     std::string control(const std::string &command, const std::string &wanted = "");
     // Takes screenshots until `ok` holds for one (the program draws in its
     // own time); false when none did.

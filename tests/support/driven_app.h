@@ -14,7 +14,10 @@
 class driven_app
 {
 public:
-    explicit driven_app(int wait_ms = 30000) : wait_ms_(wait_ms) {}
+    // As long as the other process tests wait: a 4.6 KB bypass mask crosses
+    // the simulated I2C bus slowly when the armel build runs under
+    // emulation on a busy machine.
+    explicit driven_app(int wait_ms = 60000) : wait_ms_(wait_ms) {}
 
     app_session &session() { return app_; }
     int wait_ms() const { return wait_ms_; }

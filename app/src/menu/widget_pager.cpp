@@ -16,7 +16,7 @@ struct pager_widget {
     uint32_t text_color = 0;
     widget_rects rects;
     element_t *focus_image = nullptr, *focused_image = nullptr, *forward = nullptr, *back = nullptr;
-    element_t *text[2] = {nullptr, nullptr}; // in the text colour, in white
+    row_frame_text text; // white when focused
     int page = 1, count = 1, focused = 0, editing = 0;
 };
 
@@ -29,8 +29,7 @@ void layout(widget_t *widget, pager_widget *p)
 {
     const uint32_t bg = p->focused ? kRowGreen : p->style == 1 ? 0xffffffff : 0xff000000;
     p->rects.set(widget, widget_parts_box(30, 0, kW - 60, kH, 3, bg, p->focused || p->editing ? kRowWhite : kRowGrey));
-    widget_parts_show(p->text[0], !p->focused);
-    widget_parts_show(p->text[1], p->focused);
+    p->text.show(p->focused);
     const bool focused_look = p->focused && !p->editing && p->focused_image;
     widget_parts_show(p->focused_image, focused_look);
     widget_parts_show(p->focus_image, !p->editing && !focused_look);
@@ -44,8 +43,7 @@ void texts(widget_t *widget, pager_widget *p)
     snprintf(text, sizeof(text), "Page %d of %d", p->page, p->count);
     const int x = (kW - widget_parts_text_width(p->font, text)) / 2;
     const int y = widget_parts_center_y(p->font, 0, kH);
-    widget_parts_text(widget, &p->text[0], x, y, 0, p->font, p->text_color, text);
-    widget_parts_text(widget, &p->text[1], x, y, 0, p->font, kRowWhite, text);
+    p->text.set(widget, x, y, 0, p->font, p->text_color, text);
 }
 
 void set_focus(widget_t *widget, int focus)

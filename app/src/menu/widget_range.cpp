@@ -76,11 +76,7 @@ range_widget *range_of(widget_t *widget) { return widget_kind_of<range_widget>(w
 
 void range_layout(widget_t *widget, range_widget *r)
 {
-    const row_frame_look look = row_frame_look_of(r->focused, r->editing);
-    r->rects.set(widget, row_frame_rects(r->skin, look, 0));
-    r->label.show(look == ROW_FRAME_FOCUSED);
-    r->value_text.show(look == ROW_FRAME_EDITING);
-    widget_parts_show(r->focus_image, look == ROW_FRAME_FOCUSED);
+    row_frame_show(widget, &r->rects, r->skin, r->focused, r->editing, r->label, r->value_text, r->focus_image);
     show_slider(r, 36);
 }
 

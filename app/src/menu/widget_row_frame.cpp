@@ -31,6 +31,18 @@ std::vector<widget_rect_spec> row_frame_rects(const row_frame_skin &skin, row_fr
     };
 }
 
+row_frame_look row_frame_show(widget_t *widget, widget_rects *rects, const row_frame_skin &skin, int focused,
+                              int editing, const row_frame_text &label, const row_frame_text &value,
+                              element_t *focus_image)
+{
+    const row_frame_look look = row_frame_look_of(focused, editing);
+    rects->set(widget, row_frame_rects(skin, look, 0));
+    label.show(look == ROW_FRAME_FOCUSED);
+    value.show(look == ROW_FRAME_EDITING);
+    widget_parts_show(focus_image, look == ROW_FRAME_FOCUSED);
+    return look;
+}
+
 int row_frame_label_y(font_t *font) { return widget_parts_center_y(font, 0, 34); }
 
 int row_frame_value_y(font_t *font) { return widget_parts_center_y(font, 34, 34); }

@@ -13,7 +13,7 @@ struct select_widget {
     widget_rects rects;
     // selected, selected and focused, unselected, unselected and focused
     element_t *images[4] = {nullptr, nullptr, nullptr, nullptr};
-    element_t *text[2] = {nullptr, nullptr}; // not focused, focused
+    row_frame_text text; // white when focused
     int focused = 0, state = 0;
 };
 
@@ -24,8 +24,7 @@ void layout(widget_t *widget, select_widget *s)
 {
     const uint32_t bg = s->focused ? kRowGreen : s->style == 1 ? 0xffffffff : 0xff000000;
     s->rects.set(widget, widget_parts_box(0, 0, 232, 36, 3, bg, s->focused ? kRowWhite : kRowGrey));
-    widget_parts_show(s->text[0], !s->focused);
-    widget_parts_show(s->text[1], s->focused);
+    s->text.show(s->focused);
     // A focused variant that is missing falls back to the plain image.
     const int base = s->state ? 0 : 2;
     const bool focused_variant = s->focused && s->images[base + 1];
@@ -56,8 +55,7 @@ widget_t *select_widget_create(int style, font_t *font, image_t *selected, image
     const std::string text = widget_parts_vformat(1023, format, ap);
     va_end(ap);
     const int y = widget_parts_center_y(font, 0, 36);
-    widget_parts_text(widget, &s->text[0], 10, y, 196, font, style == 1 ? 0xff000000 : kRowWhite, text);
-    widget_parts_text(widget, &s->text[1], 10, y, 196, font, kRowWhite, text);
+    s->text.set(widget, 10, y, 196, font, style == 1 ? 0xff000000 : kRowWhite, text);
     layout(widget, s);
     return widget;
 }

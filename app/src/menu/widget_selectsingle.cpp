@@ -25,11 +25,8 @@ selectsingle_widget *of(widget_t *widget) { return widget_kind_of<selectsingle_w
 
 void layout(widget_t *widget, selectsingle_widget *s)
 {
-    const row_frame_look look = row_frame_look_of(s->focused, s->editing);
-    s->rects.set(widget, row_frame_rects(s->skin, look, 0));
-    s->label.show(look == ROW_FRAME_FOCUSED);
-    s->value.show(look == ROW_FRAME_EDITING);
-    widget_parts_show(s->focus_image, look == ROW_FRAME_FOCUSED);
+    const row_frame_look look =
+        row_frame_show(widget, &s->rects, s->skin, s->focused, s->editing, s->label, s->value, s->focus_image);
     widget_parts_show(s->edit_image, look == ROW_FRAME_EDITING);
 }
 

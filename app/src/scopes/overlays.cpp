@@ -293,9 +293,14 @@ void overlays_hide(int id)
 {
     if (!inited || !valid_id(id) || !mgr.slots[id].enabled)
         return;
+    // The thread picks the enabled slot at every pass: stopped before the
+    // slot changes, not only once the last one is off.
+    overlays_loop_stop();
     mgr.slots[id].enabled = 0;
     if (!first_enabled())
         set_active(0);
+    else if (mgr.active)
+        overlays_loop_start();
 }
 
 void overlays_hide_all(void)

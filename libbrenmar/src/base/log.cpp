@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <syslog.h>
 
 #include "brenmar/base/platform.h"
@@ -18,6 +19,10 @@ std::atomic<int> using_console{0};
 std::atomic<int> using_syslog{0};
 std::atomic<log_observer_fn> observer{nullptr};
 std::atomic<void *> observer_user{nullptr};
+// Held while the observer is called and while it is replaced, so that once
+// log_set_observer returns no thread is still inside the old observer,
+// whose owner may be gone the next moment.
+std::mutex observer_lock;
 
 int syslog_priority(int level)
 {
@@ -48,8 +53,11 @@ void logmsg(int level, const char * /*file*/, const char * /*function*/, int /*l
     size_t len = static_cast<size_t>(n) < 1022 ? static_cast<size_t>(n) : 1022;
     text[len] = '\0';
 
-    if (log_observer_fn fn = observer.load())
-        fn(observer_user.load(), level, text);
+    if (observer.load()) {
+        std::lock_guard<std::mutex> g(observer_lock);
+        if (log_observer_fn fn = observer.load())
+            fn(observer_user.load(), level, text);
+    }
 
     if (using_console.load(std::memory_order_relaxed)) {
         FILE *out = (level == LOG_info || level == LOG_dbg || level == LOG_warn) ? stdout : stderr;
@@ -85,6 +93,7 @@ void log_reset(void)
 
 void log_set_observer(log_observer_fn fn, void *user)
 {
+    std::lock_guard<std::mutex> g(observer_lock);
     observer_user = user;
     observer = fn;
 }

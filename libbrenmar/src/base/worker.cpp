@@ -1,6 +1,7 @@
 #include "brenmar/base/worker.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <pthread.h>
@@ -57,11 +58,16 @@ int worker_thread::stop()
 int worker_thread::join()
 {
     int err = 0;
-    if (thread_.joinable()) {
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        // Joining from the thread itself: it ends by returning. Asked
+        // before trying, as a join that failed leaves the thread sanitizer
+        // unable to follow the detach.
+        err = EDEADLK;
+        thread_.detach();
+    } else if (thread_.joinable()) {
         try {
             thread_.join();
         } catch (const std::system_error &e) {
-            // Joining from the thread itself: it ends by returning.
             err = e.code().value();
             thread_.detach();
         }

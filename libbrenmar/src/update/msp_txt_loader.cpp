@@ -73,8 +73,12 @@ public:
                 return true;
             const size_t run = i;
             int value = 0;
+            // The whole run is read to find its end, but only a byte's two
+            // digits count: a longer run is refused below and must not
+            // overflow on the way there.
             for (; i < len_ && hex_value(text_[i]) >= 0; ++i)
-                value = value * 16 + hex_value(text_[i]);
+                if (i - run < 2)
+                    value = value * 16 + hex_value(text_[i]);
             // One byte is one or two digits; anything else would lose data.
             if (i == run || i - run > 2 || (i < len_ && !is_blank(text_[i]))) {
                 bad_value(run);

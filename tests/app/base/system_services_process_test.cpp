@@ -20,7 +20,7 @@ namespace
 {
 
 // Real time, as the program runs on it; the limit only ends a broken run.
-bool wait_until(const std::function<bool()> &done, int timeout_ms = 20000)
+bool wait_until(const std::function<bool()> &done, int timeout_ms = 60000)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {

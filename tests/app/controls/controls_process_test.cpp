@@ -135,6 +135,18 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     EXPECT_EQ(jpeg.substr(0, 2), "\xff\xd8");
     EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xff\xd9");
     EXPECT_FALSE(fs::exists(app_.host("/.sim/sdcard/Image-1.jpg.tmp")));
+    // Input given while "Capturing image..." shows is dropped, and the file
+    // is written a moment before the message goes. A system event through
+    // the pipe is handled only once the message has gone.
+    {
+        const std::string handled = "event: expansion-detect: tally-change";
+        const std::string log = app_.log();
+        int seen = 0;
+        for (size_t at = log.find(handled); at != std::string::npos; at = log.find(handled, at + 1))
+            ++seen;
+        input("tally-change");
+        ASSERT_TRUE(app_.wait_for_log(handled, seen + 1)) << app_.log();
+    }
 
     // The update: the wheel's release opens the main menu; Settings is the
     // seventh section, Firmware the sixth row, then Update and Execute.

@@ -182,7 +182,7 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     EXPECT_TRUE(fs::is_empty(home)) << listing(home);
 }
 
-bool wait_for_text(const std::string &path, const std::string &text, int timeout_ms = 20000)
+bool wait_for_text(const std::string &path, const std::string &text, int timeout_ms = 60000)
 {
     for (int i = 0; i < timeout_ms / 5; ++i) {
         if (read_file(path).find(text) != std::string::npos)

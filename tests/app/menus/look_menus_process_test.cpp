@@ -53,6 +53,19 @@ protected:
         return poll([&] { return applied_mask(); }, mask, equal, "the applied bypass mask");
     }
 
+    // From the picture to the look load menu over the card's root folder.
+    void open_card_looks()
+    {
+        input("release");
+        controller("main_menu");
+        input("scroll-right", 3); // Look
+        input("release");         // Browse
+        input("release");         // Log Correction
+        input("scroll-right", 3); // Root
+        input("release");
+        controller("lookload_menu");
+    }
+
     // Host path of a file of the flash.
     std::string flash(const std::string &name) { return session().host("/media/flash/" + name); }
     void wait_file(const std::string &host_path, bool present)
@@ -75,14 +88,7 @@ TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
     const std::string identity = lut(0);
     require(!identity.empty(), "the FPGA lists LUT 0");
 
-    input("release");
-    controller("main_menu");
-    input("scroll-right", 3); // Look
-    input("release");         // Browse
-    input("release");         // Log Correction
-    input("scroll-right", 3); // Root
-    input("release");
-    controller("lookload_menu");
+    open_card_looks();
     input("release"); // Warm, the first look of the folder
     wait_log("sysmsg: info set: 'Loading look...'");
     const std::string loaded = lut_becomes(0, identity, false);
@@ -173,14 +179,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     start();
     insert_card();
     const std::string identity = lut(0);
-    input("release");
-    controller("main_menu");
-    input("scroll-right", 3); // Look
-    input("release");         // Browse
-    input("release");         // Log Correction
-    input("scroll-right", 3); // Root
-    input("release");
-    controller("lookload_menu");
+    open_card_looks();
     input("release"); // Warm on screen
     std::string graded = lut_becomes(0, identity, false);
     message_gone();

@@ -88,6 +88,8 @@ TEST(msp_txt_loader_test, RefusesWhatItCannotReadExactly)
         {"an address that overflows", "@4400\n31\n@1000000004400\n32\n", "Bad hex value in buffer \"1000000004400\"\n"},
         {"text after the address", "@4400 start\n31\n", "Bad hex value in buffer \"start\"\n"},
         {"a run of four digits", "@4400\n31 4000 24\n", "Bad hex value in buffer \"4000 24\"\n"},
+        {"a run of digits past any integer", "@4400\n31 4000000000000000000024 25\n",
+         "Bad hex value in buffer \"4000000000000000000024 25\"\n"},
         {"a stray character", "@4400\n31 40;comment\n", "Bad hex value in buffer \"40;comment\"\n"},
         {"a word on a data line", "@4400\nhello\n", "Bad hex value in buffer \"hello\"\n"},
         {"past the image", "@20000\n31\n", "Outside legal image\n"},

@@ -32,14 +32,22 @@ row_frame_look row_frame_look_of(int focused, int editing);
 // has no editing look, and its value row stays as when not focused.
 std::vector<widget_rect_spec> row_frame_rects(const row_frame_skin &skin, row_frame_look look, int location);
 
-// A text of the row drawn twice, in its own colour and in white, of which
-// the look shows one.
+// A text of a menu row drawn twice, in its own colour and in white, of
+// which the look shows one (the one-row choice and pager rows too).
 struct row_frame_text {
     element_t *text[2] = {nullptr, nullptr}; // own colour, white
     // Replaces both; `limit` > 0 cuts them with "..." to that width.
     void set(widget_t *widget, int x, int y, int limit, font_t *font, uint32_t color, const std::string &s);
     void show(int white) const;
 };
+
+// A row with a label and a value text laid out for its state: the frame of
+// its look, the label white while focused, the value white while editing
+// and the focus image while focused. Returns the look, for the parts of
+// the row's own kind.
+row_frame_look row_frame_show(widget_t *widget, widget_rects *rects, const row_frame_skin &skin, int focused,
+                              int editing, const row_frame_text &label, const row_frame_text &value,
+                              element_t *focus_image);
 
 // Text positions: the label in the top row, the value in the bottom one,
 // both centred vertically in 34-pixel bands.

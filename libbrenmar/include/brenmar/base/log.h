@@ -33,6 +33,7 @@ void log_reset(void);
 
 // Test and simulator hook: sees every message that passes the mask, with
 // its level, whether or not an output is switched on. NULL removes it.
+// Once it returns, no thread is still inside the observer it replaced.
 typedef void (*log_observer_fn)(void *user, int level, const char *text);
 void log_set_observer(log_observer_fn fn, void *user);
 
