@@ -45,14 +45,19 @@ int32_t field_value(unsigned field)
 }
 
 // The three fields of point p; inline, as the correction step reads eight
-// points per sample.
+// points per sample. Two points fill nine bytes: an even point starts on a
+// byte, an odd one half way through the fifth.
 inline void unpack_point(const uint8_t *data, size_t p, unsigned fields[3])
 {
-    size_t bit = p * 36;
-    for (int i = 0; i < 3; i++, bit += 12) {
-        size_t byte = bit / 8;
-        unsigned v = data[byte] | (static_cast<unsigned>(data[byte + 1]) << 8);
-        fields[i] = (v >> (bit % 8)) & 0xFFF;
+    const uint8_t *b = data + (p >> 1) * 9;
+    if (p & 1) {
+        fields[0] = (b[4] >> 4) | (static_cast<unsigned>(b[5]) << 4);
+        fields[1] = b[6] | ((b[7] & 0xFu) << 8);
+        fields[2] = (b[7] >> 4) | (static_cast<unsigned>(b[8]) << 4);
+    } else {
+        fields[0] = b[0] | ((b[1] & 0xFu) << 8);
+        fields[1] = (b[1] >> 4) | (static_cast<unsigned>(b[2]) << 4);
+        fields[2] = b[3] | ((b[4] & 0xFu) << 8);
     }
 }
 
@@ -138,13 +143,16 @@ void clut_step_correction(int32_t *rgb, const void *arg)
         next[c] = index[c] < n - 1 ? index[c] + 1 : index[c];
     }
     // Corner k (bit 0 along axis 0, bit 1 along axis 1, bit 2 along axis 2).
+    const size_t base = index[0] + n * (index[1] + static_cast<size_t>(n) * index[2]);
+    const size_t step[3] = {static_cast<size_t>(next[0] - index[0]), static_cast<size_t>(next[1] - index[1]) * n,
+                            static_cast<size_t>(next[2] - index[2]) * n * n};
+    const size_t point[8] = {
+        base,           base + step[0],           base + step[1],           base + step[0] + step[1],
+        base + step[2], base + step[0] + step[2], base + step[1] + step[2], base + step[0] + step[1] + step[2]};
     int32_t corner[8][3];
     for (int k = 0; k < 8; k++) {
-        size_t i0 = (k & 1) ? next[0] : index[0];
-        size_t i1 = (k & 2) ? next[1] : index[1];
-        size_t i2 = (k & 4) ? next[2] : index[2];
         unsigned f[3];
-        unpack_point(t->data, i0 + n * (i1 + n * i2), f);
+        unpack_point(t->data, point[k], f);
         for (int c = 0; c < 3; c++)
             corner[k][c] = field_value(f[c]);
     }
