@@ -189,26 +189,40 @@ int32_t balance_step(int32_t k, int32_t t, int32_t c)
     return k * (d / 100) + floor_hundredth(k * (d % 100));
 }
 
+// x + ((target - c) x amount) >> 16 into x; false on overflow. Target minus
+// component is within 3 x 2^25 and the amount within 2^20, so the product
+// fits 64 bits and the pull itself 32: only the sum can overflow.
+inline bool pull(int32_t &x, int32_t target, int32_t c, int32_t amount)
+{
+    const auto p = static_cast<int32_t>((int64_t{target - c} * amount) >> 16);
+    return !__builtin_add_overflow(x, p, &x);
+}
+
+// |x| <= limit for each of three values.
+inline bool all_within(const int32_t x[3], int32_t limit)
+{
+    const auto span = static_cast<uint32_t>(limit) * 2;
+    return static_cast<uint32_t>(x[0] + limit) <= span && static_cast<uint32_t>(x[1] + limit) <= span &&
+           static_cast<uint32_t>(x[2] + limit) <= span;
+}
+
 // The grade after the luma curve in 32-bit words (and 32 x 32 products),
 // where the values stay within the ranges noted at each step; false when
 // one leaves them, and the 64-bit form must do it. Equal to that form
 // wherever it gives a result.
-bool grade_rest_narrow(int32_t *rgb, const grade_setup &s, int64_t y1w, int64_t uw, int64_t vw)
+bool grade_rest_narrow(int32_t *rgb, const grade_setup &s, int32_t y1, int32_t u, int32_t v)
 {
     // Curved luma within 2^26, chroma within 2^30: each component below is
     // their sum, within 2^31, and checked to be within 2^26.
-    if (!within(y1w, 1 << 26) || !within(uw, 1 << 30) || !within(vw, 1 << 30))
+    if (static_cast<uint32_t>(y1 + (1 << 26)) > (2u << 26))
         return false;
-    const int32_t y1 = narrow(y1w), u = narrow(uw), v = narrow(vw);
     const int32_t x1[3] = {
         y1 + static_cast<int32_t>((121609 * int64_t{u} + 32768) >> 16),
         y1 - static_cast<int32_t>((12276 * int64_t{u} + 30679 * int64_t{v} + 32768) >> 16),
         y1 + static_cast<int32_t>((103206 * int64_t{v} + 32768) >> 16),
     };
-    constexpr int32_t kX1 = 1 << 26;
-    for (int32_t x : x1)
-        if (x < -kX1 || x > kX1)
-            return false;
+    if (!all_within(x1, 1 << 26))
+        return false;
 
     // Weights in 0 .. 65536. The midtones weight is zero unless t lies
     // within 2^15 of 32768, where the square fits 32 bits.
@@ -226,20 +240,12 @@ bool grade_rest_narrow(int32_t *rgb, const grade_setup &s, int64_t y1w, int64_t 
     for (int i = 0; i < 3; i++) {
         const int32_t amount =
             weight[i] * s.unit_high[i] + static_cast<int32_t>((static_cast<uint32_t>(weight[i]) * s.unit_low[i]) >> 16);
-        if (amount == 0)
-            continue;
-        // Target minus component within 3 x 2^25: each pull within
-        // 1.5 x 2^30, and only the sum can overflow.
-        for (int c = 0; c < 3; c++) {
-            const auto pull = static_cast<int32_t>((int64_t{s.target[i][c] - x1[c]} * amount) >> 16);
-            if (__builtin_add_overflow(x2[c], pull, &x2[c]))
-                return false;
-        }
-    }
-    constexpr int32_t kX2 = 1 << 25;
-    for (int32_t x : x2)
-        if (x < -kX2 || x > kX2)
+        if (amount != 0 && !(pull(x2[0], s.target[i][0], x1[0], amount) && pull(x2[1], s.target[i][1], x1[1], amount) &&
+                             pull(x2[2], s.target[i][2], x1[2], amount)))
             return false;
+    }
+    if (!all_within(x2, 1 << 25))
+        return false;
 
     // Chroma of x2 within 2^25, the targets' within 2^25: balanced chroma
     // within 2^25 + 16 x 1.5 x 2^26 + 1600 < 2^31.
@@ -270,6 +276,15 @@ bool grade_rest_narrow(int32_t *rgb, const grade_setup &s, int64_t y1w, int64_t 
     }
     if (l > 0xFEFFFF) {
         rgb[0] = rgb[1] = rgb[2] = kFull;
+        return true;
+    }
+    // In gamut (the common case) the colour is kept as it is.
+    if (static_cast<uint32_t>(x3[0]) <= static_cast<uint32_t>(kFull) &&
+        static_cast<uint32_t>(x3[1]) <= static_cast<uint32_t>(kFull) &&
+        static_cast<uint32_t>(x3[2]) <= static_cast<uint32_t>(kFull)) {
+        rgb[0] = x3[0];
+        rgb[1] = x3[1];
+        rgb[2] = x3[2];
         return true;
     }
     // 1 <= l < 255.0, so both ratios are below 1 and their denominators
@@ -335,12 +350,13 @@ void look_gradenode_apply(int32_t *rgb, const void *arg)
     if (!g)
         return;
     const grade_setup &s = cached_setup(*g);
-    // 1. Luma curve; the chroma is kept.
+    // 1. Luma curve; the chroma is kept. With components within 2^30 the
+    // chroma is within 2^30 too.
     const int64_t y0 = luma_of(rgb[0], rgb[1], rgb[2]);
     const int64_t u = u_of(rgb[0], rgb[1], rgb[2]);
     const int64_t v = v_of(rgb[0], rgb[1], rgb[2]);
     const int32_t y1 = look_luma_curve(s.curve, y0);
-    if (!grade_rest_narrow(rgb, s, y1, u, v))
+    if (!all_within(rgb, (1 << 30) - 1) || !grade_rest_narrow(rgb, s, y1, narrow(u), narrow(v)))
         grade_rest_wide(rgb, s, y1, u, v);
 }
 
