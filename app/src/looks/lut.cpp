@@ -2,7 +2,6 @@
 
 #include <new>
 
-
 lut_t *lut_new(void)
 {
     lut_t *lut = new (std::nothrow) lut_t;
