@@ -69,6 +69,25 @@ namespace
 
 constexpr uint32_t kFracMax = 0xFFFFFFFFu;
 
+// Where a cell starts on an axis of n1 + 1 evenly spaced points,
+// floor(i x 2^24 / n1) for cell i < n1, is (i x m) >> 16 with
+// m = ceil(2^40 / n1): m exceeds 2^40 / n1 by less than one, so the product
+// exceeds i x 2^40 / n1 by less than i < 2^7, which shifted down stays
+// below 2^-9, less than the 1 / n1 that separates i x 2^24 / n1 from the
+// next whole number above it. The unit has no divide instruction.
+constexpr int kCellStarts = 128;
+struct cell_start_table {
+    uint64_t m[kCellStarts];
+};
+constexpr cell_start_table cell_starts()
+{
+    cell_start_table t{};
+    for (int d = 1; d < kCellStarts; d++)
+        t.m[d] = ((uint64_t{1} << 40) + static_cast<uint64_t>(d) - 1) / static_cast<uint64_t>(d);
+    return t;
+}
+constexpr cell_start_table kCellStart = cell_starts();
+
 // Cell index and 32-bit fraction of one input component.
 void locate(int32_t v, const lut_t *lut, int *x, uint32_t *f)
 {
@@ -110,10 +129,19 @@ void locate(int32_t v, const lut_t *lut, int *x, uint32_t *f)
         return;
     }
     int64_t n1 = n - 1;
+    if (n1 < kCellStarts) {
+        // v < 2^24 and n1 < 2^7: every product fits 32 bits, and the cell's
+        // start needs no division.
+        const uint32_t d = static_cast<uint32_t>(n1);
+        const uint32_t xi = (static_cast<uint32_t>(v) * d) >> 24;
+        const auto g = static_cast<uint32_t>((uint64_t{xi} * kCellStart.m[d]) >> 16);
+        const uint32_t r = (static_cast<uint32_t>(v) - g) * d; // below 2^24 + d
+        *x = static_cast<int>(xi);
+        *f = r >= (1u << 24) ? kFracMax : r << 8;
+        return;
+    }
     int64_t xi = (static_cast<int64_t>(v) * n1) >> 24;
-    // Below 128 points xi << 24 fits 32 bits, whose division the unit's
-    // library does in a fraction of a 64-bit one.
-    int64_t g = n1 < 128 ? static_cast<uint32_t>(xi << 24) / static_cast<uint32_t>(n1) : (xi << 24) / n1;
+    int64_t g = (xi << 24) / n1;
     uint64_t q = static_cast<uint64_t>(v - g) * static_cast<uint64_t>(n1) * 256;
     *x = static_cast<int>(xi);
     *f = q > kFracMax ? kFracMax : static_cast<uint32_t>(q);

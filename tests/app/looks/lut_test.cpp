@@ -462,6 +462,57 @@ TEST(lut_apply, axis_positions_place_the_cells)
     lut_unref(lut);
 }
 
+// The cell and fraction of an evenly spaced axis with plain divisions,
+// and the rounded interpolation between two entries.
+void plain_locate(int32_t v, int n, int *x, uint32_t *f)
+{
+    const int64_t n1 = n - 1;
+    const int64_t xi = (int64_t{v} * n1) >> 24;
+    const int64_t g = (xi << 24) / n1;
+    const uint64_t q = static_cast<uint64_t>(v - g) * static_cast<uint64_t>(n1) * 256;
+    *x = static_cast<int>(xi);
+    *f = q > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(q);
+}
+
+int32_t plain_lerp(int64_t a, int64_t b, uint32_t f)
+{
+    const int64_t d = b - a;
+    const int64_t high = (d >> 32) * static_cast<int64_t>(f);
+    const uint64_t low = (static_cast<uint64_t>(d) & 0xffffffffu) * f + (uint64_t{1} << 31);
+    return static_cast<int32_t>((a + high + static_cast<int64_t>(low >> 32)) >> 6);
+}
+
+TEST(lut_apply, every_cell_of_an_even_grid_is_found_as_plain_division_finds_it)
+{
+    // Sizes with and without a power of two between the points, on both
+    // sides of 128, where the look-up changes method.
+    for (int n : {2, 3, 5, 7, 17, 33, 34, 64, 65, 100, 127, 128, 129, 130}) {
+        SCOPED_TRACE(n);
+        lut_t *lut = lut_new();
+        ASSERT_EQ(0, lut_alloc(lut, n, n * n * n, 0));
+        // Neighbours far apart along the first axis, so that a fraction off
+        // by one step or a wrong cell changes the result.
+        auto entry = [](int k) { return (k % 2 ? 1 : -1) * ((1 << 30) - 1000 * k); };
+        for (int k = 0; k < n; k++)
+            lut->samples[k * 3] = entry(k);
+        const int64_t n1 = n - 1;
+        std::vector<int32_t> inputs = {0, 1, 0x7FFFFF, 0xFEFFFE, 0xFEFFFF};
+        for (int64_t i = 1; i < n1; i++) {
+            const auto start = static_cast<int32_t>(((i << 24) + n1 - 1) / n1);
+            inputs.insert(inputs.end(), {start - 1, start, start + 1, start + 0x1357});
+        }
+        for (int32_t v : inputs) {
+            int x;
+            uint32_t f;
+            plain_locate(v, n, &x, &f);
+            int32_t rgb[3] = {v, 0, 0};
+            lut_apply(rgb, lut);
+            ASSERT_EQ(plain_lerp(entry(x), entry(x + 1), f), rgb[0]) << v;
+        }
+        lut_unref(lut);
+    }
+}
+
 TEST(lut_ref, counts_across_threads_and_frees_on_the_last_drop)
 {
     lut_t *lut = lut_new();

@@ -417,7 +417,8 @@ TEST_F(smart_keys_process_test, FactoryResetRebindsTheKeys)
 class look_key_assign_test : public smart_keys_process_test
 {
 protected:
-    void to_new_smart_key(const std::string &config)
+    // `section`: 0 Browse (the screen), 2 Send Out (the output).
+    void to_new_smart_key(const std::string &config, int section = 0)
     {
         fs::create_directories(root() + "/.sim/sdcard");
         std::ofstream(root() + "/.sim/sdcard/Warm.cube") << cube_text(9, 0.5);
@@ -425,11 +426,14 @@ protected:
         ask("sdcard insert", "");
         ASSERT_FALSE(ask("state", "/media/sdcard").empty()) << "the card is mounted";
         screen_plain_ = lut(0);
-        // Main menu, Look, Browse, the card's Root: the look load menu on Warm.
+        // Main menu, Look, the section, the card's Root: the look load menu
+        // on Warm.
         event("release");
         for (int i = 0; i < 3; ++i)
             event("scroll-right");
         event("release");
+        for (int i = 0; i < section; ++i)
+            event("scroll-right");
         event("release");
         for (int i = 0; i < 3; ++i)
             event("scroll-right");
@@ -474,6 +478,30 @@ TEST_F(look_key_assign_test, SunhoodButtonOneBindsNothing)
     EXPECT_EQ(log_count("assigned with look"), 1) << read_host_file(out());
     const std::string cnf = finish();
     EXPECT_TRUE(has(cnf, "sk.1.id: 'look'\n")) << cnf;
+}
+
+// A key bound from Send Out changes the output look only through its
+// dialog: Cancel leaves LUT 2 as it was, Change loads the look.
+TEST_F(look_key_assign_test, SendOutKeyAsksFirst)
+{
+    to_new_smart_key("", 2);
+    const std::string output_plain = lut(2);
+    click(8);
+    ASSERT_TRUE(wait_log("menu-smart: key '8' assigned with look 'Warm'\n")) << read_host_file(out());
+    click(8);
+    event("scroll-left"); // "Cancel"
+    event("push");
+    event("release");
+    look_loaded(); // a load Cancel started would be over now
+    EXPECT_EQ(lut(2), output_plain);
+    click(8);
+    event("push"); // "Change", the default
+    event("release");
+    look_loaded();
+    EXPECT_TRUE(eventually([&] { return lut(2) != output_plain; }));
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.8.details.target: 'output'\n")) << cnf;
+    EXPECT_TRUE(has(cnf, "look.output.path: 'sdcard/Warm.cube'\n")) << cnf;
 }
 
 } // namespace
