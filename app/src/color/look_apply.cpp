@@ -52,7 +52,7 @@ void hue_target(int hue, int32_t t[3])
 
 // What a grade node's settings come to, the same for every sample.
 struct grade_setup {
-    look_luma_curve_t curve;
+    look_luma_curve_form_t curve;
     int32_t target[3][3]; // hue targets of shadows, midtones and highlights
     int32_t per_unit[3];  // their strengths in 16.16 (at most 16.0 in size)
     int32_t unit_high[3]; // per_unit >> 16 (-16 .. 16)
@@ -69,7 +69,7 @@ grade_setup setup_of(const look_gradenode_t &g)
     int luma[4];
     for (int i = 0; i < 4; i++)
         luma[i] = clampi(ranges[i]->luma, -kAdjMax, kAdjMax);
-    s.curve = {luma[0], luma[1], luma[2], luma[3]};
+    s.curve = look_luma_curve_form({luma[0], luma[1], luma[2], luma[3]});
     for (int i = 0; i < 3; i++) {
         hue_target(ranges[i]->colorbal_hue, s.target[i]);
         s.per_unit[i] = clampi(ranges[i]->colorbal_strength, -kAdjMax, kAdjMax) * 65536 / 100;
@@ -355,7 +355,7 @@ void look_gradenode_apply(int32_t *rgb, const void *arg)
     const int64_t y0 = luma_of(rgb[0], rgb[1], rgb[2]);
     const int64_t u = u_of(rgb[0], rgb[1], rgb[2]);
     const int64_t v = v_of(rgb[0], rgb[1], rgb[2]);
-    const int32_t y1 = look_luma_curve(s.curve, y0);
+    const int32_t y1 = look_luma_curve_apply(s.curve, y0);
     if (!all_within(rgb, (1 << 30) - 1) || !grade_rest_narrow(rgb, s, y1, narrow(u), narrow(v)))
         grade_rest_wide(rgb, s, y1, u, v);
 }

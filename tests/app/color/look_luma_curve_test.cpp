@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace
@@ -44,12 +45,13 @@ const curve_case kCurves[] = {
     {"unit exponent, whole values", {20, 0, 20, -20}, false},
 };
 
-// The curve, and the integer form wherever it settles the value, give the
-// double expression's value.
+// The curve, through its prepared form too, and the integer form wherever
+// it settles the value, give the double expression's value.
 void expect_the_double_expression(const look_luma_curve_t &curve, int64_t y0)
 {
     const int32_t expected = look_luma_curve_double(curve, y0);
     ASSERT_EQ(expected, look_luma_curve(curve, y0)) << "y0 " << y0;
+    ASSERT_EQ(expected, look_luma_curve_apply(look_luma_curve_form(curve), y0)) << "y0 " << y0 << ", form";
     int32_t y1 = 0;
     if (look_luma_curve_integer(curve, y0, &y1)) {
         ASSERT_EQ(expected, y1) << "y0 " << y0 << ", integers";
@@ -73,6 +75,24 @@ TEST(look_luma_curve_test, EqualsTheDoubleExpressionBitForBit)
             ys.push_back(y);
         for (int64_t y : ys)
             ASSERT_NO_FATAL_FAILURE(expect_the_double_expression(c.curve, y));
+    }
+}
+
+// Curves drawn over the adjustments' whole range and over a look's usual
+// small values, each at lumas drawn over the int32 range and where pictures
+// lie: every exponent and factor meets the tables at other places.
+TEST(look_luma_curve_test, RandomCurvesEqualTheDoubleExpression)
+{
+    std::mt19937 rng(26);
+    std::uniform_int_distribution<int> whole_range(-1600, 1600), usual(-60, 60);
+    std::uniform_int_distribution<int64_t> any(INT32_MIN, INT32_MAX), picture(1, 0x1000000);
+    for (int i = 0; i < 600 / kSparse; i++) {
+        std::uniform_int_distribution<int> &d = i % 2 ? whole_range : usual;
+        const look_luma_curve_t curve = {d(rng), d(rng), d(rng), d(rng)};
+        SCOPED_TRACE(testing::Message() << "curve " << curve.shadows << " " << curve.midtones << " " << curve.highlights
+                                        << " " << curve.overall);
+        for (int j = 0; j < 300; j++)
+            ASSERT_NO_FATAL_FAILURE(expect_the_double_expression(curve, j % 4 ? picture(rng) : any(rng)));
     }
 }
 

@@ -24,6 +24,26 @@ struct look_luma_curve_t {
 // expression gives it.
 int32_t look_luma_curve(const look_luma_curve_t &curve, int64_t y0);
 
+// A curve with the constants of its integer form worked out, for applying
+// one curve to many samples (a grade node to every sample of a look). Set
+// by look_luma_curve_form; the fields after the curve are its own.
+struct look_luma_curve_form_t {
+    look_luma_curve_t curve;
+    bool neutral;      // every adjustment 0: Y1 is Y0
+    bool settles;      // the factor 1 - s + h is not 0
+    bool b_negative;   // 1 - s + h < 0
+    bool e_negative;   // 1 - m < 0
+    uint32_t abs_b100; // |1 - s + h| x 100
+    uint32_t margin_a; // (|o + s| + 1) 2^-36 in units of 2^-48, rounded up
+    uint64_t e_ln2;    // |1 - m| / ln(2) in 58 fraction bits
+    int64_t a;         // o + s in 48 fraction bits
+};
+
+look_luma_curve_form_t look_luma_curve_form(const look_luma_curve_t &curve);
+
+// The same as look_luma_curve(form.curve, y0).
+int32_t look_luma_curve_apply(const look_luma_curve_form_t &form, int64_t y0);
+
 // The double expression itself.
 int32_t look_luma_curve_double(const look_luma_curve_t &curve, int64_t y0);
 

@@ -63,7 +63,7 @@ constexpr fx_reciprocal fx_reciprocal_of(uint64_t d)
 }
 
 // The high 64 bits of a * b, from 32-bit halves.
-inline uint64_t fx_mul_high(uint64_t a, uint64_t b)
+constexpr uint64_t fx_mul_high(uint64_t a, uint64_t b)
 {
     const uint64_t al = static_cast<uint32_t>(a), ah = a >> 32;
     const uint64_t bl = static_cast<uint32_t>(b), bh = b >> 32;
