@@ -44,6 +44,23 @@ int32_t field_value(unsigned field)
     return v > 3071 ? v - 4096 : v;
 }
 
+// The three fields of point p; inline, as the correction step reads eight
+// points per sample. Two points fill nine bytes: an even point starts on a
+// byte, an odd one half way through the fifth.
+inline void unpack_point(const uint8_t *data, size_t p, unsigned fields[3])
+{
+    const uint8_t *b = data + (p >> 1) * 9;
+    if (p & 1) {
+        fields[0] = (b[4] >> 4) | (static_cast<unsigned>(b[5]) << 4);
+        fields[1] = b[6] | ((b[7] & 0xFu) << 8);
+        fields[2] = (b[7] >> 4) | (static_cast<unsigned>(b[8]) << 4);
+    } else {
+        fields[0] = b[0] | ((b[1] & 0xFu) << 8);
+        fields[1] = (b[1] >> 4) | (static_cast<unsigned>(b[2]) << 4);
+        fields[2] = b[3] | ((b[4] & 0xFu) << 8);
+    }
+}
+
 } // namespace
 
 unsigned clut_field(int32_t c)
@@ -56,15 +73,7 @@ unsigned clut_field(int32_t c)
     return static_cast<unsigned>(f) & 0xFFF;
 }
 
-void clut_unpack_point(const uint8_t *data, size_t p, unsigned fields[3])
-{
-    size_t bit = p * 36;
-    for (int i = 0; i < 3; i++, bit += 12) {
-        size_t byte = bit / 8;
-        unsigned v = data[byte] | (static_cast<unsigned>(data[byte + 1]) << 8);
-        fields[i] = (v >> (bit % 8)) & 0xFFF;
-    }
-}
+void clut_unpack_point(const uint8_t *data, size_t p, unsigned fields[3]) { unpack_point(data, p, fields); }
 
 void clut_lattice_build(const clut_step_t *chain, uint8_t *out, int n)
 {
@@ -134,25 +143,34 @@ void clut_step_correction(int32_t *rgb, const void *arg)
         next[c] = index[c] < n - 1 ? index[c] + 1 : index[c];
     }
     // Corner k (bit 0 along axis 0, bit 1 along axis 1, bit 2 along axis 2).
-    int64_t corner[8][3];
+    const size_t base = index[0] + n * (index[1] + static_cast<size_t>(n) * index[2]);
+    const size_t step[3] = {static_cast<size_t>(next[0] - index[0]), static_cast<size_t>(next[1] - index[1]) * n,
+                            static_cast<size_t>(next[2] - index[2]) * n * n};
+    const size_t point[8] = {
+        base,           base + step[0],           base + step[1],           base + step[0] + step[1],
+        base + step[2], base + step[0] + step[2], base + step[1] + step[2], base + step[0] + step[1] + step[2]};
+    int32_t corner[8][3];
     for (int k = 0; k < 8; k++) {
-        size_t i0 = (k & 1) ? next[0] : index[0];
-        size_t i1 = (k & 2) ? next[1] : index[1];
-        size_t i2 = (k & 4) ? next[2] : index[2];
         unsigned f[3];
-        clut_unpack_point(t->data, i0 + n * (i1 + n * i2), f);
+        unpack_point(t->data, point[k], f);
         for (int c = 0; c < 3; c++)
-            corner[k][c] = static_cast<int64_t>(field_value(f[c])) * 8192;
+            corner[k][c] = field_value(f[c]);
     }
-    auto lerp = [](int64_t a, int64_t b, int32_t f) { return a + (((b - a) * f) >> 16); };
+    // Entries are fields (-1024..3071) times 8192, so every value below
+    // stays within 2^25 in size. Along the first axis the factor 8192 comes
+    // out of the difference, (B - A) 8192 f / 2^16 = (B - A) f / 8, whose
+    // product fits 32 bits; further on the differences are whole values and
+    // their products 32 x 32 ones.
+    auto first = [](int32_t a, int32_t b, int32_t f) { return a * 8192 + (((b - a) * f) >> 3); };
+    auto lerp = [](int32_t a, int32_t b, int32_t f) { return a + static_cast<int32_t>((int64_t{b - a} * f) >> 16); };
     for (int c = 0; c < 3; c++) {
-        int64_t e0 = lerp(corner[0][c], corner[1][c], frac[0]);
-        int64_t e1 = lerp(corner[2][c], corner[3][c], frac[0]);
-        int64_t e2 = lerp(corner[4][c], corner[5][c], frac[0]);
-        int64_t e3 = lerp(corner[6][c], corner[7][c], frac[0]);
-        int64_t f0 = lerp(e0, e1, frac[1]);
-        int64_t f1 = lerp(e2, e3, frac[1]);
-        rgb[c] = fx_sat32(lerp(f0, f1, frac[2]) - 32768);
+        int32_t e0 = first(corner[0][c], corner[1][c], frac[0]);
+        int32_t e1 = first(corner[2][c], corner[3][c], frac[0]);
+        int32_t e2 = first(corner[4][c], corner[5][c], frac[0]);
+        int32_t e3 = first(corner[6][c], corner[7][c], frac[0]);
+        int32_t f0 = lerp(e0, e1, frac[1]);
+        int32_t f1 = lerp(e2, e3, frac[1]);
+        rgb[c] = lerp(f0, f1, frac[2]) - 32768;
     }
 }
 

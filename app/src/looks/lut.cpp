@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "app/looks/fixed_point.h"
-
 lut_t *lut_new(void)
 {
     lut_t *lut = new (std::nothrow) lut_t;
@@ -147,15 +145,15 @@ void locate(int32_t v, const lut_t *lut, int *x, uint32_t *f)
     *f = q > kFracMax ? kFracMax : static_cast<uint32_t>(q);
 }
 
-// a + (b - a) * f / 2^32, rounded, for |b - a| < 2^62. The unit's 32-bit
-// compiler has no 128-bit product: the high and low words of the difference
-// are multiplied apart, each product fitting in 64 bits.
-inline int64_t lerp(int64_t a, int64_t b, uint32_t f)
+// a + (b - a) * f / 2^32, rounded. The result lies between a and b, so it
+// is a 32-bit value like them, and only the difference needs 33 bits: its
+// high word, 0 or -1, and its low word are multiplied apart.
+inline int32_t lerp(int32_t a, int32_t b, uint32_t f)
 {
-    int64_t d = b - a;
+    int64_t d = int64_t{b} - a;
     int64_t high = (d >> 32) * static_cast<int64_t>(f);
     uint64_t low = (static_cast<uint64_t>(d) & 0xffffffffu) * f + (uint64_t{1} << 31);
-    return a + high + static_cast<int64_t>(low >> 32);
+    return static_cast<int32_t>(a + high + static_cast<int64_t>(low >> 32));
 }
 
 } // namespace
@@ -174,12 +172,12 @@ void lut_apply(int32_t *rgb, const void *arg)
     const int *base = lut->samples + (x[0] + static_cast<size_t>(n) * (x[1] + static_cast<size_t>(n) * x[2])) * 3;
     for (int c = 0; c < 3; c++) {
         const int *p = base + c;
-        int64_t e00 = lerp(p[0], p[s0], f[0]);
-        int64_t e10 = lerp(p[s1], p[s1 + s0], f[0]);
-        int64_t e01 = lerp(p[s2], p[s2 + s0], f[0]);
-        int64_t e11 = lerp(p[s2 + s1], p[s2 + s1 + s0], f[0]);
-        int64_t e0 = lerp(e00, e10, f[1]);
-        int64_t e1 = lerp(e01, e11, f[1]);
-        rgb[c] = fx_sat32(lerp(e0, e1, f[2]) >> 6);
+        int32_t e00 = lerp(p[0], p[s0], f[0]);
+        int32_t e10 = lerp(p[s1], p[s1 + s0], f[0]);
+        int32_t e01 = lerp(p[s2], p[s2 + s0], f[0]);
+        int32_t e11 = lerp(p[s2 + s1], p[s2 + s1 + s0], f[0]);
+        int32_t e0 = lerp(e00, e10, f[1]);
+        int32_t e1 = lerp(e01, e11, f[1]);
+        rgb[c] = lerp(e0, e1, f[2]) >> 6;
     }
 }

@@ -105,6 +105,26 @@ struct number {
     bool fractional; // written with a point or an exponent
 };
 
+// A value kept from the first reading until the depth of the file is known,
+// in one word where the sample will go: mantissa, places (at most 8) and
+// sign. Mantissas of 27 bits hold six decimals up to 134 and eight up to
+// 1.34, the values of nearly every file; a file with a longer one is read
+// a second time instead.
+constexpr int kKeptMantissaBits = 27;
+
+bool pack_kept(const number &n, uint32_t *word)
+{
+    if (n.mantissa >> kKeptMantissaBits)
+        return false;
+    *word = static_cast<uint32_t>(n.mantissa) << 5 | static_cast<uint32_t>(n.places) << 1 | (n.negative ? 1u : 0u);
+    return true;
+}
+
+number unpack_kept(uint32_t word)
+{
+    return number{word >> 5, static_cast<int>(word >> 1 & 15), (word & 1) != 0, false};
+}
+
 // Bits that hold `max`: its bit length.
 int bit_length(uint64_t max)
 {
@@ -180,23 +200,25 @@ int32_t finish_fixed(uint64_t q, bool negative, int bits)
     return q > INT32_MAX ? INT32_MAX : static_cast<int32_t>(q);
 }
 
+// The usual short number, m below 2^32 with 1 to 8 places:
+// floor(m 2^30 / 10^places) in one step, the same as the whole and the
+// fraction apart. The product with the reciprocal's two halves gives the
+// high word of (m 2^30) r, as fx_udiv takes it.
+inline uint64_t short_fixed(uint32_t m, int places)
+{
+    const fx_reciprocal r = kReciprocal10[places];
+    const uint64_t lo = uint64_t{m} * static_cast<uint32_t>(r.m), hi = uint64_t{m} * (r.m >> 32);
+    return ((hi + (lo >> 32)) >> 2) >> r.shift;
+}
+
 // A file value in the samples' fixed point (2^30 is 1.0). Values of integer
 // files scale so that their top code, 2^bits - 1, is 1.0: that is what the
 // files of other grading tools and our own exports mean by it.
 int32_t to_fixed(const number &n, int bits)
 {
     uint64_t q;
-    if (n.mantissa >> 32 == 0 && n.places > 0) {
-        // The usual short number: floor(m 2^30 / 10^places) in one step, the
-        // same as the whole and the fraction apart. The product with the
-        // reciprocal's two halves gives the high word of (m 2^30) r, as
-        // fx_udiv takes it.
-        const auto m = static_cast<uint32_t>(n.mantissa);
-        const fx_reciprocal r = kReciprocal10[n.places];
-        const uint64_t lo = uint64_t{m} * static_cast<uint32_t>(r.m), hi = uint64_t{m} * (r.m >> 32);
-        q = ((hi + (lo >> 32)) >> 2) >> r.shift;
-        return finish_fixed(q, n.negative, bits);
-    }
+    if (n.mantissa >> 32 == 0 && n.places > 0)
+        return finish_fixed(short_fixed(static_cast<uint32_t>(n.mantissa), n.places), n.negative, bits);
     uint64_t whole = div_pow10(n.mantissa, n.places);
     uint64_t part = n.mantissa - whole * kPow10[n.places];
     if (whole >= uint64_t{1} << 33) {
@@ -208,12 +230,52 @@ int32_t to_fixed(const number &n, int bits)
     return finish_fixed(q, n.negative, bits);
 }
 
-// One pass over the file: tokenises lines, classifies them and, in the
-// second pass, stores what the first pass sized.
+void clear_lut(lut_t *lut)
+{
+    delete[] lut->samples;
+    delete[] lut->axis_positions;
+    lut->samples = nullptr;
+    lut->axis_positions = nullptr;
+    lut->size = 0;
+    lut->bits = 0;
+}
+
+// The axis positions of a line of `size` numbers in `positions`; false when
+// they do not rise. Integer positions all within 2 codes of the even grid
+// are that grid, written in whole codes ("0 64 ... 960 1023"): *even.
+bool convert_positions(const number *nums, int size, int position_bits, int *positions, bool *even)
+{
+    bool is_even = position_bits > 0;
+    const int64_t top = (int64_t{1} << position_bits) - 1;
+    for (int i = 0; i < size && is_even; i++) {
+        const number &p = nums[i];
+        int64_t code = static_cast<int64_t>(p.mantissa) * (p.negative ? -1 : 1);
+        int64_t off = code * (size - 1) - int64_t{i} * top;
+        is_even = p.places == 0 && p.mantissa <= static_cast<uint64_t>(top) && off >= -2 * (size - 1) &&
+                  off <= 2 * (size - 1);
+    }
+    *even = is_even;
+    for (int i = 0; i < size; i++) {
+        positions[i] = to_fixed(nums[i], position_bits);
+        if (i > 0 && positions[i] <= positions[i - 1])
+            return false;
+    }
+    return true;
+}
+
+// One pass over the file: tokenises lines and classifies them. The first
+// pass sizes the table and, when it learns the size before the first data
+// line (as the headers of nearly every file give it), keeps the values in
+// the table as they come, to be converted once the depth is known at the
+// end. A file it could not keep takes a second pass, which stores what the
+// first one sized.
 class lut_parser
 {
 public:
-    explicit lut_parser(bool store) : store_(store) {}
+    // The first pass, keeping into `keep_into` (empty) where it can.
+    explicit lut_parser(lut_t *keep_into) : fill_(false), keep_into_(keep_into) {}
+    // The second pass.
+    lut_parser() : fill_(true) {}
 
     // What the first pass found.
     long data_lines = 0;
@@ -226,6 +288,9 @@ public:
     int declared_size = -1;
     int declared_bits = -1;
     bool red_fastest = false;
+    // The axis line's numbers and where it is, for the messages.
+    number axis_numbers[kLineNumbers] = {};
+    long axis_line = 0;
 
     // Set up by the caller for the second pass.
     int size = 0;
@@ -238,16 +303,22 @@ public:
     bool positions_even = false;
 
     bool failed() const { return failed_; }
+    // The first pass kept every data line of a table of `size` points in
+    // the order of its entries: the table holds them packed.
+    bool kept(int size) const { return keep_ == K_KEEPING && keep_size_ == size && keep_red_ == red_fastest; }
     // Why the file was refused and on which line (1 for the first).
     const char *reason() const { return reason_; }
     long fail_line() const { return fail_line_; }
 
+    // Takes the next bytes of the file; p[len] must be readable and hold
+    // a byte that is no digit, blank or line end.
     void feed(const uint8_t *p, size_t len)
     {
         size_t i = 0;
         while (i < len && !failed_) {
             if (col_ == 0) {
-                size_t used = store_ ? plain_data_line<true>(p + i, len - i) : plain_data_line<false>(p + i, len - i);
+                size_t used = fill_ || keep_ != K_DROPPED ? plain_data_line<true>(p + i, len - i)
+                                                          : plain_data_line<false>(p + i, len - i);
                 if (used) {
                     i += used;
                     continue;
@@ -304,8 +375,13 @@ public:
 
 private:
     enum num_state { N_NONE, N_SIGN, N_INT, N_FRAC, N_EXP, N_EXP_SIGN, N_EXP_DIGITS };
+    enum keep_state { K_START, K_KEEPING, K_DROPPED };
 
-    bool store_;
+    bool fill_;
+    lut_t *keep_into_ = nullptr;
+    keep_state keep_ = K_START;
+    int keep_size_ = 0;
+    bool keep_red_ = false;
     bool failed_ = false;
     const char *reason_ = nullptr;
     long fail_line_ = 0;
@@ -454,7 +530,7 @@ private:
     {
         if (kw_matched_ >= 0 && !n.fractional && !n.negative && followed_by_space)
             keyword_integer(n.mantissa);
-        if (store_ && numbers_ < kLineNumbers)
+        if (numbers_ < kLineNumbers)
             line_nums_[numbers_] = n;
         count_number(n);
     }
@@ -497,38 +573,87 @@ private:
         line_fractional_ = false;
     }
 
+    // The entry of the next data line (line `index` of the data).
+    long next_entry(long index, bool red, long n)
+    {
+        if (!red)
+            return index;
+        // Line a + N b + N^2 c holds entry a N^2 + b N + c; the three
+        // digits are counted along rather than divided out.
+        long entry = red_a_ * n * n + red_b_ * n + red_c_;
+        if (++red_a_ == n) {
+            red_a_ = 0;
+            if (++red_b_ == n) {
+                red_b_ = 0;
+                red_c_++;
+            }
+        }
+        return entry;
+    }
+
     void data_line()
     {
         long index = data_lines++;
-        if (!store_) {
+        if (!fill_) {
             if (line_max_ > data_max)
                 data_max = line_max_;
             if (line_fractional_)
                 data_fractional = true;
+            if (keep_ != K_DROPPED)
+                keep_line(index);
             return;
         }
         if (index >= sample_entries) {
             fail("more data lines than at the first reading");
             return;
         }
-        long entry = index;
-        if (red_fastest) {
-            // Line a + N b + N^2 c holds entry a N^2 + b N + c; the three
-            // digits are counted along rather than divided out.
-            long n = size;
-            entry = red_a_ * n * n + red_b_ * n + red_c_;
-            if (++red_a_ == n) {
-                red_a_ = 0;
-                if (++red_b_ == n) {
-                    red_b_ = 0;
-                    red_c_++;
-                }
-            }
-        }
-        int *e = samples + entry * 3;
+        int *e = samples + next_entry(index, red_fastest, size) * 3;
         e[2] = to_fixed(line_nums_[0], bits);
         e[1] = to_fixed(line_nums_[1], bits);
         e[0] = to_fixed(line_nums_[2], bits);
+    }
+
+    // The size the headers gave before the data, 0 for none to trust.
+    int size_ahead() const
+    {
+        if (declared_size >= kMinCube)
+            return declared_size;
+        if (position_lines == 1 && position_count >= kMinCube && position_count <= kMaxCube)
+            return position_count;
+        return 0;
+    }
+
+    void drop_kept()
+    {
+        keep_ = K_DROPPED;
+        clear_lut(keep_into_);
+    }
+
+    void keep_line(long index)
+    {
+        if (index == 0) {
+            const int n = size_ahead();
+            if (!n || !keep_into_ || lut_alloc(keep_into_, n, n * n * n, 1) < 0) {
+                keep_ = K_DROPPED;
+                return;
+            }
+            keep_ = K_KEEPING;
+            keep_size_ = n;
+            keep_red_ = red_fastest;
+        }
+        // A size or an order declared after the data, more lines than
+        // declared or a value too long for a word: the second pass stores
+        // it all.
+        uint32_t w[3];
+        if (keep_red_ != red_fastest || index >= static_cast<long>(keep_size_) * keep_size_ * keep_size_ ||
+            !pack_kept(line_nums_[0], &w[0]) || !pack_kept(line_nums_[1], &w[1]) || !pack_kept(line_nums_[2], &w[2])) {
+            drop_kept();
+            return;
+        }
+        int *e = keep_into_->samples + next_entry(index, keep_red_, keep_size_) * 3;
+        e[2] = static_cast<int>(w[0]);
+        e[1] = static_cast<int>(w[1]);
+        e[0] = static_cast<int>(w[2]);
     }
 
     void positions_line()
@@ -537,86 +662,78 @@ private:
             fail("a second axis line");
             return;
         }
-        if (!store_) {
+        if (!fill_) {
             position_count = numbers_;
             position_max = line_max_;
             position_fractional = line_fractional_;
+            std::memcpy(axis_numbers, line_nums_, sizeof(axis_numbers));
+            axis_line = line();
             return;
         }
         if (!positions || numbers_ != size) {
             fail("an axis line of another length than at the first reading");
             return;
         }
-        // Integer positions all within 2 codes of the even grid are that
-        // grid, written in whole codes ("0 64 ... 960 1023").
-        positions_even = position_bits > 0;
-        const int64_t top = (int64_t{1} << position_bits) - 1;
-        for (int i = 0; i < size && positions_even; i++) {
-            const number &p = line_nums_[i];
-            int64_t code = static_cast<int64_t>(p.mantissa) * (p.negative ? -1 : 1);
-            int64_t off = code * (size - 1) - int64_t{i} * top;
-            positions_even = p.places == 0 && p.mantissa <= static_cast<uint64_t>(top) && off >= -2 * (size - 1) &&
-                             off <= 2 * (size - 1);
-        }
-        for (int i = 0; i < size; i++) {
-            positions[i] = to_fixed(line_nums_[i], position_bits);
-            if (i > 0 && positions[i] <= positions[i - 1]) {
-                fail("axis positions that do not rise");
-                return;
-            }
-        }
+        if (!convert_positions(line_nums_, size, position_bits, positions, &positions_even))
+            fail("axis positions that do not rise");
     }
 
     static bool is_blank(uint8_t b) { return b == ' ' || b == '\t'; }
     static bool is_digit(uint8_t b) { return static_cast<unsigned>(b - '0') < 10; }
 
-    // Reads "[sign] digits [. digits]" at p[*i] when it ends in a space, a
-    // tab or a line end inside the chunk; false leaves it to the general
-    // path. The integer part is kept short enough that no mantissa can
-    // overflow, so this path never has to fail the file.
+    // Reads "[sign] digits [. digits]" at *at when it ends in a space, a
+    // tab or a line end before `end`; false leaves it to the general path.
+    // *end must be a byte that is no digit, blank or line end (the reader
+    // puts one after each chunk), so that the digit loops need no bound.
+    // The integer part is kept short enough that no mantissa can overflow,
+    // so this path never has to fail the file.
     //
-    // The first nine digits accumulate in 32 bits, one multiply-add on the
-    // unit, and only longer mantissas go on in 64. The first reading does
-    // not keep fraction digits (Keep false): of a number with a point it
-    // only needs to know that it has one.
-    template <bool Keep> static bool plain_number(const uint8_t *p, size_t len, size_t *i, number *out)
+    // Integer part and kept fraction digits accumulate apart in 32 bits, one
+    // multiply-add per digit on the unit, and join in one 32 x 32 product.
+    // A pass that keeps no values (Keep false) only needs to know that a
+    // number has a point, not its fraction digits.
+    template <bool Keep> static bool plain_number(const uint8_t *&at, const uint8_t *end, number *out)
     {
         constexpr int kMaxIntDigits = 10;
-        size_t j = *i;
+        const uint8_t *s = at;
         number n{};
-        if (j < len && (p[j] == '-' || p[j] == '+'))
-            n.negative = p[j++] == '-';
-        uint32_t narrow = 0;
-        uint64_t wide = 0;
-        int kept = 0;
-        auto keep = [&](unsigned d) {
-            if (kept < 9)
-                narrow = narrow * 10 + d;
-            else if (kept == 9)
-                wide = uint64_t{narrow} * 10 + d;
-            else
-                wide = wide * 10 + d;
-            kept++;
-        };
-        int digits = 0;
-        for (; j < len && is_digit(p[j]); j++, digits++) {
-            if (digits == kMaxIntDigits)
+        if (*s == '-' || *s == '+')
+            n.negative = *s++ == '-';
+        const uint8_t *const int_start = s;
+        uint32_t whole = 0;
+        for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10; s++)
+            whole = whole * 10 + d;
+        const long int_digits = s - int_start;
+        uint64_t mantissa = whole;
+        if (int_digits > 9) {
+            // Past 32 bits: taken again in 64.
+            if (int_digits > kMaxIntDigits)
                 return false;
-            keep(p[j] - '0');
+            mantissa = 0;
+            for (const uint8_t *t = int_start; t < s; t++)
+                mantissa = mantissa * 10 + (*t - '0');
         }
-        if (j < len && p[j] == '.') {
+        long frac_digits = 0;
+        if (*s == '.') {
             n.fractional = true;
-            for (j++; j < len && is_digit(p[j]); j++, digits++) {
-                if (Keep && n.places < kMaxPlaces) {
-                    keep(p[j] - '0');
-                    n.places++;
-                }
+            const uint8_t *const frac_start = ++s;
+            if (Keep) {
+                const uint8_t *const keep_end = frac_start + kMaxPlaces;
+                uint32_t fraction = 0;
+                for (unsigned d; s < keep_end && (d = static_cast<unsigned>(*s - '0')) < 10; s++)
+                    fraction = fraction * 10 + d;
+                n.places = static_cast<int>(s - frac_start);
+                mantissa = int_digits > 9 ? mantissa * kPow10[n.places] + fraction
+                                          : uint64_t{whole} * static_cast<uint32_t>(kPow10[n.places]) + fraction;
             }
+            while (is_digit(*s))
+                s++;
+            frac_digits = s - frac_start;
         }
-        if (digits == 0 || j >= len || !(is_blank(p[j]) || kClass.c[p[j]] == C_EOL))
+        if (int_digits + frac_digits == 0 || s >= end || !(is_blank(*s) || kClass.c[*s] == C_EOL))
             return false;
-        n.mantissa = kept > 9 ? wide : narrow;
-        *i = j;
+        n.mantissa = mantissa;
+        at = s;
         *out = n;
         return true;
     }
@@ -630,25 +747,29 @@ private:
     // The numbers are read straight into the line's slots, which the
     // general path fills afresh from the line start when this one gives up.
     // A line of plain numbers matches no keyword (even "3DMESH" needs its
-    // letters), so they only need counting.
+    // letters), so they only need counting. The line state is the fresh one
+    // of a line start, so only what a data line changes is reset after.
     template <bool Keep> size_t plain_data_line(const uint8_t *p, size_t len)
     {
-        size_t i = 0;
+        const uint8_t *s = p, *const end = p + len;
         for (int k = 0; k < 3; k++) {
-            while (i < len && is_blank(p[i]))
-                i++;
-            if (!plain_number<Keep>(p, len, &i, &line_nums_[k]))
+            while (is_blank(*s))
+                s++;
+            if (!plain_number<Keep>(s, end, &line_nums_[k]))
                 return 0;
         }
-        while (i < len && is_blank(p[i]))
-            i++;
-        if (i >= len || kClass.c[p[i]] != C_EOL)
+        while (is_blank(*s))
+            s++;
+        if (s >= end || kClass.c[*s] != C_EOL)
             return 0;
         for (int k = 0; k < 3; k++)
             count_number(line_nums_[k]);
-        end_line();
-        count_line_end(p[i]);
-        return i + 1;
+        data_line();
+        numbers_ = 0;
+        line_max_ = 0;
+        line_fractional_ = false;
+        count_line_end(*s);
+        return static_cast<size_t>(s - p) + 1;
     }
 
     void start_number(uint8_t b, uint8_t cls)
@@ -774,9 +895,9 @@ private:
     }
 };
 
-// Runs one pass over the file; false when the file cannot be opened or the
-// parser gave up, with the reason logged for whoever wonders why a LUT will
-// not load.
+// Runs one pass over the file with a buffer of kReadChunk + 1 bytes; false
+// when the file cannot be opened or the parser gave up, with the reason
+// logged for whoever wonders why a LUT will not load.
 bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
 {
     int fd = plat_open(path, O_RDONLY);
@@ -792,6 +913,9 @@ bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
         // A read error ends the file like its end does.
         if (n <= 0)
             break;
+        // A byte after the data that cannot continue a number ends the
+        // plain path's loops.
+        buf[n] = 0;
         parser.feed(buf, static_cast<size_t>(n));
         if (parser.failed())
             break;
@@ -813,29 +937,40 @@ int cube_root(long count)
     return -1;
 }
 
-void clear_lut(lut_t *lut)
+// A kept word as a sample: to_fixed of its number, whose mantissa is short.
+inline int32_t kept_to_fixed(uint32_t word, int bits)
 {
-    delete[] lut->samples;
-    delete[] lut->axis_positions;
-    lut->samples = nullptr;
-    lut->axis_positions = nullptr;
-    lut->size = 0;
-    lut->bits = 0;
+    const number n = unpack_kept(word);
+    const auto m = static_cast<uint32_t>(n.mantissa);
+    // Without places the general path's whole part is m and its fraction 0.
+    const uint64_t q = n.places > 0 ? short_fixed(m, n.places) : uint64_t{m} << 30;
+    return finish_fixed(q, n.negative, bits);
 }
 
-} // namespace
-
-int lut_load_file(const char *path, lut_t *lut)
+// The kept words of the first pass turned into samples, in place.
+void convert_kept(int *samples, long count, int bits)
 {
-    if (!path || !lut || lut->samples || lut->axis_positions)
-        return 0;
+    // The depth is known before the loop: with none (the usual file of
+    // fractions) nothing is scaled.
+    if (bits == 0) {
+        for (long i = 0; i < count; i++)
+            samples[i] = kept_to_fixed(static_cast<uint32_t>(samples[i]), 0);
+    } else {
+        for (long i = 0; i < count; i++)
+            samples[i] = kept_to_fixed(static_cast<uint32_t>(samples[i]), bits);
+    }
+}
 
+// Reads the file into `lut`, which may hold the first pass's kept values
+// when it fails: the caller clears it then.
+int read_file(const char *path, lut_t *lut)
+{
     // Big chunks keep the system calls few and let most lines lie wholly
     // inside one chunk, where they are read in one go.
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kReadChunk]);
+    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kReadChunk + 1]);
     if (!buf)
         return 0;
-    lut_parser scan(false);
+    lut_parser scan(lut);
     if (!run_pass(path, scan, buf.get()))
         return 0;
     int n = cube_root(scan.data_lines);
@@ -869,13 +1004,30 @@ int lut_load_file(const char *path, lut_t *lut)
         return 0;
     }
 
+    if (scan.kept(n)) {
+        lut->bits = bits;
+        convert_kept(lut->samples, scan.data_lines * 3, bits);
+        bool even = false;
+        if (scan.position_lines &&
+            !convert_positions(scan.axis_numbers, n, position_bits, lut->axis_positions, &even)) {
+            LOGMSG(LOG_dbg, "lut: '%s' refused: line %ld: axis positions that do not rise\n", path, scan.axis_line);
+            return 0;
+        }
+        if (!scan.position_lines || even) {
+            delete[] lut->axis_positions;
+            lut->axis_positions = nullptr;
+        }
+        return 1;
+    }
+    clear_lut(lut);
+
     if (lut_alloc(lut, n, static_cast<int>(scan.data_lines), scan.position_lines) < 0) {
         LOGMSG(LOG_dbg, "lut: '%s' refused: no memory for %d points\n", path, n);
         return 0;
     }
     lut->bits = bits;
 
-    lut_parser fill(true);
+    lut_parser fill;
     fill.red_fastest = scan.red_fastest;
     fill.size = n;
     fill.bits = bits;
@@ -885,13 +1037,10 @@ int lut_load_file(const char *path, lut_t *lut)
     fill.positions = lut->axis_positions;
     // The file may have changed since the first pass (a card pulled and put
     // back): only the same shape is accepted.
-    if (!run_pass(path, fill, buf.get())) {
-        clear_lut(lut);
+    if (!run_pass(path, fill, buf.get()))
         return 0;
-    }
     if (fill.data_lines != scan.data_lines || fill.position_lines != scan.position_lines) {
         LOGMSG(LOG_dbg, "lut: '%s' refused: changed while it was read\n", path);
-        clear_lut(lut);
         return 0;
     }
     if (fill.positions_even) {
@@ -899,4 +1048,16 @@ int lut_load_file(const char *path, lut_t *lut)
         lut->axis_positions = nullptr;
     }
     return 1;
+}
+
+} // namespace
+
+int lut_load_file(const char *path, lut_t *lut)
+{
+    if (!path || !lut || lut->samples || lut->axis_positions)
+        return 0;
+    if (read_file(path, lut))
+        return 1;
+    clear_lut(lut);
+    return 0;
 }

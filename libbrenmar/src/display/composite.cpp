@@ -179,6 +179,28 @@ template <bool Full, bool Straight> void blend_row(uint32_t *d, const uint32_t *
     }
 }
 
+// One row of a colour layer (premultiplied `src`) that comp_color blends:
+// over an opaque pixel the result is `opaque_src` plus each channel's
+// weighted value. The table comes in as a pointer so that it stays in a
+// register instead of being addressed from the stack for every look-up.
+[[gnu::noinline]] void layer_row(uint32_t *d, int w, const uint8_t *weighted, uint32_t opaque_src, uint32_t src,
+                                 comp_type type)
+{
+    const uintptr_t red_base = reinterpret_cast<uintptr_t>(weighted) - 0xff00u;
+    for (uint32_t *const end = d + w; d != end; ++d) {
+        const uint32_t under = *d;
+        if (under < 0xff000000u) {
+            *d = blend_apart(under, src, type);
+            continue;
+        }
+        // The alpha byte is 255 here, so under >> 16 is 0xff00 plus red:
+        // the unit takes it straight into the address.
+        const uint32_t r = *reinterpret_cast<const uint8_t *>(red_base + (under >> 16)),
+                       g = weighted[under << 16 >> 24], b = weighted[under & 0xff];
+        *d = opaque_src + b + (g << 8) + (r << 16);
+    }
+}
+
 // Narrows [x, x + w) to [0, limit); false when nothing is left.
 bool clip(int &x, int &w, int limit)
 {
@@ -251,18 +273,8 @@ void comp_color(uint32_t color, SDL_Surface *dst, int dstx, int dsty, int dstw, 
         for (uint32_t c = 0; c < 256; ++c)
             weighted[c] = static_cast<uint8_t>(div255((255 - sa) * c));
         const uint32_t opaque_src = 0xff000000u | (src & 0x00ffffffu);
-        for (int y = dsty; sa != 0 && y < dsty + dsth; ++y) {
-            uint32_t *d = comp_surface_row(dst, y) + dstx;
-            for (int x = 0; x < dstw; ++x) {
-                const uint32_t under = d[x];
-                if (alpha(under) == 255)
-                    d[x] =
-                        opaque_src + (static_cast<uint32_t>(weighted[under >> 16 & 0xff]) << 16 |
-                                      static_cast<uint32_t>(weighted[under >> 8 & 0xff]) << 8 | weighted[under & 0xff]);
-                else
-                    d[x] = blend_apart(under, src, type);
-            }
-        }
+        for (int y = dsty; sa != 0 && y < dsty + dsth; ++y)
+            layer_row(comp_surface_row(dst, y) + dstx, dstw, weighted.data(), opaque_src, src, type);
     }
     SDL_UnlockSurface(dst);
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+#include "brenmar/base/in_register.h"
 
 namespace
 {
@@ -49,12 +52,6 @@ inline uint32_t load(const uint8_t *p)
 
 inline void store(uint8_t *p, uint32_t w) { std::memcpy(p, &w, 4); }
 
-inline rgb full601_to_rgb(int y, int u, int v)
-{
-    return {clamp8((256 * y + 128 + 359 * v) >> 8), clamp8((256 * y + 128 - 88 * u - 183 * v) >> 8),
-            clamp8((256 * y + 128 + 454 * u) >> 8)};
-}
-
 inline rgb studio601_to_rgb(int y, int u, int v)
 {
     const int l = 298 * (y - 16);
@@ -72,10 +69,6 @@ inline rgb studio709_to_rgb(int y, int u, int v)
 inline int full601_y(const rgb &c) { return (77 * c.r + 150 * c.g + 29 * c.b + 128) >> 8; }
 inline int full601_u(const rgb &c) { return std::min(((-43 * c.r - 85 * c.g + 128 * c.b + 128) >> 8) + 128, 255); }
 inline int full601_v(const rgb &c) { return std::min(((128 * c.r - 107 * c.g - 21 * c.b + 128) >> 8) + 128, 255); }
-
-inline int studio709_y(const rgb &c) { return ((47 * c.r + 157 * c.g + 16 * c.b + 128) >> 8) + 16; }
-inline int studio709_u(const rgb &c) { return std::max(((-26 * c.r - 87 * c.g + 112 * c.b + 128) >> 8) + 128, 16); }
-inline int studio709_v(const rgb &c) { return ((112 * c.r - 102 * c.g - 10 * c.b + 128) >> 8) + 128; }
 
 inline uint32_t pack(int u, int y0, int v, int y1)
 {
@@ -95,6 +88,7 @@ template <typename F> [[gnu::always_inline]] inline uint32_t convert_word(uint32
     return convert(u, y0, v, y1);
 }
 
+// Applies `convert` (word -> word) to every word of a picture.
 template <typename F> void each_word(const uint8_t *in, int w, int h, uint8_t *out, F convert)
 {
     const size_t n = words(w, h);
@@ -103,11 +97,91 @@ template <typename F> void each_word(const uint8_t *in, int w, int h, uint8_t *o
         const auto *src = static_cast<const uint32_t *>(static_cast<const void *>(in));
         auto *dst = static_cast<uint32_t *>(static_cast<void *>(out));
         for (size_t i = 0; i < n; ++i)
-            dst[i] = convert_word(src[i], convert);
+            dst[i] = convert(src[i]);
         return;
     }
     for (size_t i = 0; i < n; ++i, in += 4, out += 4)
-        store(out, convert_word(load(in), convert));
+        store(out, convert(load(in)));
+}
+
+// Full range BT.601 to studio BT.709. Each channel of the first step is
+// clamp((256 * y + 128 + k) >> 8) with k from the chroma alone; 256 * y
+// being a multiple of 256, that is clamp(y + ((128 + k) >> 8)) exactly, so
+// the chroma picks a place in a clamp table and both lumas index it.
+// Per chroma value: the place of the channel it alone decides (blue for U,
+// red for V) and its share of green's 128 + k, the V side also carrying
+// where green's table lies from the start of these tables, in 256ths. The
+// loop then reaches everything from one base address.
+struct chroma_place {
+    const uint8_t *place;
+    int32_t green;
+};
+struct chroma_places {
+    chroma_place u, v;
+};
+struct tables_709 {
+    chroma_places by_value[256];
+    uint8_t clamp[kClamp.size()];
+};
+constexpr tables_709 make_tables_709(const tables_709 *self)
+{
+    tables_709 t{};
+    for (size_t i = 0; i < kClamp.size(); ++i)
+        t.clamp[i] = kClamp[i];
+    const uint8_t *zero = self->clamp - kClampLow;
+    const int green_zero = static_cast<int>(offsetof(tables_709, clamp)) - kClampLow;
+    for (int c = 0; c < 256; ++c) {
+        t.by_value[c].u = {zero + ((128 + 454 * (c - 128)) >> 8), -88 * (c - 128)};
+        t.by_value[c].v = {zero + ((128 + 359 * (c - 128)) >> 8), 128 - 183 * (c - 128) + 256 * green_zero};
+    }
+    return t;
+}
+extern const tables_709 kTables709;
+constexpr tables_709 kTables709 = make_tables_709(&kTables709);
+
+// The multipliers of the conversion to studio BT.709, in registers (see
+// in_register.h).
+struct weights_709 {
+    // Of U (low half) and V (high half) for each channel, and 128 + (128 <<
+    // 8) in each half for the rounding and the offset of 128: the two sums
+    // of a pixel come out of one product per channel. Each half stays
+    // within 4081 to 61456, so neither borrows from the other.
+    uint32_t uv_red, uv_green, uv_blue, uv_round;
+    // Of the lumas, and 128 + (16 << 8) in each half (each sum of a half
+    // stays below 60325).
+    uint32_t y_red, y_green, y_round;
+    // Both kinds of sum hold their results in bytes 1 and 3.
+    uint32_t bytes_1_3;
+};
+
+inline weights_709 make_weights_709()
+{
+    return {in_register((112u << 16) - 26u),
+            in_register(0u - (102u << 16) - 87u),
+            in_register(112u - (10u << 16)),
+            in_register(0x80808080u),
+            in_register(47),
+            in_register(157),
+            in_register(0x10801080u),
+            in_register(0xff00ff00u)};
+}
+
+inline uint32_t jpeg_to_709_word(uint32_t w, const weights_709 &k)
+{
+    const chroma_place cu = kTables709.by_value[w & 0xff].u, cv = kTables709.by_value[w << 8 >> 24].v;
+    const auto *base = static_cast<const uint8_t *>(static_cast<const void *>(&kTables709));
+    const uint8_t *red = cv.place, *blue = cu.place, *green = base + ((cu.green + cv.green) >> 8);
+    const uint32_t y0 = w << 16 >> 24, y1 = w >> 24;
+    const uint32_t r0 = red[y0], g0 = green[y0], b0 = blue[y0];
+    const uint32_t uv_sums = r0 * k.uv_red + g0 * k.uv_green + b0 * k.uv_blue + k.uv_round;
+    // The first pixel's channels in the low halves, the second's above:
+    // both lumas at once.
+    const uint32_t r = r0 | static_cast<uint32_t>(red[y1]) << 16, g = g0 | static_cast<uint32_t>(green[y1]) << 16,
+                   b = b0 | static_cast<uint32_t>(blue[y1]) << 16;
+    const uint32_t lumas = r * k.y_red + g * k.y_green + b * 16 + k.y_round;
+    // U has a floor of 16, and is at least 15 (the extremes of its sum):
+    // only 15 needs raising.
+    return ((lumas & k.bytes_1_3) | (uv_sums & k.bytes_1_3) >> 8) + ((uv_sums & 0xf000) == 0);
 }
 
 // Swaps the two lumas of a pair; the chroma bytes stay. The lumas move by a
@@ -140,21 +214,21 @@ void mirror_row(const uint32_t *s, uint32_t *d, int w32)
 
 void imgconv_uyvy_jpeg_to_uyvy_rec709_studio(uint8_t *input, int w, int h, uint8_t *output)
 {
+    const weights_709 k = make_weights_709();
     each_word(
-        input, w, h, output, [](int u, int y0, int v, int y1) __attribute__((always_inline)) {
-            const rgb p0 = full601_to_rgb(y0, u, v);
-            const rgb p1 = full601_to_rgb(y1, u, v);
-            return pack(studio709_u(p0), studio709_y(p0), studio709_v(p0), studio709_y(p1));
-        });
+        input, w, h, output, [&k](uint32_t word) __attribute__((always_inline)) { return jpeg_to_709_word(word, k); });
 }
 
 void imgconv_uyvy_rec709_studio_to_uyvy_jpeg(uint8_t *input, int w, int h, uint8_t *output)
 {
     each_word(
-        input, w, h, output, [](int u, int y0, int v, int y1) __attribute__((always_inline)) {
-            const rgb p0 = studio709_to_rgb(y0, u, v);
-            const rgb p1 = studio709_to_rgb(y1, u, v);
-            return pack(full601_u(p0), full601_y(p0), full601_v(p0), full601_y(p1));
+        input, w, h, output, [](uint32_t word) __attribute__((always_inline)) {
+            return convert_word(
+                word, [](int u, int y0, int v, int y1) __attribute__((always_inline)) {
+                    const rgb p0 = studio709_to_rgb(y0, u, v);
+                    const rgb p1 = studio709_to_rgb(y1, u, v);
+                    return pack(full601_u(p0), full601_y(p0), full601_v(p0), full601_y(p1));
+                });
         });
 }
 

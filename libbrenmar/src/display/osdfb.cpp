@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "brenmar/base/in_register.h"
 #include "brenmar/display/kt9_fb.h"
 
 namespace
@@ -12,24 +13,33 @@ inline void store32(uint8_t *dst, uint32_t v) { std::memcpy(dst, &v, sizeof(v));
 
 inline bool word_aligned(const void *p) { return reinterpret_cast<uintptr_t>(p) % 4 == 0; }
 
-// The RGB565 colours of two pixels as one word, `lo` in the low half. Each
-// colour's fields are gathered at bits 8 to 23 with two masks and two
-// shifted ORs, which the unit does in one instruction each; what the shifts
-// leave outside those bits drops out when the halves are put together.
-inline uint32_t pair565(uint32_t lo, uint32_t hi)
+// The masks of the pixel packing below, held in registers so that each goes
+// with its shift in one instruction on the unit (see in_register.h).
+struct pack_masks {
+    uint32_t rb, g, level;
+};
+
+inline pack_masks make_masks() { return {in_register(0x001f001fu), in_register(0x07e0u), in_register(0x70u)}; }
+
+// The RGB565 colour of `p` in the low half. Bits 16 to 20 hold a copy of
+// red, which the shift of a high pixel drops and a low one has cleared.
+inline uint32_t rgb565(uint32_t p, const pack_masks &m)
 {
-    auto gathered = [](uint32_t p) {
-        const uint32_t rb = p & 0x00f800f8u;
-        return rb | rb << 5 | (p & 0xfc00u) << 3;
-    };
-    return gathered(lo) << 8 >> 16 | gathered(hi) >> 8 << 16;
+    const uint32_t rb = p >> 3 & m.rb; // red at bit 16, blue at bit 0
+    return rb | rb >> 5 | (p >> 5 & m.g);
+}
+
+// The colours of two pixels as one word, `lo` in the low half.
+inline uint32_t pair565(uint32_t lo, uint32_t hi, const pack_masks &m)
+{
+    return (rgb565(lo, m) & ~0x001f0000u) | rgb565(hi, m) << 16;
 }
 
 // The opacity of two pixels in eight levels each (0 transparent to 7
 // opaque) as one byte, the first in the high nibble.
-inline uint8_t pair_levels(uint32_t first, uint32_t second)
+inline uint8_t pair_levels(uint32_t first, uint32_t second, const pack_masks &m)
 {
-    return static_cast<uint8_t>((first >> 25 & 0x70) | second >> 29);
+    return static_cast<uint8_t>((first >> 25 & m.level) | second >> 29);
 }
 
 // `w` pixels (even) from `src` into the colour plane at `o` and the levels
@@ -37,25 +47,26 @@ inline uint8_t pair_levels(uint32_t first, uint32_t second)
 // as one word.
 void render_row(const uint32_t *src, uint8_t *o, uint8_t *b, int w)
 {
+    const pack_masks m = make_masks();
     int i = 0;
     if (word_aligned(o)) {
         auto *ow = static_cast<uint32_t *>(static_cast<void *>(o));
         for (; i + 4 <= w; i += 4, src += 4, ow += 2, b += 2) {
             const uint32_t p0 = src[0], p1 = src[1], p2 = src[2], p3 = src[3];
-            ow[0] = pair565(p0, p1);
-            ow[1] = pair565(p2, p3);
-            b[0] = pair_levels(p0, p1);
-            b[1] = pair_levels(p2, p3);
+            ow[0] = pair565(p0, p1, m);
+            ow[1] = pair565(p2, p3, m);
+            b[0] = pair_levels(p0, p1, m);
+            b[1] = pair_levels(p2, p3, m);
         }
         if (i < w) {
-            *ow = pair565(src[0], src[1]);
-            *b = pair_levels(src[0], src[1]);
+            *ow = pair565(src[0], src[1], m);
+            *b = pair_levels(src[0], src[1], m);
         }
         return;
     }
     for (; i < w; i += 2, src += 2, o += 4, ++b) {
-        store32(o, pair565(src[0], src[1]));
-        *b = pair_levels(src[0], src[1]);
+        store32(o, pair565(src[0], src[1], m));
+        *b = pair_levels(src[0], src[1], m);
     }
 }
 
@@ -63,26 +74,27 @@ void render_row(const uint32_t *src, uint8_t *o, uint8_t *b, int w)
 // row writes, which receives the first two pixels, swapped.
 void render_row_mirrored(const uint32_t *src, uint8_t *o_end, uint8_t *b_end, int w)
 {
+    const pack_masks m = make_masks();
     int i = 0;
     if (word_aligned(o_end)) {
         auto *ow = static_cast<uint32_t *>(static_cast<void *>(o_end));
         for (; i + 4 <= w; i += 4, src += 4, ow -= 2, b_end -= 2) {
             const uint32_t p0 = src[0], p1 = src[1], p2 = src[2], p3 = src[3];
-            ow[-1] = pair565(p1, p0);
-            ow[-2] = pair565(p3, p2);
-            b_end[-1] = pair_levels(p1, p0);
-            b_end[-2] = pair_levels(p3, p2);
+            ow[-1] = pair565(p1, p0, m);
+            ow[-2] = pair565(p3, p2, m);
+            b_end[-1] = pair_levels(p1, p0, m);
+            b_end[-2] = pair_levels(p3, p2, m);
         }
         if (i < w) {
-            ow[-1] = pair565(src[1], src[0]);
-            b_end[-1] = pair_levels(src[1], src[0]);
+            ow[-1] = pair565(src[1], src[0], m);
+            b_end[-1] = pair_levels(src[1], src[0], m);
         }
         return;
     }
     for (; i < w; i += 2, src += 2) {
         o_end -= 4;
-        store32(o_end, pair565(src[1], src[0]));
-        *--b_end = pair_levels(src[1], src[0]);
+        store32(o_end, pair565(src[1], src[0], m));
+        *--b_end = pair_levels(src[1], src[0], m);
     }
 }
 

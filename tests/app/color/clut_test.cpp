@@ -133,6 +133,78 @@ TEST(clut_correction, identity_table_and_negative_components)
     EXPECT_EQ(nullptr, clut_correction_table(-1));
 }
 
+// The correction step with 64-bit values throughout, as the 32-bit one must
+// give it.
+void plain_correction(int32_t *rgb, const clut_table_t *t)
+{
+    int n = t->size, index[3], next[3];
+    int64_t frac[3];
+    for (int c = 0; c < 3; c++) {
+        int i = rgb[c] < 0 ? 0 : rgb[c] >> (t->shift + 16);
+        index[c] = i > n - 1 ? n - 1 : i;
+        frac[c] = rgb[c] < 0 ? 0 : (rgb[c] >> t->shift) & 0xFFFF;
+        next[c] = index[c] < n - 1 ? index[c] + 1 : index[c];
+    }
+    int64_t corner[8][3];
+    for (int k = 0; k < 8; k++) {
+        unsigned f[3];
+        clut_unpack_point(t->data,
+                          ((k & 1) ? next[0] : index[0]) +
+                              n * (((k & 2) ? next[1] : index[1]) + n * ((k & 4) ? next[2] : index[2])),
+                          f);
+        for (int c = 0; c < 3; c++)
+            corner[k][c] = (f[c] > 3071 ? int64_t{f[c]} - 4096 : int64_t{f[c]}) * 8192;
+    }
+    auto lerp = [](int64_t a, int64_t b, int64_t f) { return a + (((b - a) * f) >> 16); };
+    for (int c = 0; c < 3; c++) {
+        int64_t f0 =
+            lerp(lerp(corner[0][c], corner[1][c], frac[0]), lerp(corner[2][c], corner[3][c], frac[0]), frac[1]);
+        int64_t f1 =
+            lerp(lerp(corner[4][c], corner[5][c], frac[0]), lerp(corner[6][c], corner[7][c], frac[0]), frac[1]);
+        int64_t v = lerp(f0, f1, frac[2]) - 32768;
+        rgb[c] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    }
+}
+
+// Neighbouring entries at the opposite ends of the field range.
+void extremes(int32_t *rgb, const void *)
+{
+    const int32_t parity = (rgb[0] + rgb[1] + rgb[2]) >> 20;
+    for (int c = 0; c < 3; c++)
+        rgb[c] = (parity + c) & 1 ? INT32_MAX : INT32_MIN;
+}
+
+TEST(clut_correction, every_table_gives_what_the_plain_64_bit_arithmetic_gives)
+{
+    std::vector<uint8_t> extreme_data(CLUT_TABLE_BYTES + 1);
+    const clut_step_t chain[] = {{extremes, nullptr}, {nullptr, nullptr}};
+    clut_lattice_build(chain, extreme_data.data(), CLUT_TABLE_SIZE);
+    const clut_table_t extreme = {extreme_data.data(), CLUT_TABLE_SIZE, 4};
+    std::vector<const clut_table_t *> tables = {&extreme};
+    for (int i = 0; i < CLUT_TABLE_COUNT; i++)
+        tables.push_back(clut_correction_table(i));
+
+    // Every cell's edges and middle, below zero and past the top.
+    std::vector<int32_t> values = {INT32_MIN, -1, fx(256.0), fx(256.0) + 1, fx(300.0), INT32_MAX};
+    for (int i = 0; i < 17; i++)
+        for (int32_t d : {0, 1, 15, 16, 0x7FFF0, 0xFFFEF, 0xFFFFF})
+            values.push_back((i << 20) + d);
+    uint32_t seed = 26;
+    for (size_t ti = 0; ti < tables.size(); ti++) {
+        const clut_table_t *t = tables[ti];
+        for (int32_t a : values)
+            for (int32_t b : values) {
+                seed = seed * 1103515245u + 12345u;
+                const int32_t in[3] = {a, b, static_cast<int32_t>(seed >> 7)};
+                int32_t want[3] = {in[0], in[1], in[2]}, got[3] = {in[0], in[1], in[2]};
+                plain_correction(want, t);
+                clut_step_correction(got, t);
+                ASSERT_TRUE(want[0] == got[0] && want[1] == got[1] && want[2] == got[2])
+                    << "table " << ti << ": " << a << " " << b << " " << in[2];
+            }
+    }
+}
+
 TEST(clut_correction, panel_tables_keep_black_and_table_one_meets_its_corners)
 {
     for (int i = 0; i < CLUT_TABLE_COUNT; i++) {

@@ -162,6 +162,10 @@ TEST_F(lut_test, line_counts_and_line_shapes)
         {"keyword off the first column is text", " LUT_3D_SIZE 17\n" + zeros(729), 9},
         {"text lines with numbers", "DOMAIN_MIN 0 0 0\nLUT_3D_INPUT_RANGE 0 1\n" + zeros(729), 9},
         {"no final line end", zeros(728) + "0 0 0", 9},
+        // Refused after the values have been taken in as they came.
+        {"size ahead, short line later", "LUT_3D_SIZE 9\n" + zeros(12) + "5 6\n" + zeros(717), 0},
+        {"size ahead, lines for another size", "LUT_3D_SIZE 9\n" + zeros(1000), 0},
+        {"size ahead, one line short", "CUBE SIZE 9\n" + zeros(728), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +238,11 @@ TEST_F(lut_test, refusals_say_why_and_where)
         {zeros(728), "728 data lines, not the cube of a size from 9 to 64"},
         {"LUT_3D_SIZE 17\n" + zeros(729), "declared size 17, data lines for 9"},
         {"0 512 1023 2000\n" + zeros(4913), "axis line of 4 positions for size 17"},
+        // Before the data and after it: the line of the axis either way.
+        {"0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 1023 960\n" + zeros(4913),
+         "line 1: axis positions that do not rise"},
+        {zeros(4913) + "0 64 128 192 256 320 384 448 512 576 640 704 768 832 896 1023 960\n",
+         "line 4914: axis positions that do not rise"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.logged);
@@ -383,6 +392,116 @@ TEST_F(lut_test, every_entry_of_a_large_file_lands_in_place)
                     if (entry(h.lut, i, j, k, comp) != code(value(comp, i, j, k), 12) && wrong++ < 5)
                         ADD_FAILURE() << "entry (" << i << ", " << j << ", " << k << ") component " << comp;
     EXPECT_EQ(0, wrong);
+}
+
+namespace
+{
+
+// A 9-point body of fractions with 0 to 10 decimals, some negative, and the
+// samples they stand for: floor(m 2^30 / 10^places) of the first 8 places,
+// in file order (entry e of line e).
+struct fraction_body {
+    std::string text;
+    std::vector<int64_t> samples;
+};
+
+fraction_body fractions(const char *eol)
+{
+    fraction_body b;
+    uint32_t seed = 777;
+    for (int line = 0; line < 729; line++) {
+        int64_t e[3];
+        std::string t[3];
+        for (int comp = 0; comp < 3; comp++) {
+            const int places = (line + comp) % 11;
+            const int whole = places >= 8 ? 0 : (line + comp) % 2;
+            const bool negative = (line + comp) % 5 == 0;
+            std::string text = (negative ? "-" : "") + std::to_string(whole) + (places ? "." : "");
+            uint64_t m = static_cast<uint64_t>(whole), pow10 = 1;
+            for (int d = 0; d < places; d++) {
+                seed = seed * 1103515245u + 12345u;
+                const int digit = static_cast<int>(seed >> 16) % 10;
+                text += static_cast<char>('0' + digit);
+                if (d < 8) {
+                    m = m * 10 + static_cast<uint64_t>(digit);
+                    pow10 *= 10;
+                }
+            }
+            const auto q = static_cast<int64_t>((m << 30) / pow10);
+            t[comp] = text;
+            e[comp] = negative ? -q : q;
+        }
+        b.text += t[0] + (line % 3 ? " " : "\t") + t[1] + " " + t[2] + eol;
+        // Lines list red, green, blue; entries hold blue, green, red.
+        b.samples.insert(b.samples.end(), {e[2], e[1], e[0]});
+    }
+    return b;
+}
+
+} // namespace
+
+// Where the size comes before the data, as in nearly every file, the values
+// are taken in as the file is read; where it comes after them, or a value or
+// the order rules that out, the file is read a second time. Both readings
+// must give the same table.
+TEST_F(lut_test, size_before_or_after_the_data_reads_alike)
+{
+    const fraction_body lf = fractions("\n"), crlf = fractions("\r\n");
+    auto v = [](int comp, int i, int j, int k) { return int_value(comp, i, j, k, 9, 4000); };
+    auto f10 = [](int comp, int i, int j, int k) { return float_value(comp, i, j, k, 10); };
+    const std::string ten = lines(10, true, f10);
+    const std::string ints = lines(9, false, v), axis = "0 512 1024 1536 2048 2560 3072 3584 4095\n";
+    const std::string uneven = "0 16 64 256 1024 2048 3000 3500 4095\n";
+    const std::string wide = "1.500000000 134217727 134217728\n"; // the last two as integers of 2^27 - 1, 2^27
+    struct fixture {
+        const char *name;
+        std::string ahead, after;
+    };
+    const fixture cases[] = {
+        {"cube", "LUT_3D_SIZE 9\n" + lf.text, lf.text + "LUT_3D_SIZE 9\n"},
+        {"cube, CR LF", "TITLE \"x\"\r\nLUT_3D_SIZE 9\r\n" + crlf.text, crlf.text + "LUT_3D_SIZE 9\r\n"},
+        {"declared depth", "CUBE SIZE 9\n" + lf.text + "MAX VALUE 1023\n", lf.text + "MAX VALUE 1023\nCUBE SIZE 9\n"},
+        {"order declared after the data", "CUBE SIZE 9\n" + lf.text + "LUT_3D_SIZE 9\n", lf.text + "LUT_3D_SIZE 9\n"},
+        {"value too long to keep", "MESHSCMS: 9\n" + wide + zeros(728), wide + zeros(728) + "MESHSCMS: 9\n"},
+        {"size corrected after more lines", "LUT_3D_SIZE 9\n" + ten + "LUT_3D_SIZE 10\n", ten + "LUT_3D_SIZE 10\n"},
+        {"integers, axis line", axis + ints, ints + axis},
+        {"integers, uneven axis line", uneven + ints, ints + uneven},
+        {"integers, mesh", "3DMESH\nMesh 3 12\n" + ints, ints + "3DMESH\nMesh 3 12\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lut_holder a, b;
+        ASSERT_EQ(1, load(c.ahead, a));
+        ASSERT_EQ(1, load(c.after, b));
+        ASSERT_EQ(b.lut->size, a.lut->size);
+        EXPECT_EQ(b.lut->bits, a.lut->bits);
+        const size_t count = static_cast<size_t>(a.lut->size) * a.lut->size * a.lut->size * 3;
+        EXPECT_EQ(std::vector<int>(b.lut->samples, b.lut->samples + count),
+                  std::vector<int>(a.lut->samples, a.lut->samples + count));
+        ASSERT_EQ(b.lut->axis_positions == nullptr, a.lut->axis_positions == nullptr);
+        if (a.lut->axis_positions) {
+            EXPECT_EQ(std::vector<int>(b.lut->axis_positions, b.lut->axis_positions + 9),
+                      std::vector<int>(a.lut->axis_positions, a.lut->axis_positions + 9));
+        }
+    }
+
+    // What both readings give, as the plain arithmetic has it.
+    lut_holder h;
+    ASSERT_EQ(1, load("CUBE SIZE 9\n" + lf.text, h));
+    ASSERT_EQ(0, h.lut->bits);
+    for (size_t i = 0; i < lf.samples.size(); i++)
+        ASSERT_EQ(lf.samples[i], h.lut->samples[i]) << "value " << i;
+    lut_holder w;
+    ASSERT_EQ(1, load("MESHSCMS: 9\nMAX VALUE 1073741823\n" + wide + zeros(728), w));
+    EXPECT_EQ(code(1.5, 30), w.lut->samples[2]);
+    EXPECT_EQ(code(134217727, 30), w.lut->samples[1]);
+    EXPECT_EQ(code(134217728, 30), w.lut->samples[0]);
+    lut_holder r;
+    ASSERT_EQ(1, load("LUT_3D_SIZE 9\n" + ten + "LUT_3D_SIZE 10\n", r));
+    ASSERT_EQ(10, r.lut->size);
+    EXPECT_EQ(1 << 30, entry(r.lut, 9, 0, 0, 2));
+    EXPECT_EQ(1 << 29, entry(r.lut, 0, 9, 0, 1));
+    EXPECT_EQ(1 << 28, entry(r.lut, 0, 0, 9, 0));
 }
 
 TEST_F(lut_test, unreadable_path_and_loaded_table_are_refused)

@@ -185,6 +185,11 @@ uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 {
     return std::min(a, 255u) << 24 | std::min(r, 255u) << 16 | std::min(g, 255u) << 8 | std::min(b, 255u);
 }
+uint32_t premultiply(uint32_t p)
+{
+    const uint32_t a = p >> 24;
+    return a == 0 ? 0u : pack(a, a * ch(p, 16) / 255, a * ch(p, 8) / 255, a * ch(p, 0) / 255);
+}
 uint32_t unpremultiply(uint32_t src, uint32_t sa)
 {
     return pack(sa, ch(src, 16) * 255 / sa, ch(src, 8) * 255 / sa, ch(src, 0) * 255 / sa);
@@ -293,12 +298,6 @@ TEST(composite_test, PixelBlendsAndColourLayersMatchThePlainArithmetic)
                           reference::blend_factor(under, src, 100, type));
             }
     // A colour layer blends its premultiplied colour over each pixel.
-    auto premultiplied = [](uint32_t p) {
-        const uint32_t a = p >> 24;
-        return a == 0 ? 0u
-                      : reference::pack(a, a * reference::ch(p, 16) / 255, a * reference::ch(p, 8) / 255,
-                                        a * reference::ch(p, 0) / 255);
-    };
     for (uint32_t a : {1u, 0x40u, 0x82u, 0xfeu})
         for (uint32_t rgb : {0x000000u, 0xff8001u, 0xffffffu})
             for (int premult : {0, 1}) {
@@ -307,10 +306,30 @@ TEST(composite_test, PixelBlendsAndColourLayersMatchThePlainArithmetic)
                 std::copy(std::begin(kEdgeDestinations), std::end(kEdgeDestinations), d);
                 comp_color(a << 24 | rgb, dst.get(), 0, 0, 10, 1, 255, 0, premult);
                 for (int x = 0; x < 10; ++x)
-                    ASSERT_EQ(d[x],
-                              reference::blend(kEdgeDestinations[x], premultiplied(a << 24 | rgb), premult ? T0 : T1))
+                    ASSERT_EQ(d[x], reference::blend(kEdgeDestinations[x], reference::premultiply(a << 24 | rgb),
+                                                     premult ? T0 : T1))
                         << std::hex << (a << 24 | rgb) << " over " << kEdgeDestinations[x];
                 EXPECT_EQ(d[10], 0u);
+            }
+}
+
+TEST(composite_test, ColourLayersOverOpaquePixelsMatchThePlainArithmeticAtEveryAlpha)
+{
+    // Opaque pixels take a path of their own; every value of each channel,
+    // under layers of every alpha that blends.
+    for (uint32_t a = 1; a < 255; ++a)
+        for (uint32_t rgb : {0x000000u, 0xff8001u, 0xffffffu})
+            for (int premult : {0, 1}) {
+                auto dst = make_surface(256, 1, 0);
+                auto *d = static_cast<uint32_t *>(dst->pixels);
+                for (uint32_t c = 0; c < 256; ++c)
+                    d[c] = 0xff000000u | c << 16 | ((c * 7 + 3) & 0xff) << 8 | (255 - c);
+                const std::vector<uint32_t> under(d, d + 256);
+                comp_color(a << 24 | rgb, dst.get(), 0, 0, 256, 1, 255, 0, premult);
+                for (uint32_t c = 0; c < 256; ++c)
+                    ASSERT_EQ(d[c],
+                              reference::blend(under[c], reference::premultiply(a << 24 | rgb), premult ? T0 : T1))
+                        << std::hex << (a << 24 | rgb) << " over " << under[c];
             }
 }
 

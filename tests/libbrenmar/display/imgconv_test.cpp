@@ -34,6 +34,43 @@ TEST(imgconv_test, FullRangeToStudio709)
         EXPECT_EQ(convert_one(imgconv_uyvy_jpeg_to_uyvy_rec709_studio, c.in), c.out) << std::hex << c.in;
 }
 
+// Full range BT.601 to studio BT.709 as plainly written: each pixel made
+// RGB (rounded, limited to 0-255), then U and V from the first pixel.
+uint32_t plain_jpeg_to_709(uint32_t word)
+{
+    const int u = static_cast<int>(word & 0xff) - 128, v = static_cast<int>(word >> 16 & 0xff) - 128;
+    const int lumas[2] = {static_cast<int>(word >> 8 & 0xff), static_cast<int>(word >> 24)};
+    int y[2] = {}, out_u = 0, out_v = 0;
+    for (int i = 0; i < 2; ++i) {
+        const int l = 256 * lumas[i] + 128;
+        const int r = std::clamp((l + 359 * v) >> 8, 0, 255), g = std::clamp((l - 88 * u - 183 * v) >> 8, 0, 255),
+                  b = std::clamp((l + 454 * u) >> 8, 0, 255);
+        y[i] = ((47 * r + 157 * g + 16 * b + 128) >> 8) + 16;
+        if (i == 0) {
+            out_u = std::max(((-26 * r - 87 * g + 112 * b + 128) >> 8) + 128, 16);
+            out_v = ((112 * r - 102 * g - 10 * b + 128) >> 8) + 128;
+        }
+    }
+    return uyvy(out_u, y[0], out_v, y[1]);
+}
+
+TEST(imgconv_test, FullRangeTo709MatchesThePlainArithmeticForEveryInput)
+{
+    // Every U, V and first luma, the second luma running the other way.
+    std::vector<uint32_t> in, out;
+    for (int u = 0; u < 256; ++u) {
+        in.clear();
+        for (int v = 0; v < 256; ++v)
+            for (int y = 0; y < 256; ++y)
+                in.push_back(uyvy(u, y, v, 255 - y));
+        out.assign(in.size(), 0);
+        imgconv_uyvy_jpeg_to_uyvy_rec709_studio(reinterpret_cast<uint8_t *>(in.data()), static_cast<int>(in.size()) * 2,
+                                                1, reinterpret_cast<uint8_t *>(out.data()));
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i], plain_jpeg_to_709(in[i])) << std::hex << in[i];
+    }
+}
+
 TEST(imgconv_test, Studio709ToFullRange)
 {
     struct {
