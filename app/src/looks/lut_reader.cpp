@@ -187,17 +187,41 @@ uint64_t div_pow10(uint64_t v, int places)
     return fx_udiv(v, kReciprocal10[p], kPow10[p]);
 }
 
+// The depth of a file's values, 0 for fractions. The top code of integer
+// data, 2^bits - 1, divides every value: through its exact reciprocal, as
+// a 64-bit library division per value costs the unit some hundreds of
+// steps.
+struct depth {
+    int bits = 0;
+    uint64_t top = 0;
+    fx_reciprocal top_reciprocal{0, 0};
+};
+
+depth depth_of(int bits)
+{
+    depth d;
+    d.bits = bits;
+    d.top = (uint64_t{1} << bits) - 1;
+    // A 1-bit file's top code is 1, which divides nothing.
+    if (bits >= 2)
+        d.top_reciprocal = fx_reciprocal_of(d.top);
+    return d;
+}
+
 // A value m / 10^places in 30 fraction bits, q, as a sample: scaled so that
 // the top code of integer data is 1.0, signed and saturated.
-int32_t finish_fixed(uint64_t q, bool negative, int bits)
+inline int32_t signed_sample(uint64_t q, bool negative)
 {
-    if (bits > 0) {
-        uint64_t top = (uint64_t{1} << bits) - 1;
-        q = (q + top / 2) / top;
-    }
     if (negative)
         return q > uint64_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(q));
     return q > INT32_MAX ? INT32_MAX : static_cast<int32_t>(q);
+}
+
+int32_t finish_fixed(uint64_t q, bool negative, const depth &d)
+{
+    if (d.bits >= 2)
+        q = fx_udiv(q + d.top / 2, d.top_reciprocal, d.top);
+    return signed_sample(q, negative);
 }
 
 // The usual short number, m below 2^32 with 1 to 8 places:
@@ -214,11 +238,11 @@ inline uint64_t short_fixed(uint32_t m, int places)
 // A file value in the samples' fixed point (2^30 is 1.0). Values of integer
 // files scale so that their top code, 2^bits - 1, is 1.0: that is what the
 // files of other grading tools and our own exports mean by it.
-int32_t to_fixed(const number &n, int bits)
+int32_t to_fixed(const number &n, const depth &d)
 {
     uint64_t q;
     if (n.mantissa >> 32 == 0 && n.places > 0)
-        return finish_fixed(short_fixed(static_cast<uint32_t>(n.mantissa), n.places), n.negative, bits);
+        return finish_fixed(short_fixed(static_cast<uint32_t>(n.mantissa), n.places), n.negative, d);
     uint64_t whole = div_pow10(n.mantissa, n.places);
     uint64_t part = n.mantissa - whole * kPow10[n.places];
     if (whole >= uint64_t{1} << 33) {
@@ -227,7 +251,7 @@ int32_t to_fixed(const number &n, int bits)
     } else {
         q = (whole << 30) + div_pow10(part << 30, n.places);
     }
-    return finish_fixed(q, n.negative, bits);
+    return finish_fixed(q, n.negative, d);
 }
 
 void clear_lut(lut_t *lut)
@@ -243,10 +267,10 @@ void clear_lut(lut_t *lut)
 // The axis positions of a line of `size` numbers in `positions`; false when
 // they do not rise. Integer positions all within 2 codes of the even grid
 // are that grid, written in whole codes ("0 64 ... 960 1023"): *even.
-bool convert_positions(const number *nums, int size, int position_bits, int *positions, bool *even)
+bool convert_positions(const number *nums, int size, const depth &d, int *positions, bool *even)
 {
-    bool is_even = position_bits > 0;
-    const int64_t top = (int64_t{1} << position_bits) - 1;
+    bool is_even = d.bits > 0;
+    const auto top = static_cast<int64_t>(d.top);
     for (int i = 0; i < size && is_even; i++) {
         const number &p = nums[i];
         int64_t code = static_cast<int64_t>(p.mantissa) * (p.negative ? -1 : 1);
@@ -256,7 +280,7 @@ bool convert_positions(const number *nums, int size, int position_bits, int *pos
     }
     *even = is_even;
     for (int i = 0; i < size; i++) {
-        positions[i] = to_fixed(nums[i], position_bits);
+        positions[i] = to_fixed(nums[i], d);
         if (i > 0 && positions[i] <= positions[i - 1])
             return false;
     }
@@ -294,8 +318,8 @@ public:
 
     // Set up by the caller for the second pass.
     int size = 0;
-    int bits = 0;
-    int position_bits = 0;
+    depth data_depth;
+    depth position_depth;
     int *samples = nullptr;
     long sample_entries = 0;
     int *positions = nullptr;
@@ -608,9 +632,9 @@ private:
             return;
         }
         int *e = samples + next_entry(index, red_fastest, size) * 3;
-        e[2] = to_fixed(line_nums_[0], bits);
-        e[1] = to_fixed(line_nums_[1], bits);
-        e[0] = to_fixed(line_nums_[2], bits);
+        e[2] = to_fixed(line_nums_[0], data_depth);
+        e[1] = to_fixed(line_nums_[1], data_depth);
+        e[0] = to_fixed(line_nums_[2], data_depth);
     }
 
     // The size the headers gave before the data, 0 for none to trust.
@@ -674,7 +698,7 @@ private:
             fail("an axis line of another length than at the first reading");
             return;
         }
-        if (!convert_positions(line_nums_, size, position_bits, positions, &positions_even))
+        if (!convert_positions(line_nums_, size, position_depth, positions, &positions_even))
             fail("axis positions that do not rise");
     }
 
@@ -937,27 +961,31 @@ int cube_root(long count)
     return -1;
 }
 
-// A kept word as a sample: to_fixed of its number, whose mantissa is short.
-inline int32_t kept_to_fixed(uint32_t word, int bits)
+// A kept word's value in 30 fraction bits, as to_fixed has it for its
+// number, whose mantissa is short.
+inline uint64_t kept_value(uint32_t word)
 {
     const number n = unpack_kept(word);
     const auto m = static_cast<uint32_t>(n.mantissa);
     // Without places the general path's whole part is m and its fraction 0.
-    const uint64_t q = n.places > 0 ? short_fixed(m, n.places) : uint64_t{m} << 30;
-    return finish_fixed(q, n.negative, bits);
+    return n.places > 0 ? short_fixed(m, n.places) : uint64_t{m} << 30;
 }
 
 // The kept words of the first pass turned into samples, in place.
-void convert_kept(int *samples, long count, int bits)
+void convert_kept(int *samples, long count, const depth &d)
 {
-    // The depth is known before the loop: with none (the usual file of
+    // The depth is known before the loop: below 2 bits (the usual file of
     // fractions) nothing is scaled.
-    if (bits == 0) {
-        for (long i = 0; i < count; i++)
-            samples[i] = kept_to_fixed(static_cast<uint32_t>(samples[i]), 0);
+    if (d.bits < 2) {
+        for (long i = 0; i < count; i++) {
+            const auto word = static_cast<uint32_t>(samples[i]);
+            samples[i] = signed_sample(kept_value(word), unpack_kept(word).negative);
+        }
     } else {
-        for (long i = 0; i < count; i++)
-            samples[i] = kept_to_fixed(static_cast<uint32_t>(samples[i]), bits);
+        for (long i = 0; i < count; i++) {
+            const auto word = static_cast<uint32_t>(samples[i]);
+            samples[i] = finish_fixed(kept_value(word), unpack_kept(word).negative, d);
+        }
     }
 }
 
@@ -1006,10 +1034,10 @@ int read_file(const char *path, lut_t *lut)
 
     if (scan.kept(n)) {
         lut->bits = bits;
-        convert_kept(lut->samples, scan.data_lines * 3, bits);
+        convert_kept(lut->samples, scan.data_lines * 3, depth_of(bits));
         bool even = false;
         if (scan.position_lines &&
-            !convert_positions(scan.axis_numbers, n, position_bits, lut->axis_positions, &even)) {
+            !convert_positions(scan.axis_numbers, n, depth_of(position_bits), lut->axis_positions, &even)) {
             LOGMSG(LOG_dbg, "lut: '%s' refused: line %ld: axis positions that do not rise\n", path, scan.axis_line);
             return 0;
         }
@@ -1030,8 +1058,8 @@ int read_file(const char *path, lut_t *lut)
     lut_parser fill;
     fill.red_fastest = scan.red_fastest;
     fill.size = n;
-    fill.bits = bits;
-    fill.position_bits = position_bits;
+    fill.data_depth = depth_of(bits);
+    fill.position_depth = depth_of(position_bits);
     fill.samples = lut->samples;
     fill.sample_entries = scan.data_lines;
     fill.positions = lut->axis_positions;

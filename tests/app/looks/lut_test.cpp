@@ -322,41 +322,81 @@ TEST_F(lut_test, plain_and_general_lines_read_alike)
             }
 }
 
-// Values with every count of decimal places and integer parts up to 500,
-// so that their mantissas run past 32 bits: each must land on the value
-// times 2^30 over 255, truncated then rounded as plain 64-bit division
-// gives it.
+// Values with every count of decimal places, at every depth: each must land
+// on the value times 2^30 over the top code 2^bits - 1, truncated then
+// rounded as plain 64-bit division gives it, and saturate beyond the int32
+// range. Integer parts up to 500 run mantissas past 32 bits (and past what
+// the first reading keeps); short values are kept by the first reading when
+// the size comes first. Integer parts beyond 2^33 saturate at any depth.
 TEST_F(lut_test, decimals_of_every_length_convert_exactly)
 {
-    std::string file = "MAX VALUE 255\n";
-    std::vector<int64_t> expected;
-    uint32_t seed = 12345;
-    for (int line = 0; line < 729; line++) {
-        const int places = 1 + line % 8;
-        const uint64_t whole = static_cast<uint64_t>(line) * 37 % 500;
-        uint64_t pow10 = 1, fraction = 0;
-        std::string digits;
-        for (int d = 0; d < places; d++) {
-            seed = seed * 1103515245u + 12345u;
-            const int digit = line % 3 == 0 ? 9 : static_cast<int>(seed >> 16) % 10;
-            digits += static_cast<char>('0' + digit);
-            fraction = fraction * 10 + digit;
-            pow10 *= 10;
+    struct body {
+        std::string text;
+        std::vector<uint64_t> whole, mantissa, pow10;
+        std::vector<bool> negative;
+    };
+    auto make = [](bool long_values) {
+        body b;
+        uint32_t seed = 12345;
+        for (int line = 0; line < 729; line++) {
+            const int places = 1 + line % 8;
+            uint64_t whole = static_cast<uint64_t>(line) * 37 % 500;
+            if (!long_values)
+                whole = places < 8 ? whole % 2 : 0;
+            else if (line == 100)
+                whole = 99999999999; // far beyond 2^33
+            uint64_t pow10 = 1, fraction = 0;
+            std::string digits;
+            for (int d = 0; d < places; d++) {
+                seed = seed * 1103515245u + 12345u;
+                const int digit = line % 3 == 0 ? 9 : static_cast<int>(seed >> 16) % 10;
+                digits += static_cast<char>('0' + digit);
+                fraction = fraction * 10 + static_cast<uint64_t>(digit);
+                pow10 *= 10;
+            }
+            const bool negative = line % 5 == 0;
+            const std::string text = (negative ? "-" : "") + std::to_string(whole) + "." + digits;
+            b.text += text + " " + text + " " + text + "\n";
+            b.whole.push_back(whole);
+            b.mantissa.push_back(whole * pow10 + fraction);
+            b.pow10.push_back(pow10);
+            b.negative.push_back(negative);
         }
-        const bool negative = line % 5 == 0;
-        const std::string text = (negative ? "-" : "") + std::to_string(whole) + "." + digits;
-        file += text + " " + text + " " + text + "\n";
-        const uint64_t mantissa = whole * pow10 + fraction;
-        const uint64_t w = mantissa / pow10, part = mantissa - w * pow10;
-        const uint64_t q = ((w << 30) + (part << 30) / pow10 + 127) / 255;
-        expected.push_back(negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q));
-    }
-    lut_holder h;
-    ASSERT_EQ(1, load(file, h));
-    ASSERT_EQ(8, h.lut->bits);
-    for (size_t i = 0; i < expected.size(); i++)
-        for (int c = 0; c < 3; c++)
-            ASSERT_EQ(expected[i], h.lut->samples[i * 3 + c]) << "line " << i;
+        return b;
+    };
+    const body bodies[] = {make(true), make(false)};
+    const struct {
+        const char *name;
+        int bits;
+        std::string ahead, after; // around the data
+    } depths[] = {
+        {"8 bits, declared after the data", 8, "", "MAX VALUE 255\n"},
+        {"1 bit, size first", 1, "3DMESH\nMesh 3 1\n", ""},
+        {"2 bits, size first", 2, "3DMESH\nMesh 3 2\n", ""},
+        {"10 bits, size first", 10, "3DMESH\nMesh 3 10\n", ""},
+        {"12 bits, size after the data", 12, "", "3DMESH\nMesh 3 12\n"},
+        {"16 bits, size first", 16, "3DMESH\nMesh 3 16\n", ""},
+        {"30 bits, size first", 30, "3DMESH\nMesh 3 30\n", ""},
+    };
+    for (const auto &d : depths)
+        for (const body &b : bodies) {
+            SCOPED_TRACE(std::string(d.name) + (&b == &bodies[0] ? ", long values" : ", short values"));
+            lut_holder h;
+            ASSERT_EQ(1, load(d.ahead + b.text + d.after, h));
+            ASSERT_EQ(d.bits, h.lut->bits);
+            const uint64_t top = (uint64_t{1} << d.bits) - 1;
+            for (size_t i = 0; i < b.mantissa.size(); i++) {
+                int64_t want = b.negative[i] ? INT32_MIN : INT32_MAX;
+                if (b.whole[i] < uint64_t{1} << 33) {
+                    const uint64_t w = b.mantissa[i] / b.pow10[i], part = b.mantissa[i] - w * b.pow10[i];
+                    const uint64_t q = ((w << 30) + (part << 30) / b.pow10[i] + top / 2) / top;
+                    if (q <= (b.negative[i] ? uint64_t{1} << 31 : uint64_t{INT32_MAX}))
+                        want = b.negative[i] ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
+                }
+                for (int c = 0; c < 3; c++)
+                    ASSERT_EQ(want, h.lut->samples[i * 3 + c]) << "line " << i;
+            }
+        }
 }
 
 // A file far larger than one read, with lines of many lengths and
