@@ -9,33 +9,46 @@
 namespace
 {
 
-// Appends 12-bit fields to a little-endian bit stream.
-class field_writer
+// Appends points of three 12-bit fields to a little-endian bit stream. Two
+// points fill nine bytes, so a point starts on a byte or half way through
+// one, and is written whole rather than a field and a byte at a time.
+class point_writer
 {
 public:
-    explicit field_writer(uint8_t *out) : out_(out) {}
-    void put(unsigned field)
+    explicit point_writer(uint8_t *out) : out_(out) {}
+    void put(unsigned f0, unsigned f1, unsigned f2)
     {
-        acc_ |= static_cast<uint32_t>(field & 0xFFF) << nbits_;
-        nbits_ += 12;
-        while (nbits_ >= 8) {
-            *out_++ = static_cast<uint8_t>(acc_);
-            acc_ >>= 8;
-            nbits_ -= 8;
+        // The point's low 32 bits and the top four bits of its last field.
+        const uint32_t low = (f0 & 0xFFF) | ((f1 & 0xFFF) << 12) | (f2 << 24);
+        const uint32_t top = (f2 >> 8) & 0xF;
+        if (!half_) {
+            out_[0] = static_cast<uint8_t>(low);
+            out_[1] = static_cast<uint8_t>(low >> 8);
+            out_[2] = static_cast<uint8_t>(low >> 16);
+            out_[3] = static_cast<uint8_t>(low >> 24);
+            out_ += 4;
+            pending_ = top;
+        } else {
+            out_[0] = static_cast<uint8_t>(pending_ | (low << 4));
+            out_[1] = static_cast<uint8_t>(low >> 4);
+            out_[2] = static_cast<uint8_t>(low >> 12);
+            out_[3] = static_cast<uint8_t>(low >> 20);
+            out_[4] = static_cast<uint8_t>((low >> 28) | (top << 4));
+            out_ += 5;
         }
+        half_ = !half_;
     }
     void flush()
     {
-        if (nbits_ > 0)
-            *out_++ = static_cast<uint8_t>(acc_);
-        nbits_ = 0;
-        acc_ = 0;
+        if (half_)
+            *out_++ = static_cast<uint8_t>(pending_);
+        half_ = false;
     }
 
 private:
     uint8_t *out_;
-    uint32_t acc_ = 0;
-    int nbits_ = 0;
+    uint32_t pending_ = 0;
+    bool half_ = false;
 };
 
 int32_t field_value(unsigned field)
@@ -80,16 +93,14 @@ void clut_lattice_build(const clut_step_t *chain, uint8_t *out, int n)
     if (n < 2)
         return;
     int step = 256 / (n - 1);
-    field_writer w(out);
+    point_writer w(out);
     for (int i2 = 0; i2 < n; i2++) {
         for (int i1 = 0; i1 < n; i1++) {
             for (int i0 = 0; i0 < n; i0++) {
                 int32_t rgb[3] = {(i0 * step) << 16, (i1 * step) << 16, (i2 * step) << 16};
                 for (const clut_step_t *s = chain; s && s->operation; s++)
                     s->operation(rgb, s->argument);
-                w.put(clut_field(rgb[0]));
-                w.put(clut_field(rgb[1]));
-                w.put(clut_field(rgb[2]));
+                w.put(clut_field(rgb[0]), clut_field(rgb[1]), clut_field(rgb[2]));
             }
         }
     }
@@ -117,9 +128,15 @@ void clut_step_levels(int32_t *rgb, const void *arg)
 {
     const auto *levels = static_cast<const int32_t *>(arg);
     int64_t d = (static_cast<int64_t>(levels[0]) - 65536) * 256;
+    // With the offset sum in 32 bits (the usual levels) the product is one
+    // 32 x 32 multiplication, the same floor as the split one.
+    const bool narrow = d == static_cast<int32_t>(d);
     for (int c = 0; c < 3; c++) {
-        int64_t v = mul_shr16(rgb[c] + d, levels[1]);
-        rgb[c] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+        int32_t x;
+        int64_t v = narrow && !__builtin_add_overflow(rgb[c], static_cast<int32_t>(d), &x)
+                        ? (int64_t{x} * levels[1]) >> 16
+                        : mul_shr16(rgb[c] + d, levels[1]);
+        rgb[c] = fx_sat32(v);
     }
 }
 
@@ -146,16 +163,6 @@ void clut_step_correction(int32_t *rgb, const void *arg)
     const size_t base = index[0] + n * (index[1] + static_cast<size_t>(n) * index[2]);
     const size_t step[3] = {static_cast<size_t>(next[0] - index[0]), static_cast<size_t>(next[1] - index[1]) * n,
                             static_cast<size_t>(next[2] - index[2]) * n * n};
-    const size_t point[8] = {
-        base,           base + step[0],           base + step[1],           base + step[0] + step[1],
-        base + step[2], base + step[0] + step[2], base + step[1] + step[2], base + step[0] + step[1] + step[2]};
-    int32_t corner[8][3];
-    for (int k = 0; k < 8; k++) {
-        unsigned f[3];
-        unpack_point(t->data, point[k], f);
-        for (int c = 0; c < 3; c++)
-            corner[k][c] = field_value(f[c]);
-    }
     // Entries are fields (-1024..3071) times 8192, so every value below
     // stays within 2^25 in size. Along the first axis the factor 8192 comes
     // out of the difference, (B - A) 8192 f / 2^16 = (B - A) f / 8, whose
@@ -163,13 +170,20 @@ void clut_step_correction(int32_t *rgb, const void *arg)
     // their products 32 x 32 ones.
     auto first = [](int32_t a, int32_t b, int32_t f) { return a * 8192 + (((b - a) * f) >> 3); };
     auto lerp = [](int32_t a, int32_t b, int32_t f) { return a + static_cast<int32_t>((int64_t{b - a} * f) >> 16); };
+    // The four pairs of corners along the first axis (pair j: bit 0 along
+    // axis 1, bit 1 along axis 2).
+    const size_t pair[4] = {base, base + step[1], base + step[2], base + step[1] + step[2]};
+    int32_t e[4][3];
+    for (int j = 0; j < 4; j++) {
+        unsigned a[3], b[3];
+        unpack_point(t->data, pair[j], a);
+        unpack_point(t->data, pair[j] + step[0], b);
+        for (int c = 0; c < 3; c++)
+            e[j][c] = first(field_value(a[c]), field_value(b[c]), frac[0]);
+    }
     for (int c = 0; c < 3; c++) {
-        int32_t e0 = first(corner[0][c], corner[1][c], frac[0]);
-        int32_t e1 = first(corner[2][c], corner[3][c], frac[0]);
-        int32_t e2 = first(corner[4][c], corner[5][c], frac[0]);
-        int32_t e3 = first(corner[6][c], corner[7][c], frac[0]);
-        int32_t f0 = lerp(e0, e1, frac[1]);
-        int32_t f1 = lerp(e2, e3, frac[1]);
+        int32_t f0 = lerp(e[0][c], e[1][c], frac[1]);
+        int32_t f1 = lerp(e[2][c], e[3][c], frac[1]);
         rgb[c] = lerp(f0, f1, frac[2]) - 32768;
     }
 }
@@ -300,21 +314,18 @@ void build_table(std::vector<uint8_t> &data, const mat3 *m)
 {
     constexpr int n = CLUT_TABLE_SIZE;
     data.assign(CLUT_TABLE_BYTES, 0);
-    field_writer w(data.data());
+    point_writer w(data.data());
     for (int i2 = 0; i2 < n; i2++) {
         for (int i1 = 0; i1 < n; i1++) {
             for (int i0 = 0; i0 < n; i0++) {
                 if (!m) {
-                    w.put(128 * i0 + 4);
-                    w.put(128 * i1 + 4);
-                    w.put(128 * i2 + 4);
+                    w.put(128 * i0 + 4, 128 * i1 + 4, 128 * i2 + 4);
                     continue;
                 }
                 double in[3] = {std::pow(i0 / 16.0, kGamma), std::pow(i1 / 16.0, kGamma), std::pow(i2 / 16.0, kGamma)};
                 double out[3];
                 apply(*m, in, out);
-                for (double v : out)
-                    w.put(drive_field(v));
+                w.put(drive_field(out[0]), drive_field(out[1]), drive_field(out[2]));
             }
         }
     }

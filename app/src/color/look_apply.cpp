@@ -332,10 +332,14 @@ struct setup_cache {
 const grade_setup &cached_setup(const look_gradenode_t &g)
 {
     thread_local setup_cache cache;
-    for (setup_cache::entry &e : cache.entries)
+    // The cache's address is worked out once: left to itself the compiler
+    // asks for the thread's storage again in every round of the search.
+    setup_cache *c = &cache;
+    asm("" : "+r"(c));
+    for (setup_cache::entry &e : c->entries)
         if (e.node == &g && same_settings(e.settings, g))
             return e.setup;
-    setup_cache::entry &e = cache.entries[cache.next++ % 8];
+    setup_cache::entry &e = c->entries[c->next++ % 8];
     e.node = &g;
     e.settings = g;
     e.setup = setup_of(g);

@@ -109,6 +109,31 @@ TEST(clut_steps, levels_at_the_limits_of_the_range)
     }
 }
 
+TEST(clut_steps, levels_give_what_the_split_64_bit_product_gives)
+{
+    // The product of offset sum and gain split at 16 bits, saturated.
+    auto plain = [](int32_t c, int32_t a, int32_t m) {
+        const int64_t x = c + (int64_t{a} - 65536) * 256;
+        const int64_t v = (x >> 16) * m + (((x & 0xffff) * m) >> 16);
+        return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    };
+    // Offsets whose sum stays in 32 bits and ones whose sum does not.
+    const int32_t offsets[] = {
+        65536, 0, 65535, 65537, 65536 + (1 << 23) - 1, 65536 - (1 << 23), 65536 + (1 << 23), INT32_MAX, INT32_MIN};
+    const int32_t gains[] = {65536, 0, 1, -1, 32768, 98304, -65536, INT32_MAX, INT32_MIN};
+    const int32_t inputs[] = {0, 1, -1, fx(128), fx(255), fx(256), -fx(300), INT32_MAX - 5, INT32_MAX, INT32_MIN};
+    for (int32_t a : offsets)
+        for (int32_t m : gains) {
+            int32_t levels[2] = {a, m};
+            for (int32_t in : inputs) {
+                int32_t rgb[3] = {in, -in / 3, in / 7};
+                const int32_t want[3] = {plain(rgb[0], a, m), plain(rgb[1], a, m), plain(rgb[2], a, m)};
+                clut_step_levels(rgb, levels);
+                ASSERT_TRUE(want[0] == rgb[0] && want[1] == rgb[1] && want[2] == rgb[2]) << a << " " << m << " " << in;
+            }
+        }
+}
+
 TEST(clut_correction, identity_table_and_negative_components)
 {
     const clut_table_t *t = clut_correction_table(0);

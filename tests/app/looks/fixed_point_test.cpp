@@ -39,3 +39,29 @@ TEST(fixed_point_test, ReciprocalDivisionIsExact)
 }
 
 } // namespace
+
+TEST(fixed_point_test, SaturationKeepsWhatFitsAndClampsTheRest)
+{
+    constexpr int64_t kMax = INT32_MAX, kMin = INT32_MIN;
+    const struct {
+        int64_t in;
+        int32_t out;
+    } cases[] = {
+        {0, 0},
+        {-1, -1},
+        {kMax, INT32_MAX},
+        {kMax + 1, INT32_MAX},
+        {kMin, INT32_MIN},
+        {kMin - 1, INT32_MIN},
+        // High words that do not extend the low word's sign.
+        {int64_t{0xFFFFFFFF}, INT32_MAX},
+        {int64_t{1} << 32, INT32_MAX},
+        {-(int64_t{1} << 32), INT32_MIN},
+        {-(int64_t{1} << 32) + 1, INT32_MIN},
+        {(int64_t{1} << 32) + 5, INT32_MAX},
+        {INT64_MAX, INT32_MAX},
+        {INT64_MIN, INT32_MIN},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.out, fx_sat32(c.in)) << c.in;
+}

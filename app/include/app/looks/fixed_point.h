@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <limits>
 
-// An int64 brought into int32 range, saturating at the limits.
+// An int64 brought into int32 range, saturating at the limits. It fits
+// when its high word is the sign of its low one: a single comparison on the
+// unit, where two 64-bit ones take several instructions each.
 inline int32_t fx_sat32(int64_t v)
 {
-    if (v > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (v < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
+    const auto low = static_cast<int32_t>(v);
+    if (static_cast<int32_t>(v >> 32) == low >> 31)
+        return low;
+    return v < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
 }
 
 // (a x b) >> 16 of two 16.16 values, the product in 64 bits.
