@@ -201,9 +201,11 @@ inline bool pull(int32_t &x, int32_t target, int32_t c, int32_t amount)
 // |x| <= limit for each of three values.
 inline bool all_within(const int32_t x[3], int32_t limit)
 {
-    const auto span = static_cast<uint32_t>(limit) * 2;
-    return static_cast<uint32_t>(x[0] + limit) <= span && static_cast<uint32_t>(x[1] + limit) <= span &&
-           static_cast<uint32_t>(x[2] + limit) <= span;
+    // x + limit in unsigned words: from 0 to 2 x limit exactly when |x| <=
+    // limit, and without the overflow of a signed sum.
+    const auto l = static_cast<uint32_t>(limit), span = l * 2;
+    return static_cast<uint32_t>(x[0]) + l <= span && static_cast<uint32_t>(x[1]) + l <= span &&
+           static_cast<uint32_t>(x[2]) + l <= span;
 }
 
 // The grade after the luma curve in 32-bit words (and 32 x 32 products),
@@ -214,7 +216,7 @@ bool grade_rest_narrow(int32_t *rgb, const grade_setup &s, int32_t y1, int32_t u
 {
     // Curved luma within 2^26, chroma within 2^30: each component below is
     // their sum, within 2^31, and checked to be within 2^26.
-    if (static_cast<uint32_t>(y1 + (1 << 26)) > (2u << 26))
+    if (static_cast<uint32_t>(y1) + (1u << 26) > (2u << 26))
         return false;
     const int32_t x1[3] = {
         y1 + static_cast<int32_t>((121609 * int64_t{u} + 32768) >> 16),

@@ -126,7 +126,7 @@ TEST(clut_steps, levels_give_what_the_split_64_bit_product_gives)
         for (int32_t m : gains) {
             int32_t levels[2] = {a, m};
             for (int32_t in : inputs) {
-                int32_t rgb[3] = {in, -in / 3, in / 7};
+                int32_t rgb[3] = {in, -(in / 3), in / 7};
                 const int32_t want[3] = {plain(rgb[0], a, m), plain(rgb[1], a, m), plain(rgb[2], a, m)};
                 clut_step_levels(rgb, levels);
                 ASSERT_TRUE(want[0] == rgb[0] && want[1] == rgb[1] && want[2] == rgb[2]) << a << " " << m << " " << in;
