@@ -111,9 +111,12 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     app_.ask("lock 1");
     ASSERT_TRUE(app_.wait_for_log("lock-ctrl: locked\n")) << app_.log();
     EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
+    // A notice that still shows is not put up again: the wheel comes once
+    // the first one has gone.
+    EXPECT_TRUE(app_.screenshot_until([](const panel_shot &s) { return !padlock(s); }, &shot));
     app_.ask("wheel right");
-    wait_ms(500);
     EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
+    wait_ms(500);
     EXPECT_EQ(app_.log().find("menu: set active controller: smart"), std::string::npos);
     // Start-up logs "unlocked" too: the wheel below would be swallowed if
     // it came before this one.
