@@ -101,6 +101,8 @@ bool app_session::start(const std::vector<std::string> &args, const std::vector<
 std::string app_session::out() const { return read_host_file(out_path_); }
 std::string app_session::err() const { return read_host_file(err_path_); }
 
+int app_session::log_count(const std::string &text) const { return occurrences(log(), text); }
+
 bool app_session::wait_for_log(const std::string &text, int count, int timeout_ms)
 {
     for (int waited = 0; waited <= timeout_ms; waited += 10) {

@@ -53,6 +53,9 @@ public:
     std::string out() const;
     std::string err() const;
     std::string log() const { return out() + err(); }
+    // How often `text` occurs in the log so far: a line the program also
+    // writes at start-up is waited for as the next one, not the first.
+    int log_count(const std::string &text) const;
     // Waits until `text` occurs `count` times in the log.
     bool wait_for_log(const std::string &text, int count = 1, int timeout_ms = 60000);
 

@@ -111,12 +111,18 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     app_.ask("lock 1");
     ASSERT_TRUE(app_.wait_for_log("lock-ctrl: locked\n")) << app_.log();
     EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
+    // A notice that still shows is not put up again: the wheel comes once
+    // the first one has gone.
+    EXPECT_TRUE(app_.screenshot_until([](const panel_shot &s) { return !padlock(s); }, &shot));
     app_.ask("wheel right");
-    wait_ms(500);
     EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
+    wait_ms(500);
     EXPECT_EQ(app_.log().find("menu: set active controller: smart"), std::string::npos);
+    // Start-up logs "unlocked" too: the wheel below would be swallowed if
+    // it came before this one.
+    const int unlocked = app_.log_count("lock-ctrl: unlocked\n");
     app_.ask("lock 0");
-    ASSERT_TRUE(app_.wait_for_log("lock-ctrl: unlocked\n")) << app_.log();
+    ASSERT_TRUE(app_.wait_for_log("lock-ctrl: unlocked\n", unlocked + 1)) << app_.log();
 
     // Capture: the card in, the smart keys opened by the wheel, the second
     // page, and its fifth key ("Image Capture", key 13 of the defaults).
@@ -140,10 +146,7 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     // the pipe is handled only once the message has gone.
     {
         const std::string handled = "event: expansion-detect: tally-change";
-        const std::string log = app_.log();
-        int seen = 0;
-        for (size_t at = log.find(handled); at != std::string::npos; at = log.find(handled, at + 1))
-            ++seen;
+        const int seen = app_.log_count(handled);
         input("tally-change");
         ASSERT_TRUE(app_.wait_for_log(handled, seen + 1)) << app_.log();
     }
