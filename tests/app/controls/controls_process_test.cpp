@@ -111,11 +111,16 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     app_.ask("lock 1");
     ASSERT_TRUE(app_.wait_for_log("lock-ctrl: locked\n")) << app_.log();
     EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
-    // A notice that still shows is not put up again: the wheel comes once
-    // the first one has gone.
-    EXPECT_TRUE(app_.screenshot_until([](const panel_shot &s) { return !padlock(s); }, &shot));
-    app_.ask("wheel right");
-    EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
+    // Every turn is swallowed. One that comes once the notice has gone puts
+    // it up again; one that comes while it still fades does not (it is
+    // still showing), so the wheel turns again.
+    bool shown_again = false;
+    for (int turn = 0; turn < 5 && !shown_again; ++turn) {
+        EXPECT_TRUE(app_.screenshot_until([](const panel_shot &s) { return !padlock(s); }, &shot));
+        app_.ask("wheel right");
+        shown_again = app_.screenshot_until(padlock, &shot, 3000);
+    }
+    EXPECT_TRUE(shown_again);
     wait_ms(500);
     EXPECT_EQ(app_.log().find("menu: set active controller: smart"), std::string::npos);
     // Start-up logs "unlocked" too: the wheel below would be swallowed if
