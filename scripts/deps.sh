@@ -4,7 +4,7 @@
 # fdtget) and srecord (srec_cat) are tools the tests run to make update
 # bundles and MSP430 images with producers independent of our code.
 set -eu
-PACKAGES="${*:-cmake ninja-build g++ pkg-config clang-format
+PACKAGES="${*:-cmake ninja-build g++ pkg-config clang-format ccache
   libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev zlib1g-dev libasound2-dev
   libjpeg62-turbo-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core device-tree-compiler srecord}"
