@@ -57,8 +57,7 @@ TEST(msp_txt_loader_test, PlacesBytesAndGivesTheRoundedEnd)
         {"no data at all", "@4400\nq\n", 0, -1, 0, 0x4400, "\xff"},
         {"an upper-case end marker", "@4400\n31\nQ\n@5000\n99 zz\n", 0x4400, 0x4400, 0x4410, 0x4400, "\x31"},
         {"a Ctrl-Z closing the file", "@4400\r\n31 40\r\n\x1a", 0x4410, 0x4401, 0x4410, 0x4400, "\x31\x40"},
-        {"a Ctrl-Z right after the last byte", "@4400\n31 40\x1a\x1a\n", 0x4410, 0x4401, 0x4410, 0x4400,
-         "\x31\x40"},
+        {"a Ctrl-Z right after the last byte", "@4400\n31 40\x1a\x1a\n", 0x4410, 0x4401, 0x4410, 0x4400, "\x31\x40"},
     };
     for (auto &s : samples) {
         SCOPED_TRACE(s.what);
