@@ -74,10 +74,13 @@ void widget_frame_set_image(widget_t *widget, element_t **element, image_t *imag
 {
     widget_frame_remove(widget, element);
     int W = 0, H = 0, iw = 0, ih = 0;
+    // No image is an ordinary state of a frame (an empty slot of a skin),
+    // not a fault worth a warning.
+    if (!image)
+        return;
     widget_get_location(widget, nullptr, nullptr, &W, &H);
     image_info(image, &iw, &ih);
-    if (image)
-        *element = widget_add_image(widget, (W - iw) / 2, (H - ih) / 2, image);
+    *element = widget_add_image(widget, (W - iw) / 2, (H - ih) / 2, image);
 }
 
 void widget_frame_set_image(widget_t *widget, widget_frame_image *image, image_t *picture)
