@@ -312,13 +312,8 @@ void build_items()
         }
     }
     if (_l.looks > 0) {
-        if (menu_item_t *link = add_item(menu_item_menubutton_create(232, 50), TAG_ASSIGN)) {
-            menu_style_menubutton(link->widget);
-            menubutton_widget_set_image(link->widget, 0, _l.skin.link);
-            menubutton_widget_set_label(link->widget, 0, _l.skin.label_font, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 0, kWhite,
-                                        "New Smart Key");
+        if (menu_item_t *link = add_item(skassign_link_button(_l.skin.label_font, _l.skin.link), TAG_ASSIGN))
             menu_item_menubutton_set_ops(link, assign_pressed);
-        }
     }
     if (_l.page * kPerPage >= std::max(_l.looks, 1))
         _l.page = 0;
