@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "brenmar/base/hw_types.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/devices/msp430.h"
+#include "brenmar/unit/hw_types.h"
 
 namespace
 {
