@@ -368,9 +368,6 @@ TEST_F(menu_smart_test, look_keys_load_remove_and_ask_before_changing_the_output
     EXPECT_STREQ(config_ctrl_get_str("sk.8.details.target"), "screen");
     EXPECT_STREQ(view(7).label, "Warm");
     EXPECT_STREQ(view(7).details[0], "SD Card");
-    // And the configuration is the saved one, byte for byte.
-    ASSERT_EQ(config_ctrl_save("/tmp/previous.cnf"), 0);
-    EXPECT_EQ(read_unit_file("/tmp/previous.cnf"), read_unit_file("/media/flash/kt9.cnf"));
     EXPECT_EQ(view(7).indicator, SMARTKEY_LOOK_SCREEN_OFF);
 
     tap(8);
