@@ -11,7 +11,7 @@
 #pragma once
 
 #include "app/menus/smart_link.h"
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 class skassign_handler
 {

@@ -1,4 +1,4 @@
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 #include <SDL/SDL.h>
 #include <cerrno>
