@@ -3,7 +3,7 @@
 
 #include "app/base/tasks.h"
 #include "app/main/startup.h"
-#include "app/main/ui_resources.h"
+#include "app/ui/ui_resources.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/gui/widgets.h"

@@ -1,6 +1,6 @@
 // The UI core's fonts and the images of the on-screen controls, loaded once
 // and kept; the start-up logo; the letterbox bars; the display switch.
-#include "app/main/ui_resources.h"
+#include "app/ui/ui_resources.h"
 
 #include <map>
 #include <string>
