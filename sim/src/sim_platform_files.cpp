@@ -49,10 +49,18 @@ int sim_platform::open(const char *path, int flags, mode_t mode)
         open_files_[fd] = std::move(file);
         return fd;
     }
-    int fd = ::open(host_of(path).c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+    const std::string host = host_of(path);
+    const bool created = (flags & O_CREAT) && ::access(host.c_str(), F_OK) != 0;
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0) {
         std::lock_guard<std::mutex> g(lock_);
-        written_files_[fd] = u;
+        open_paths_[fd] = u;
+        if ((flags & O_ACCMODE) != O_RDONLY)
+            written_files_[fd] = u;
+        if (created)
+            entries_changed_locked(u);
+        if (created || (flags & O_TRUNC))
+            unsynced_data_.insert(u);
     }
     return fd;
 }
@@ -63,6 +71,7 @@ int sim_platform::close(int fd)
         std::lock_guard<std::mutex> g(lock_);
         open_files_.erase(fd);
         written_files_.erase(fd);
+        open_paths_.erase(fd);
     }
     return ::close(fd);
 }
@@ -109,6 +118,9 @@ ssize_t sim_platform::write(int fd, const void *buf, size_t len)
     }
     {
         std::lock_guard<std::mutex> g(lock_);
+        auto written = written_files_.find(fd);
+        if (written != written_files_.end() && len > 0)
+            unsynced_data_.insert(written->second);
         if (long long *budget = space_budget(fd)) {
             if (*budget == 0 && len > 0)
                 return fail(ENOSPC);
@@ -271,7 +283,16 @@ int sim_platform::fsync(int fd)
         int rc = f->fsync();
         return rc < 0 ? fail(-rc) : rc;
     }
-    return ::fsync(fd);
+    const int rc = ::fsync(fd);
+    if (rc == 0) {
+        std::lock_guard<std::mutex> g(lock_);
+        auto path = open_paths_.find(fd);
+        if (path != open_paths_.end()) {
+            unsynced_data_.erase(path->second);
+            unsynced_folders_.erase(path->second);
+        }
+    }
+    return rc;
 }
 
 int sim_platform::fstat(int fd, struct stat *st)
@@ -376,17 +397,73 @@ int sim_platform::access(const char *path, int mode)
     return ::access(host_of(path).c_str(), mode);
 }
 
-int sim_platform::mkdir(const char *path, mode_t mode) { return ::mkdir(host_of(path).c_str(), mode); }
-int sim_platform::rmdir(const char *path) { return ::rmdir(host_of(path).c_str()); }
+namespace
+{
+std::string folder_of(const std::string &unit_path)
+{
+    const size_t slash = unit_path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : unit_path.substr(0, slash);
+}
+} // namespace
+
+// Call with lock_ held.
+void sim_platform::entries_changed_locked(const std::string &u) { unsynced_folders_.insert(folder_of(u)); }
+
+bool sim_platform::durable(const std::string &path) const
+{
+    const std::string u = unit_path(path.c_str());
+    std::lock_guard<std::mutex> g(lock_);
+    return unsynced_data_.count(u) == 0 && unsynced_folders_.count(folder_of(u)) == 0;
+}
+
+int sim_platform::mkdir(const char *path, mode_t mode)
+{
+    const int rc = ::mkdir(host_of(path).c_str(), mode);
+    if (rc == 0) {
+        const std::string u = unit_path(path);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(u);
+    }
+    return rc;
+}
+int sim_platform::rmdir(const char *path)
+{
+    const int rc = ::rmdir(host_of(path).c_str());
+    if (rc == 0) {
+        const std::string u = unit_path(path);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(u);
+    }
+    return rc;
+}
 int sim_platform::unlink(const char *path)
 {
     exit_if_armed("unlink", path);
-    return ::unlink(host_of(path).c_str());
+    const int rc = ::unlink(host_of(path).c_str());
+    if (rc == 0) {
+        const std::string u = unit_path(path);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(u);
+        unsynced_data_.erase(u);
+    }
+    return rc;
 }
 int sim_platform::rename(const char *from, const char *to)
 {
     exit_if_armed("rename", from);
-    return ::rename(host_of(from).c_str(), host_of(to).c_str());
+    const int rc = ::rename(host_of(from).c_str(), host_of(to).c_str());
+    if (rc == 0) {
+        const std::string old_path = unit_path(from);
+        const std::string new_path = unit_path(to);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(old_path);
+        entries_changed_locked(new_path);
+        if (unsynced_data_.erase(old_path))
+            unsynced_data_.insert(new_path);
+        else
+            unsynced_data_.erase(new_path);
+    }
+    return rc;
 }
 
 void sim_platform::exit_before(const std::string &call, const std::string &unit_path, int status)

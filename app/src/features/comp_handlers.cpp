@@ -37,12 +37,12 @@
 #include "app/video/video.h"
 #include "app/video/video_io.h"
 #include "app/video/videoin.h"
-#include "brenmar/base/hw_types.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
+#include "brenmar/unit/hw_types.h"
 
 namespace
 {

@@ -505,8 +505,10 @@ void items_add()
         add_function_members(func);
         const menu_config_func_t *row = menu_config_find_func(func->name);
         if (!row || !row->no_smart_key)
-            add(s.items, nullptr, labelled_button(232, 50, s.skin->link, 53, 10, "New Smart Key"), TAG_LINK,
-                "New Smart Key");
+            if (menu_item_t *mi = skassign_link_button(s.skin->label_font, s.skin->link)) {
+                menu_item_menubutton_set_ops(mi, button_pressed);
+                add(s.items, nullptr, mi, TAG_LINK, "New Smart Key");
+            }
     }
 }
 

@@ -241,7 +241,7 @@ void back_pressed(menu_item_t *, const struct event *) { menu_controller_set_act
 void look_pressed(menu_item_t *item, const struct event *)
 {
     const look_row *r = row_of(item);
-    if (!r)
+    if (!r || !item_visible(item))
         return;
     if (look_on(r)) {
         look_ctrl_set_look(_l.target, nullptr);
@@ -263,10 +263,16 @@ void assign_pressed(menu_item_t *, const struct event *)
 
 int pager_count(menu_item_t *) { return (_l.looks - 1) / kPerPage + 1; }
 int pager_current(menu_item_t *) { return _l.page + 1; }
+void layout();
+// The page's rows take the places of the last page's, so that every row the
+// wheel can reach is one on the screen.
 void pager_set(menu_item_t *, int page)
 {
-    if ((page - 1) * kPerPage < _l.looks && page >= 1)
-        _l.page = page - 1;
+    if ((page - 1) * kPerPage >= _l.looks || page < 1)
+        return;
+    _l.page = page - 1;
+    layout();
+    redraw_if_shown();
 }
 const menu_item_pager_ops_t kPagerOps = {pager_count, pager_current, pager_set};
 
@@ -306,13 +312,8 @@ void build_items()
         }
     }
     if (_l.looks > 0) {
-        if (menu_item_t *link = add_item(menu_item_menubutton_create(232, 50), TAG_ASSIGN)) {
-            menu_style_menubutton(link->widget);
-            menubutton_widget_set_image(link->widget, 0, _l.skin.link);
-            menubutton_widget_set_label(link->widget, 0, _l.skin.label_font, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 0, kWhite,
-                                        "New Smart Key");
+        if (menu_item_t *link = add_item(skassign_link_button(_l.skin.label_font, _l.skin.link), TAG_ASSIGN))
             menu_item_menubutton_set_ops(link, assign_pressed);
-        }
     }
     if (_l.page * kPerPage >= std::max(_l.looks, 1))
         _l.page = 0;

@@ -8,7 +8,6 @@
 #include "app/devices/wireless.h"
 #include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
-#include "app/main/ui_resources.h"
 #include "app/menu/keyboard_menu.h"
 #include "app/menu/nodebrowse_menu.h"
 #include "app/menu/save_menu.h"
@@ -21,6 +20,7 @@
 #include "app/menus/menu_lookload.h"
 #include "app/menus/menus_peers.h"
 #include "app/ui/display_text.h"
+#include "app/ui/ui_resources.h"
 #include "brenmar/base/log.h"
 
 namespace

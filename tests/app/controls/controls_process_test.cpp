@@ -50,7 +50,9 @@ protected:
             ASSERT_TRUE(app_.wait_for_log("event: user-input: " + name + "\n", seen + 1)) << name << app_.log();
         }
     }
-    // The configuration a first start writes, with the user's one change.
+    // The configuration a first start writes, with the user's changes: the
+    // battery meter on, key 7 bound to the crosshair and key 8 to a look
+    // (each with the details the smart keys keep for it).
     std::string user_config()
     {
         app_session first;
@@ -62,6 +64,21 @@ protected:
         EXPECT_NE(at, std::string::npos) << config;
         if (at != std::string::npos)
             config.replace(at, 23, "opt.battery_meter.on: 1");
+        const size_t keys = config.find("sk.7.id: ");
+        const size_t after = config.find("sk.9.id: ");
+        EXPECT_LT(keys, after) << config;
+        if (keys < after)
+            config.replace(keys, after - keys,
+                           "sk.7.id: 'func_crosshair'\n"
+                           "sk.7.details.crosshair_setting: 'small'\n"
+                           "sk.7.details.crosshair_color: '0x808080'\n"
+                           "sk.7.details.crosshair_opacity: 100\n"
+                           "sk.8.id: 'look'\n"
+                           "sk.8.details.path: 'default_log_correction/LogC.lut'\n"
+                           "sk.8.details.type: 'lut'\n"
+                           "sk.8.details.target: 'screen'\n"
+                           "sk.8.details.name: 'Log C'\n"
+                           "sk.8.details.location_name: 'Log Correction'\n");
         return config;
     }
 

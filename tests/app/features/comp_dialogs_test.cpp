@@ -15,8 +15,8 @@
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/response_ctrl.h"
 #include "app/ui/sysmsg.h"
-#include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
+#include "brenmar/unit/event.h"
 #include "dialogs_fixture.h"
 #include "sim/models/sim_sdcard.h"
 

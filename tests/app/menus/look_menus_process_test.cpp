@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL_ttf.h>
+
 #include "driven_app.h"
 #include "look_files.h"
 
@@ -141,6 +143,63 @@ TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
     keep_picture("lookload-process-empty.png", KT9_GALLERY_DIR);
     EXPECT_EQ(read_host_file(card("Warm.cube")), warm) << "the card's own file stays";
 
+    EXPECT_EQ(stop(), 0);
+}
+
+// The width of `text`'s ink when the display font draws it at `size` points
+// (the text's own, as a reference for what the panel shows).
+int ink_width(const std::string &font_file, int size, const std::string &text)
+{
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        return -1;
+    TTF_Font *font = TTF_OpenFont(font_file.c_str(), size);
+    if (!font)
+        return -1;
+    SDL_Surface *s = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 0});
+    TTF_CloseFont(font);
+    if (!s)
+        return -1;
+    int first = -1, last = -1;
+    SDL_LockSurface(s);
+    for (int x = 0; x < s->w; ++x)
+        for (int y = 0; y < s->h; ++y) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(static_cast<const Uint32 *>(s->pixels)[y * s->pitch / 4 + x], s->format, &r, &g, &b, &a);
+            if (a > 128) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// A look named in UTF-8 is listed with its own characters: the hint banner
+// under the list (the folder and the focused look's file name, in full)
+// is as wide as the display font draws that name.
+TEST_F(look_menus_process_test, NonAsciiLookNameIsListedAsWritten)
+{
+    const std::string name = "My Invert \xC3\xBCn\xC3\xAF"
+                             "c\xC3\xB6"
+                             "d\xC3\xA9 LUT.cube";
+    card_file(name, cube_text(9, 0.5));
+    start();
+    insert_card();
+    open_card_looks();
+    keep_picture("lookload-process-utf8.png", KT9_GALLERY_DIR);
+    panel_shot shot;
+    require(session().screenshot("/tmp/utf8.png", &shot), "a screenshot");
+    int first = -1, last = -1;
+    for (int y = 762; y < 798; ++y)
+        for (int x = 0; x < shot.w; ++x)
+            if ((shot.at(x, y) & 0xff) > 128) {
+                first = first < 0 || x < first ? x : first;
+                last = std::max(last, x);
+            }
+    const int expected = ink_width(session().host("/kt9/graphics/futura-medium-bt.ttf"), 22, "On SD Card / " + name);
+    ASSERT_GT(expected, 0);
+    EXPECT_NEAR(last - first + 1, expected, 2);
     EXPECT_EQ(stop(), 0);
 }
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/features/comp_types.h"
-#include "brenmar/base/hw_types.h"
+#include "brenmar/unit/hw_types.h"
 
 extern const compctrl_def_t compctrl_catalog;
 

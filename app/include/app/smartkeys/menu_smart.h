@@ -16,8 +16,8 @@
 #pragma once
 
 #include "app/smartkeys/sk_look.h"
-#include "brenmar/base/event.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 
 enum smart_mode {
     SMART_MODE_NORMAL = 0,

@@ -34,6 +34,7 @@
 #include "sim/sim_device.h"
 
 class sim_fpga;
+class sim_fpga_screen;
 class sim_platform;
 
 class sim_camera final : public sim_device, public std::enable_shared_from_this<sim_camera>
@@ -119,6 +120,10 @@ private:
     void stop_stream(std::unique_lock<std::mutex> &g);
     void producer_loop();
     void paint(uint8_t *dst, uint64_t frame) const;
+    // Whether painting the next frame is a copy of kept pictures.
+    bool paints_by_copying() const;
+    void paint_bars(uint8_t *dst, uint64_t frame, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const;
+    void paint_still(uint8_t *dst, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const;
     void record(const std::string &line);
 
     sim_platform &sim_;
@@ -139,6 +144,7 @@ private:
     uint64_t frames_ = 0;
     std::vector<uint8_t> source_; // raw UYVY, source_w_ x source_h_
     int source_w_ = 0, source_h_ = 0;
+    uint64_t source_serial_ = 0; // counts the sources set, for the still cache
     std::string source_name_ = "bars";
     std::map<unsigned long, std::pair<int, int>> faults_; // request -> errno, count
     std::vector<std::string> journal_;
@@ -146,6 +152,30 @@ private:
     bool stop_producer_ = false;
     std::weak_ptr<sim_fpga> fpga_;
     std::vector<uint8_t> scratch_;
+
+    // The moving bars are one line pattern drifting sideways, with a bright
+    // band moving down: each line of a frame is a window into the pattern
+    // laid out twice, so a frame is painted by copying lines. The pattern
+    // is kept turned as the flip asks and coloured by the screen path, as
+    // long as that path colours every place alike; painting a frame then
+    // costs no more than a DMA transfer.
+    struct bars_pattern {
+        int pairs = 0;
+        int flip = -1;
+        std::shared_ptr<const sim_fpga_screen> screen; // colours `lines`; null: as painted
+        std::vector<uint8_t> lines[2];                 // plain, under the band: 2 x pairs pixel pairs each
+    };
+    mutable bars_pattern bars_;
+    // A still picture passes the colour path once for as long as neither
+    // it, the format, the flip nor the screen path changes.
+    struct still_picture {
+        uint64_t source = 0;
+        uint32_t width = 0, height = 0, bytesperline = 0;
+        int flip = -1;
+        std::shared_ptr<const sim_fpga_screen> screen;
+        std::vector<uint8_t> frame;
+    };
+    mutable still_picture still_;
 };
 
 // Registers the camera at "/dev/video0" and its control commands.
