@@ -408,10 +408,7 @@ int lookstore_ctrl_path_exists(const char *look_path)
     return strcmp(t.store->uid, "sdcard") != 0 || sdcard_mounted() ? 1 : 0;
 }
 
-int lookstore_ctrl_store_known(const char *uid)
-{
-    return uid && !strchr(uid, '/') && get_store(uid) ? 1 : 0;
-}
+int lookstore_ctrl_store_known(const char *uid) { return uid && !strchr(uid, '/') && get_store(uid) ? 1 : 0; }
 
 int lookstore_ctrl_store_can_copy(const char *uid)
 {
