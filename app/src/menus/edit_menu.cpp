@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/base/sdcard.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "app/menu/menu.h"
 #include "app/menu/menu_hold.h"
@@ -424,10 +423,7 @@ void add_container_child_items(item_list &list, em_item *parent, const tree_cont
             add_container(list, parent, k);
         } else if (const tree_component_ref_t *c = tree_row_component(row)) {
             if (c->type == TREE_COMPONENT_PROP) {
-                const comp_prop_t *prop = compctrl_find_prop(c->name);
-                for (int f = 0; !prop && f < compctrl_catalog.func_count; ++f)
-                    prop = compctrl_find_func_prop(compctrl_catalog.funcs[f], c->name);
-                if (prop)
+                if (const comp_prop_t *prop = compctrl_find_any_prop(c->name))
                     add_prop_items(list, parent, prop, nullptr);
             } else if (c->type == TREE_COMPONENT_ACTION) {
                 if (const comp_action_t *action = compctrl_find_action(c->name))

@@ -46,6 +46,8 @@ struct lookload_state {
     std::vector<menu_item_t *> items;
     menu_item_t *focus = nullptr;
     std::string focus_file, focus_text;
+    // The look whose load, once it is on the slot, starts the preview.
+    std::string preview_file;
     int looks = 0, page = 0;
     bool assign = false, assign_only = false, preview = false, shown = false;
     int alpha = 255;
@@ -216,6 +218,7 @@ void move_focus(int dir)
         return;
     for (long i = (it - _l.items.begin()) + dir; i >= 0 && i < static_cast<long>(_l.items.size()); i += dir)
         if (item_visible(_l.items[i])) {
+            _l.preview_file.clear();
             set_focus(_l.items[i]);
             redraw_if_shown();
             return;
@@ -248,10 +251,10 @@ void look_pressed(menu_item_t *item, const struct event *)
         return;
     }
     const std::string path = path_of(r);
-    if (_l.target == LOOK_TARGET_SCREEN && !_l.preview) {
-        _l.preview = true;
-        redraw_if_shown();
-    }
+    // The preview waits for the look to be on: a file that does not load
+    // leaves the list, and the look on the slot, as they were.
+    if (_l.target == LOOK_TARGET_SCREEN && !_l.preview)
+        _l.preview_file = r->file;
     look_ctrl_load_look(_l.target, path.c_str());
 }
 
@@ -616,7 +619,12 @@ void stores_changed(void *)
 
 void look_changed(void *)
 {
-    if (_l.preview && !look_on(row_of(_l.focus)))
+    const look_row *focused = row_of(_l.focus);
+    if (!_l.preview_file.empty() && focused && focused->file == _l.preview_file && look_on(focused)) {
+        _l.preview = true;
+        _l.preview_file.clear();
+    }
+    if (_l.preview && !look_on(focused))
         _l.preview = false;
     redraw_if_shown();
 }
@@ -728,6 +736,7 @@ void lookload_hide()
     free_items();
     _l.page = 0;
     _l.preview = false;
+    _l.preview_file.clear();
     menu_set_title(nullptr);
     menu_set_hint(nullptr);
     for (widget_t *w : {_l.panel, _l.info, _l.top_back, _l.on_label, _l.marker, _l.folder_label, _l.sides[0],

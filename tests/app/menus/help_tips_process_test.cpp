@@ -68,20 +68,22 @@ protected:
             stop();
     }
 
-    // Screenshots until two in a row agree and differ from `previous`.
+    // Screenshots, a step of simulated time apart, until two in a row agree
+    // and differ from `previous`.
     panel_shot settled(const panel_shot *previous)
     {
-        panel_shot last, now;
-        for (int i = 0; i < 400; ++i) {
-            require(session().screenshot("/tmp/settle.png", &now), "a screenshot");
-            require(now.w == kW && now.h == kH, "a 1280 x 800 panel");
-            if (i > 0 && now.px == last.px && (!previous || now.px != previous->px))
-                return now;
-            last = std::move(now);
-            pause(50);
-        }
-        require(false, "the screen settles on a new picture");
-        return last;
+        panel_shot last, shot;
+        bool have = false;
+        const bool ok = session().screenshot_until(
+            [&](const panel_shot &s) {
+                const bool same = have && s.px == last.px && (!previous || s.px != previous->px);
+                last = s;
+                have = true;
+                return same;
+            },
+            &shot);
+        require(ok && shot.w == kW && shot.h == kH, "the screen settles on a new 1280 x 800 picture");
+        return shot;
     }
 
     const std::vector<tip_picture> &tips_of(int screen)

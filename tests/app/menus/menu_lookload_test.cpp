@@ -95,6 +95,37 @@ TEST_F(lookload_test, APressLoadsWithAPreviewAndASecondOneRemoves)
     EXPECT_GT(shown(232, 36).size(), 1u);
 }
 
+// A look that does not load starts no preview: the list stays as it was,
+// the look on the screen stays, and the dialog says the file is malformed.
+TEST_F(lookload_test, ALookThatFailsToLoadStartsNoPreview)
+{
+    insert_card();
+    std::string broken = cube_text(9, 0.8);
+    broken.replace(broken.rfind('\n', broken.size() - 2) + 1, std::string::npos, "nan 0 0\n");
+    write_unit_file("/media/sdcard/Broken.cube", broken);
+    write_unit_file("/media/sdcard/Warm.cube", cube_text(9, 0.8));
+    lookstore_ctrl_notify("sdcard");
+    open_folder("sdcard");
+    ASSERT_EQ(looks().size(), 2u);
+    scroll(EVENT_SCROLL_RIGHT); // Warm
+    press();
+    wait_ms(50);
+    ASSERT_EQ(str("look.screen.path"), "sdcard/Warm.cube");
+    ASSERT_EQ(shown(232, 36).size(), 1u) << "Warm's preview";
+    scroll(EVENT_SCROLL_LEFT); // the preview ends; Broken
+    ASSERT_EQ(looks().size(), 2u);
+
+    press();
+    wait_ms(50);
+    EXPECT_EQ(dialog(), "Look Load Failed: The file had an invalid format.");
+    EXPECT_EQ(str("look.screen.path"), "sdcard/Warm.cube");
+    EXPECT_EQ(looks().size(), 2u) << "no preview";
+    EXPECT_EQ(shown(252, 0).size(), 1u) << "the panel";
+    keep_picture("lookload-failed-load");
+    answer(0);
+    EXPECT_EQ(looks().size(), 2u);
+}
+
 TEST_F(lookload_test, CopiesTakeTheFirstFreeNameAndTheLookOfTheirDialog)
 {
     insert_card();
