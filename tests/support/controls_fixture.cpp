@@ -1,10 +1,10 @@
 #include "controls_fixture.h"
 
 #include "app/base/tasks.h"
+#include "app/catalog/comp_catalog.h"
+#include "app/catalog/comp_handlers.h"
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
-#include "app/features/comp_catalog.h"
-#include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "app/ui/response_ctrl.h"
 #include "app/ui/ui_resources.h"

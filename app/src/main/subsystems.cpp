@@ -7,10 +7,12 @@
 #include <string>
 
 #include "app/base/sound.h"
+#include "app/catalog/comp_catalog.h"
+#include "app/catalog/comp_handlers.h"
+#include "app/catalog/config_def.h"
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
 #include "app/controls/aspect_ratio_ctrl.h"
 #include "app/controls/audio_meter_ctrl.h"
 #include "app/controls/battery_ctrl.h"
@@ -27,8 +29,6 @@
 #include "app/controls/verinfo_ctrl.h"
 #include "app/devices/fpga_fixer.h"
 #include "app/devices/wireless.h"
-#include "app/features/comp_catalog.h"
-#include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/base/tasks.h"
+#include "app/catalog/comp_handlers.h"
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
-#include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"

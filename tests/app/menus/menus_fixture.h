@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/base/tasks.h"
+#include "app/catalog/comp_catalog.h"
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "app/menu/menu.h"
 #include "app/menus/menus.h"

@@ -1,6 +1,6 @@
 // The handlers of the component catalogue: each maps a value to the code a
 // setter of the FPGA, the MSP430, the video path or a control expects.
-#include "app/features/comp_handlers.h"
+#include "app/catalog/comp_handlers.h"
 
 #include <cstdarg>
 #include <cstdint>

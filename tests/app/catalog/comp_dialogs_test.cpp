@@ -7,10 +7,10 @@
 
 #include "app/base/sdcard.h"
 #include "app/base/tasks.h"
+#include "app/catalog/comp_catalog.h"
+#include "app/catalog/comp_handlers.h"
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
-#include "app/features/comp_catalog.h"
-#include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/response_ctrl.h"
