@@ -278,6 +278,7 @@ void smart_hide()
     for (widget_t *d : _s.dots)
         widget_enable(d, 0);
     widget_enable(_s.pages, 0);
+    share_top_strip();
     _s.shown = false;
 }
 

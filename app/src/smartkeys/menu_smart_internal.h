@@ -105,6 +105,9 @@ void delete_details(smart_key &k);
 void show_key(smart_key &k, bool show);
 void show_details(smart_key &k, bool show);
 void smart_update_view();
+// The look status strip along the top gives up the corners a shown key
+// stands in, so that neither hides the other.
+void share_top_strip();
 void redraw_all_keys(bool hide_state);
 const menu_config_prop_t *prop_row(const comp_prop_t *prop);
 const comp_prop_t *single_range_prop(const comp_func_t *func);

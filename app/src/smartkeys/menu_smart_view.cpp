@@ -6,6 +6,7 @@
 
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
+#include "app/controls/lookstat_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/ui/display_text.h"
@@ -22,7 +23,9 @@ namespace menu_smart_internal
 namespace
 {
 
+constexpr int kKeyW = 260;
 constexpr int kLineW = 226;
+constexpr int kTopStripH = 40; // the look status strip
 constexpr int kLineGap = 34;
 constexpr int kMaxDetails = 3;
 
@@ -401,6 +404,17 @@ void show_details(smart_key &k, bool show)
         widget_enable(d.widget, show ? 1 : 0);
 }
 
+void share_top_strip()
+{
+    int left = 0, right = 0;
+    for (const smart_key &k : _s.keys) {
+        if (!k.button || !k.button->enabled || k.button->y >= kTopStripH)
+            continue;
+        (k.button->x < kScreenW / 2 ? left : right) = kKeyW;
+    }
+    lookstat_ctrl_set_margins(left, right);
+}
+
 void smart_update_view()
 {
     const bool display = _s.mode == SMART_MODE_DISPLAY;
@@ -465,6 +479,7 @@ void smart_update_view()
         break;
     }
     }
+    share_top_strip();
 }
 
 void redraw_all_keys(bool hide_state)
