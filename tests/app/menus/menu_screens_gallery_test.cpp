@@ -15,7 +15,6 @@
 #include "app/menu/save_menu.h"
 #include "flash_fixture.h"
 #include "menus_fixture.h"
-#include "panel_png.h"
 
 namespace
 {
@@ -87,18 +86,6 @@ protected:
         menu_move_to_state(MENU_STATE_ON);
     }
     void scroll(enum event_type type, int times) { menus_fixture::scroll(type == EVENT_SCROLL_LEFT ? -times : times); }
-    // Draws the panel, keeps it as a PNG for review and gives its pixels
-    // (0x00RRGGBB).
-    std::vector<uint32_t> dump(const std::string &name)
-    {
-        redraw();
-        std::vector<uint32_t> panel;
-        int w = 0, h = 0;
-        EXPECT_TRUE(gallery_picture(sim(), name, KT9_GALLERY_DIR, &w, &h, &panel));
-        EXPECT_EQ(w, 1280);
-        EXPECT_EQ(h, 800);
-        return panel;
-    }
     static bool lit(const std::vector<uint32_t> &panel, int x0, int y0, int x1, int y1)
     {
         for (int y = y0; y < y1; ++y)
@@ -116,7 +103,7 @@ TEST_F(menu_screens_gallery_test, Browser)
     scroll(EVENT_SCROLL_RIGHT, 1);
     press(); // the card
     scroll(EVENT_SCROLL_RIGHT, 1);
-    std::vector<uint32_t> top = dump("browser-top");
+    std::vector<uint32_t> top = gallery_dump("browser-top", KT9_GALLERY_DIR);
     EXPECT_TRUE(lit(top, 524, 144, 756, 236));
     EXPECT_FALSE(lit(top, 0, 100, 500, 700));
     // Into Reel_02: a folder of 17 entries over two pages, a file focused
@@ -124,7 +111,7 @@ TEST_F(menu_screens_gallery_test, Browser)
     scroll(EVENT_SCROLL_RIGHT, 1);
     press();
     scroll(EVENT_SCROLL_RIGHT, 3);
-    std::vector<uint32_t> inside = dump("browser-folder");
+    std::vector<uint32_t> inside = gallery_dump("browser-folder", KT9_GALLERY_DIR);
     EXPECT_TRUE(lit(inside, 494, 648, 786, 684)); // the page row
     EXPECT_TRUE(lit(inside, 300, 760, 980, 800)); // the footer
 }
@@ -135,11 +122,11 @@ TEST_F(menu_screens_gallery_test, KeyboardAndSaveDialog)
     save_menu_open(&export_request);
     open("save_menu");
     scroll(EVENT_SCROLL_RIGHT, 2);
-    std::vector<uint32_t> dialog = dump("save-dialog");
+    std::vector<uint32_t> dialog = gallery_dump("save-dialog", KT9_GALLERY_DIR);
     EXPECT_TRUE(lit(dialog, 383, 247, 897, 553));
     press(); // the format page
     scroll(EVENT_SCROLL_RIGHT, 3);
-    dump("save-formats");
+    gallery_dump("save-formats", KT9_GALLERY_DIR);
     scroll(EVENT_SCROLL_LEFT, 3);
     press();
     scroll(EVENT_SCROLL_LEFT, 2);
@@ -155,7 +142,7 @@ TEST_F(menu_screens_gallery_test, KeyboardAndSaveDialog)
     scroll(EVENT_SCROLL_LEFT, 28);
     offer(EVENT_PUSH);
     wait_ms(500);
-    std::vector<uint32_t> keys = dump("keyboard");
+    std::vector<uint32_t> keys = gallery_dump("keyboard", KT9_GALLERY_DIR);
     // The text field over the name row, the keys below it.
     EXPECT_TRUE(lit(keys, 501, 311, 877, 347));
     EXPECT_TRUE(lit(keys, 211, 367, 1069, 403));
