@@ -28,30 +28,6 @@ const uint8_t kBars[8][3] = {
     {63, 193, 204},  {51, 109, 212}, {28, 212, 120}, {16, 128, 128},
 };
 
-// The FPGA's flip of a packed UYVY picture, in place: a horizontal flip
-// reverses the pixel pairs and the two lumas within each pair.
-void flip_uyvy(uint8_t *frame, int w, int h, size_t stride, bool horizontal, bool vertical)
-{
-    const int pairs = w / 2;
-    if (horizontal) {
-        for (int y = 0; y < h; ++y) {
-            uint8_t *row = frame + static_cast<size_t>(y) * stride;
-            for (int a = 0, b = pairs - 1; a <= b; ++a, --b) {
-                uint8_t *l = row + 4 * a, *r = row + 4 * b;
-                const uint8_t left[4] = {l[0], l[1], l[2], l[3]};
-                l[0] = r[0], l[1] = r[3], l[2] = r[2], l[3] = r[1];
-                r[0] = left[0], r[1] = left[3], r[2] = left[2], r[3] = left[1];
-            }
-        }
-    }
-    if (vertical) {
-        const size_t bytes = static_cast<size_t>(pairs) * 4;
-        for (int y = 0; y < h / 2; ++y)
-            std::swap_ranges(frame + static_cast<size_t>(y) * stride, frame + static_cast<size_t>(y) * stride + bytes,
-                             frame + static_cast<size_t>(h - 1 - y) * stride);
-    }
-}
-
 const char *request_name(unsigned long request)
 {
     switch (request) {
@@ -504,13 +480,10 @@ void sim_camera::paint(uint8_t *dst, uint64_t frame) const
             }
         }
     }
-    if (auto fpga = fpga_.lock()) {
-        // The picture is turned on its way in, before the screen path, whose
-        // bypass mask lies over the picture as it leaves.
-        const int flip = fpga->picture_flip();
-        flip_uyvy(dst, w, h, fmt_.bytesperline, (flip & 1) != 0, (flip & 2) != 0);
-        fpga->screen()->apply(dst, w, h, fmt_.bytesperline);
-    }
+    // The bars stand for an HD camera's signal: the scaler's one-to-one
+    // zoom enlarges them as it would a 1920-pixel line.
+    if (auto fpga = fpga_.lock())
+        fpga->video_path(dst, w, h, fmt_.bytesperline, frame, source_.empty() ? 1920 : source_w_);
     if (frame_ids_) {
         dst[0] = static_cast<uint8_t>(frame);
         dst[2] = static_cast<uint8_t>(frame);
