@@ -32,6 +32,15 @@ void fpga_row::blend(int x0, int x1, fpga_ycc c, int alpha)
 {
     x0 = std::max(x0, 0);
     x1 = std::min(x1, w);
+    if (x1 <= x0)
+        return;
+    if (alpha >= 256 && x1 - x0 >= 32) {
+        const size_t n = static_cast<size_t>(x1 - x0);
+        std::memset(luma + x0, c.y, n);
+        std::memset(cb + x0, c.cb, n);
+        std::memset(cr + x0, c.cr, n);
+        return;
+    }
     if (alpha >= 256) {
         for (int x = x0; x < x1; ++x)
             set(x, c);
@@ -41,21 +50,23 @@ void fpga_row::blend(int x0, int x1, fpga_ycc c, int alpha)
         blend_pixel(x, c, alpha);
 }
 
-void fpga_overlay::reset(int x0, int y0, int width, int height, fpga_ycc background, int background_alpha)
+void fpga_overlay::reset(int x0, int y0, int width, int height, fpga_ycc background_colour, int background_alpha)
 {
     x = x0;
     y = y0;
     w = std::max(width, 0);
     h = std::max(height, 0);
+    background = background_colour;
+    alpha = std::clamp(background_alpha, 0, 256);
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-    luma.assign(n, background.y);
-    cb.assign(n, background.cb);
-    cr.assign(n, background.cr);
-    alpha.assign(n, static_cast<uint8_t>(std::min(background_alpha, 255)));
-    opaque = background_alpha >= 255;
+    // Only the marks are cleared: the ink of an unmarked pixel is never read.
+    inked.assign(n, 0);
+    luma.resize(n);
+    cb.resize(n);
+    cr.resize(n);
 }
 
-void fpga_overlay::set(int px, int py, fpga_ycc c, int a)
+void fpga_overlay::set(int px, int py, fpga_ycc c)
 {
     if (px < 0 || py < 0 || px >= w || py >= h)
         return;
@@ -63,15 +74,14 @@ void fpga_overlay::set(int px, int py, fpga_ycc c, int a)
     luma[i] = c.y;
     cb[i] = c.cb;
     cr[i] = c.cr;
-    alpha[i] = static_cast<uint8_t>(std::min(a, 255));
-    opaque = opaque && a >= 255;
+    inked[i] = 1;
 }
 
-void fpga_overlay::fill(int x0, int y0, int x1, int y1, fpga_ycc c, int a)
+void fpga_overlay::fill(int x0, int y0, int x1, int y1, fpga_ycc c)
 {
     for (int py = std::max(y0, 0); py < std::min(y1, h); ++py)
         for (int px = std::max(x0, 0); px < std::min(x1, w); ++px)
-            set(px, py, c, a);
+            set(px, py, c);
 }
 
 void fpga_overlay::paint(fpga_row &row) const
@@ -82,20 +92,11 @@ void fpga_overlay::paint(fpga_row &row) const
     const int x0 = std::max(x, 0), x1 = std::min(x + w, row.w);
     if (x1 <= x0)
         return;
-    if (opaque) {
-        const size_t from = base + static_cast<size_t>(x0 - x), n = static_cast<size_t>(x1 - x0);
-        std::memcpy(row.luma + x0, luma.data() + from, n);
-        std::memcpy(row.cb + x0, cb.data() + from, n);
-        std::memcpy(row.cr + x0, cr.data() + from, n);
-        return;
-    }
+    row.blend(x0, x1, background, alpha);
     for (int px = x0; px < x1; ++px) {
         const size_t i = base + static_cast<size_t>(px - x);
-        // 255 stands for fully over: a weight of 256 would not fit a byte.
-        if (alpha[i] == 255)
+        if (inked[i])
             row.set(px, {luma[i], cb[i], cr[i]});
-        else if (alpha[i] != 0)
-            row.blend_pixel(px, {luma[i], cb[i], cr[i]}, alpha[i]);
     }
 }
 
@@ -180,30 +181,36 @@ void sim_fpga_picture::draw(uint8_t *frame, int w, int h, size_t stride, uint64_
     const sim_fpga_stages &s = *stages_;
     if (w < 2 || h < 1 || !draws())
         return;
-    const int width = w & ~1, pairs = width / 2;
+    const int width = w & ~1;
     const bool h_flip = (flip & 1) != 0, v_flip = (flip & 2) != 0;
     // The frame row that holds row y of the picture.
     auto frame_row = [&](int y) { return frame + static_cast<size_t>(v_flip ? h - 1 - y : y) * stride; };
 
-    // The picture as the colour path left it, upright, for the stages that
-    // measure it while its rows are painted over.
-    thread_local std::vector<uint8_t> measured_copy;
-    fpga_measured measured{frame, width, h, stride};
-    if (s.tools.measures() || s.scopes.measures()) {
-        measured_copy.resize(stride * static_cast<size_t>(h));
-        for (int y = 0; y < h; ++y) {
-            const uint8_t *in = frame_row(y);
-            uint8_t *out = measured_copy.data() + static_cast<size_t>(y) * stride;
-            if (!h_flip)
-                std::memcpy(out, in, static_cast<size_t>(width) * 2);
-            else
-                for (int p = 0; p < pairs; ++p)
-                    mirror_pair(out + 4 * p, in + 4 * (pairs - 1 - p));
-        }
-        measured.frame = measured_copy.data();
-    }
+    // The scopes measure the frame as the colour path left it, before
+    // anything is drawn.
     thread_local std::vector<fpga_overlay> overlays;
+    const fpga_measured measured{frame, width, h, stride, h_flip};
     const int scopes = s.scopes.on() ? s.scopes.measure(measured, overlays) : 0;
+
+    // The tools look at three rows of lumas as the colour path left them:
+    // row y + 1 is taken before row y is painted, and rows y and y - 1
+    // were taken before they were.
+    const bool measures = s.tools.measures();
+    thread_local std::vector<uint8_t> lumas;
+    lumas.resize(static_cast<size_t>(width) * 3);
+    auto luma_row = [&](int y) { return lumas.data() + static_cast<size_t>(y % 3) * static_cast<size_t>(width); };
+    auto take = [&](int y) {
+        const uint8_t *in = frame_row(y) + 1;
+        uint8_t *out = luma_row(y);
+        if (h_flip)
+            for (int x = 0; x < width; ++x)
+                out[x] = in[2 * (width - 1 - x)];
+        else
+            for (int x = 0; x < width; ++x)
+                out[x] = in[2 * x];
+    };
+    if (measures)
+        take(0);
 
     thread_local std::vector<uint8_t> planes;
     planes.resize(static_cast<size_t>(width) * 3);
@@ -228,8 +235,11 @@ void sim_fpga_picture::draw(uint8_t *frame, int w, int h, size_t stride, uint64_
             cr[x] = cr[x + 1] = in[2];
         }
         row.y = y;
+        if (measures && y + 1 < h)
+            take(y + 1);
         if (s.tools.on())
-            s.tools.paint(row, measured, frame_number);
+            s.tools.paint(row, luma_row(y > 0 ? y - 1 : y), luma_row(y), luma_row(y + 1 < h ? y + 1 : y),
+                          frame_number);
         if (s.guides.on())
             s.guides.paint(row, h);
         for (int i = 0; i < scopes; ++i)

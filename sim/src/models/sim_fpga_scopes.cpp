@@ -36,24 +36,30 @@ fpga_ycc dimmed(fpga_ycc c, int i)
             static_cast<uint8_t>(128 + (c.cr - 128) * i / 255)};
 }
 
-// Hit counts per cell of a box: column by row.
+// Hit counts per cell of a box: column by row, each held at 65535 once it
+// gets there (a trace is at full brightness long before).
 struct hits {
     int w = 0, h = 0;
-    std::vector<uint32_t> n;
+    std::vector<uint16_t> n;
     void reset(int width, int height)
     {
         w = width;
         h = height;
         n.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     }
-    uint32_t &at(int x, int y) { return n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const { return n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+    void hit(int x, int y)
+    {
+        uint16_t &c = n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        c = static_cast<uint16_t>(c + (c != 0xffff));
+    }
 };
 
 // The trace of `h` at (x0, y0) of the overlay, in `colour`: a cell hit by
 // `full` samples or more is at full brightness, one hit by fewer dimmer.
 // `dot` pixels square per cell (a flat colour in a vectorscope would be a
 // single pixel otherwise).
-void draw_trace(fpga_overlay &o, hits &h, int x0, int y0, uint32_t full, fpga_ycc colour, int dot = 1)
+void draw_trace(fpga_overlay &o, const hits &h, int x0, int y0, uint32_t full, fpga_ycc colour, int dot = 1)
 {
     full = std::max<uint32_t>(full, 1);
     for (int y = 0; y < h.h; ++y)
@@ -67,7 +73,7 @@ void draw_trace(fpga_overlay &o, hits &h, int x0, int y0, uint32_t full, fpga_yc
                 o.set(x0 + x, y0 + y, dimmed(colour, i));
             } else {
                 const int px = x0 + x - dot / 2, py = y0 + y - dot / 2;
-                o.fill(px, py, px + dot, py + dot, dimmed(colour, i), 256);
+                o.fill(px, py, px + dot, py + dot, dimmed(colour, i));
             }
         }
 }
@@ -76,15 +82,16 @@ void draw_trace(fpga_overlay &o, hits &h, int x0, int y0, uint32_t full, fpga_yc
 void graticule(fpga_overlay &o, int x0, int bw, int bh, std::initializer_list<int> levels)
 {
     for (int v : levels)
-        o.fill(x0, row_of(v, bh), x0 + bw, row_of(v, bh) + 1, kGraticule, 256);
+        o.fill(x0, row_of(v, bh), x0 + bw, row_of(v, bh) + 1, kGraticule);
 }
 
-// Frame column to box column, for a box `bw` wide over a frame `w` wide.
-void columns(std::vector<int> &map, int w, int bw)
+// Frame column to box column, for a box `bw` wide over the picture's
+// width.
+void columns(std::vector<int> &map, const fpga_measured &m, int bw)
 {
-    map.resize(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x)
-        map[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(x) * bw / w);
+    map.resize(static_cast<size_t>(m.w));
+    for (int x = 0; x < m.w; ++x)
+        map[static_cast<size_t>(x)] = static_cast<int>(static_cast<long long>(m.column(x)) * bw / m.w);
 }
 
 void waveform(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
@@ -105,7 +112,7 @@ void waveform(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
         graticule(o, 0, bw, bh, {16, 128, 240});
     thread_local std::vector<int> map;
     thread_local hits h;
-    columns(map, m.w, bw);
+    columns(map, m, bw);
     h.reset(bw, bh);
     thread_local std::vector<int> rows;
     rows.resize(256);
@@ -115,7 +122,7 @@ void waveform(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
         const uint8_t *line = m.row(fy);
         for (int fx = 0; fx < m.w; ++fx) {
             const int v = s.waveform_mode == 0 ? line[2 * fx + 1] : line[(fx & ~1) * 2 + (s.waveform_mode == 1 ? 0 : 2)];
-            ++h.at(map[static_cast<size_t>(fx)], rows[static_cast<size_t>(v)]);
+            h.hit(map[static_cast<size_t>(fx)], rows[static_cast<size_t>(v)]);
         }
     }
     // A column of the box sees about m.w / bw frame columns of m.h samples.
@@ -137,7 +144,7 @@ void parade(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
     thread_local std::vector<int> map;
     thread_local hits h[3];
     // Each channel's trace is two columns narrower than its part: a gap.
-    columns(map, m.w, part - 2);
+    columns(map, m, part - 2);
     for (auto &c : h)
         c.reset(part - 2, bh);
     for (int fy = 0; fy < m.h; ++fy) {
@@ -145,9 +152,9 @@ void parade(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
         for (int fx = 0; fx < m.w; ++fx) {
             const int l = line[2 * fx + 1], cb = line[(fx & ~1) * 2], cr = line[(fx & ~1) * 2 + 2];
             const int col = map[static_cast<size_t>(fx)];
-            ++h[0].at(col, row_of(fpga_clamp8(fpga_red(l, cr)), bh));
-            ++h[1].at(col, row_of(fpga_clamp8(fpga_green(l, cb, cr)), bh));
-            ++h[2].at(col, row_of(fpga_clamp8(fpga_blue(l, cb)), bh));
+            h[0].hit(col, row_of(fpga_clamp8(fpga_red(l, cr)), bh));
+            h[1].hit(col, row_of(fpga_clamp8(fpga_green(l, cb, cr)), bh));
+            h[2].hit(col, row_of(fpga_clamp8(fpga_blue(l, cb)), bh));
         }
     }
     const uint32_t full = static_cast<uint32_t>(m.h * std::max(m.w / (part - 2), 1));
@@ -175,21 +182,21 @@ void vectorscope(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
         const int dx = static_cast<int>(std::lround(std::sqrt(double(radius * radius - dy * dy))));
         for (int sx : {-1, 1})
             for (int sy : {-1, 1}) {
-                o.set(centre + sx * dx, centre + sy * dy, kGraticule, 256);
-                o.set(centre + sy * dy, centre + sx * dx, kGraticule, 256);
+                o.set(centre + sx * dx, centre + sy * dy, kGraticule);
+                o.set(centre + sy * dy, centre + sx * dx, kGraticule);
             }
     }
-    o.fill(centre - radius, centre, centre + radius + 1, centre + 1, kGraticule, 256);
-    o.fill(centre, centre - radius, centre + 1, centre + radius + 1, kGraticule, 256);
+    o.fill(centre - radius, centre, centre + radius + 1, centre + 1, kGraticule);
+    o.fill(centre, centre - radius, centre + 1, centre + radius + 1, kGraticule);
     // Targets: the 75 % colour bars (yellow, cyan, green, magenta, red, blue).
     static const int kTargets[6][2] = {{44, 136}, {147, 44}, {63, 52}, {193, 204}, {109, 212}, {212, 120}};
     for (const auto &t : kTargets) {
         int tx, ty;
         place(t[0], t[1], &tx, &ty);
-        o.fill(tx - 3, ty - 3, tx + 4, ty - 2, kGraticule, 256);
-        o.fill(tx - 3, ty + 3, tx + 4, ty + 4, kGraticule, 256);
-        o.fill(tx - 3, ty - 3, tx - 2, ty + 4, kGraticule, 256);
-        o.fill(tx + 3, ty - 3, tx + 4, ty + 4, kGraticule, 256);
+        o.fill(tx - 3, ty - 3, tx + 4, ty - 2, kGraticule);
+        o.fill(tx - 3, ty + 3, tx + 4, ty + 4, kGraticule);
+        o.fill(tx - 3, ty - 3, tx - 2, ty + 4, kGraticule);
+        o.fill(tx + 3, ty - 3, tx + 4, ty + 4, kGraticule);
     }
     thread_local hits h;
     h.reset(size, size);
@@ -198,7 +205,7 @@ void vectorscope(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
         for (int fx = 0; fx + 1 < m.w; fx += 2) {
             int x, y;
             place(line[2 * fx], line[2 * fx + 2], &x, &y);
-            ++h.at(x, y);
+            h.hit(x, y);
         }
     }
     // A colour that covers a sixty-fourth of the picture is at full
@@ -225,11 +232,11 @@ void histogram(const fpga_measured &m, fpga_overlay &o)
         const int v0 = x * 256 / bw, v1 = std::max((x + 1) * 256 / bw, v0 + 1);
         const uint32_t c = *std::max_element(counts + v0, counts + std::min(v1, 256));
         const int bar = top ? static_cast<int>(static_cast<uint64_t>(c) * static_cast<uint64_t>(bh - 2) / top) : 0;
-        o.fill(x, bh - 1 - bar, x + 1, bh - 1, {200, 128, 128}, 256);
+        o.fill(x, bh - 1 - bar, x + 1, bh - 1, {200, 128, 128});
     }
     // Black and white of the studio range.
     for (int v : {16, 235})
-        o.fill(v * bw / 256, 0, v * bw / 256 + 1, bh, kGraticule, 256);
+        o.fill(v * bw / 256, 0, v * bw / 256 + 1, bh, kGraticule);
 }
 
 void meters(const fpga_scopes &s, int w, int h, fpga_overlay &o)
@@ -248,7 +255,7 @@ void meters(const fpga_scopes &s, int w, int h, fpga_overlay &o)
                              s.meter_bytes[static_cast<size_t>(4 * entry + 2)];
             const uint32_t rgb = !lit ? 0x303030 : seg < 5 ? 0x00c000 : seg < 7 ? 0xffff00 : 0xff0000;
             const int x0 = 4 + ch * 16, y0 = 4 + (7 - seg) * 12;
-            o.fill(x0, y0, x0 + 12, y0 + 10, fpga_ycc_of_rgb(rgb), 256);
+            o.fill(x0, y0, x0 + 12, y0 + 10, fpga_ycc_of_rgb(rgb));
         }
 }
 

@@ -87,17 +87,18 @@ struct fpga_row {
     }
 };
 
-// The picture as the colour path delivered it, upright (as it arrived,
-// before the flip).
+// The frame as the colour path delivered it, which the scopes measure
+// before anything is drawn. Its rows may run upside down (no scope minds);
+// when `mirrored`, its columns run right to left.
 struct fpga_measured {
     const uint8_t *frame = nullptr;
     int w = 0, h = 0;
     size_t stride = 0;
+    bool mirrored = false;
 
     const uint8_t *row(int y) const { return frame + static_cast<size_t>(y) * stride; }
-    int luma(int x, int y) const { return row(y)[2 * x + 1]; }
-    int cb(int x, int y) const { return row(y)[(x & ~1) * 2]; }
-    int cr(int x, int y) const { return row(y)[(x & ~1) * 2 + 2]; }
+    // The picture's column of frame column x.
+    int column(int x) const { return mirrored ? w - 1 - x : x; }
 };
 
 // Studio-range R, G and B codes of a BT.709 pixel (16 black, 235 white),
@@ -124,11 +125,11 @@ struct fpga_tools {
     bool mono = false;
     bool blue_only = false;
     const false_colour_scheme *false_colour = nullptr;
-    // Per luma: what false colour paints (the band's colour, or grey), or
-    // that it keeps the pixel (a level of no band, in a scheme that leaves
-    // those alone).
-    fpga_ycc false_colour_of[256];
-    bool false_colour_keeps[256] = {};
+    // Per luma: what false colour paints (the band's colour, or grey) as
+    // Y | Cb << 8 | Cr << 16, or kFalseColourKeeps for a level of no band
+    // in a scheme that leaves those alone.
+    static constexpr uint32_t kFalseColourKeeps = 0xff000000u;
+    uint32_t false_colour_of[256] = {};
     struct zebra {
         bool on = false;
         int lower = 0, upper = 0;
@@ -141,9 +142,13 @@ struct fpga_tools {
 
     static fpga_tools decode(const sim_fpga_video_regs &r);
     bool on() const;
-    // Whether the tools look at the picture beyond the pixel they paint.
+    // Whether the tools look at the picture as the colour path left it.
     bool measures() const;
-    void paint(fpga_row &row, const fpga_measured &m, uint64_t frame_number) const;
+    // `up`, `at`, `down`: the lumas of the row and of the rows above and
+    // below as the colour path left them (a row itself at the picture's
+    // edge), one byte per pixel.
+    void paint(fpga_row &row, const uint8_t *up, const uint8_t *at, const uint8_t *down,
+               uint64_t frame_number) const;
 };
 
 // Stage 6: guides.
@@ -167,16 +172,17 @@ struct fpga_guides {
     void paint(fpga_row &row, int h) const;
 };
 
-// A picture the scopes lay over the frame: w x h pixels at (x, y), each
-// with its weight out of 256.
+// A picture the scopes lay over the frame: w x h pixels at (x, y), a
+// background colour at a weight out of 256 with opaque ink over it.
 struct fpga_overlay {
     int x = 0, y = 0, w = 0, h = 0;
-    std::vector<uint8_t> luma, cb, cr, alpha;
-    bool opaque = false; // every pixel fully over the frame
+    fpga_ycc background;
+    int alpha = 256;
+    std::vector<uint8_t> luma, cb, cr, inked;
 
-    void reset(int x0, int y0, int width, int height, fpga_ycc background, int background_alpha);
-    void set(int px, int py, fpga_ycc c, int a = 256);
-    void fill(int x0, int y0, int x1, int y1, fpga_ycc c, int a = 256);
+    void reset(int x0, int y0, int width, int height, fpga_ycc background_colour, int background_alpha);
+    void set(int px, int py, fpga_ycc c);
+    void fill(int x0, int y0, int x1, int y1, fpga_ycc c);
     void paint(fpga_row &row) const;
 };
 

@@ -11,29 +11,26 @@ namespace
 
 constexpr uint8_t kBlack = 16, kWhite = 235;
 
-// Zebra stripes: zebra 1 rises to the right, 4 of every 8 pixels along a
+// Zebra stripes: zebra 1 rises to the right, 4 pixels of every 8 along a
 // row; zebra 2 falls to the right, 3 of every 12. Both crawl by a pixel
 // every other frame, in opposite directions.
 struct stripes {
-    int phase;
-    explicit stripes(uint64_t frame_number) : phase(static_cast<int>((frame_number / 2) % 24)) {}
-    // The stripe test of one zebra for a row: true at the columns striped.
-    template <class Paint> void row(int which, int y, int w, Paint paint) const
-    {
-        if (which == 0) {
-            const int offset = y + 24 - phase;
-            for (int x = 0; x < w; ++x)
-                if (((x + offset) & 7) < 4)
-                    paint(x);
-        } else {
-            // x - y + phase, kept positive for the modulo.
-            const int offset = ((phase - y) % 12 + 12) % 12;
-            for (int x = 0, m = offset; x < w; ++x, m = m == 11 ? 0 : m + 1)
-                if (m < 3)
-                    paint(x);
-        }
-    }
+    int period, width;
+    int start; // the first column of the row's first stripe, in [-width, period)
 };
+
+stripes stripes_of(int which, int y, uint64_t frame_number)
+{
+    const int phase = static_cast<int>((frame_number / 2) % 24);
+    if (which == 0) {
+        // Column x is striped when (x + y - phase) mod 8 < 4.
+        const int at = (y + 24 - phase) & 7;
+        return {8, 4, at == 0 ? 0 : 8 - at};
+    }
+    // Column x is striped when (x - y + phase) mod 12 < 3.
+    const int at = ((phase - y) % 12 + 12) % 12;
+    return {12, 3, at == 0 ? 0 : 12 - at};
+}
 
 } // namespace
 
@@ -50,12 +47,11 @@ fpga_tools fpga_tools::decode(const sim_fpga_video_regs &r)
     if (t.false_colour) {
         for (int l = 0; l < 256; ++l) {
             const int band = false_colour_band_of(*t.false_colour, l);
+            fpga_ycc c{static_cast<uint8_t>(l), 128, 128};
             if (band >= 0)
-                t.false_colour_of[l] = fpga_ycc_of_rgb(t.false_colour->bands[band].argb);
-            else if (t.false_colour->grey_elsewhere)
-                t.false_colour_of[l] = {static_cast<uint8_t>(l), 128, 128};
-            else
-                t.false_colour_keeps[l] = true;
+                c = fpga_ycc_of_rgb(t.false_colour->bands[band].argb);
+            const bool keeps = band < 0 && !t.false_colour->grey_elsewhere;
+            t.false_colour_of[l] = keeps ? kFalseColourKeeps : static_cast<uint32_t>(c.y | c.cb << 8 | c.cr << 16);
         }
     }
     t.zebras[0] = {fpga_bits(r, kScopes, 0, 1) != 0, r.regs[kZebra1Lower], r.regs[kZebra1Upper]};
@@ -81,7 +77,8 @@ bool fpga_tools::measures() const
     return false_colour || zebras[0].on || zebras[1].on || peaking_gain || focus;
 }
 
-void fpga_tools::paint(fpga_row &row, const fpga_measured &m, uint64_t frame_number) const
+void fpga_tools::paint(fpga_row &row, const uint8_t *up, const uint8_t *at, const uint8_t *down,
+                       uint64_t frame_number) const
 {
     const int y = row.y, w = row.w;
     // Locals, so that stores through the byte pointers do not make the
@@ -101,24 +98,25 @@ void fpga_tools::paint(fpga_row &row, const fpga_measured &m, uint64_t frame_num
             cb[x] = cr[x] = 128;
     if (!measures())
         return;
-    // The measured lumas of this row and the rows above and below (the
-    // picture's edge repeats its last row); pixel x at byte 2x + 1.
-    const uint8_t *up = m.row(std::max(y - 1, 0)) + 1, *at = m.row(y) + 1, *down = m.row(std::min(y + 1, m.h - 1)) + 1;
-    auto left = [&](int x) { return at[2 * std::max(x - 1, 0)]; };
-    auto right = [&](int x) { return at[2 * std::min(x + 1, w - 1)]; };
+    auto left = [&](int x) { return at[std::max(x - 1, 0)]; };
+    auto right = [&](int x) { return at[std::min(x + 1, w - 1)]; };
     // Peaking sharpens: each pixel moves away from its neighbours' mean by
     // up to twice the difference.
     if (peaking_gain) {
         for (int x = 0; x < w; ++x) {
-            const int around = left(x) + right(x) + up[2 * x] + down[2 * x];
-            luma[x] = fpga_clamp8(luma[x] + (4 * at[2 * x] - around) * peaking_gain / 32);
+            const int around = left(x) + right(x) + up[x] + down[x];
+            luma[x] = fpga_clamp8(luma[x] + (4 * at[x] - around) * peaking_gain / 32);
         }
     }
     if (false_colour) {
+        const uint32_t *const table = false_colour_of;
         for (int x = 0; x < w; ++x) {
-            const int l = at[2 * x];
-            if (!false_colour_keeps[l])
-                set(x, false_colour_of[l]);
+            const uint32_t c = table[at[x]];
+            if (c != kFalseColourKeeps) {
+                luma[x] = static_cast<uint8_t>(c);
+                cb[x] = static_cast<uint8_t>(c >> 8);
+                cr[x] = static_cast<uint8_t>(c >> 16);
+            }
         }
     }
     // Focus assist marks the pixels across which the luma steps by more
@@ -130,26 +128,28 @@ void fpga_tools::paint(fpga_row &row, const fpga_measured &m, uint64_t frame_num
         // A step passes when it exceeds the lower of the two thresholds in
         // use; the second colour marks those above the second threshold.
         const int pass = focus_level2 > 0 ? std::min(focus_level, focus_level2) : focus_level;
+        const int second = focus_level2 > 0 ? focus_level2 : 256;
         auto mark = [&](int x, int l, int r) {
-            const int e = std::max(std::abs(r - l), std::abs(down[2 * x] - up[2 * x]));
+            const int e = std::max(std::abs(r - l), std::abs(down[x] - up[x]));
             if (e > pass)
-                set(x, focus_level2 > 0 && e > focus_level2 ? focus_colour2 : focus_colour);
+                set(x, e > second ? focus_colour2 : focus_colour);
         };
         mark(0, left(0), right(0));
         for (int x = 1; x + 1 < w; ++x)
-            mark(x, at[2 * x - 2], at[2 * x + 2]);
+            mark(x, at[x - 1], at[x + 1]);
         mark(w - 1, left(w - 1), right(w - 1));
     }
-    const stripes pattern(frame_number);
     for (int z = 0; z < 2; ++z) {
-        const zebra &zb = zebras[z];
-        if (!zb.on)
+        if (!zebras[z].on)
             continue;
-        const int lower = zb.lower, upper = zb.upper;
-        pattern.row(z, y, w, [&](int x) {
-            const int l = at[2 * x];
-            if (l >= lower && l <= upper)
-                set(x, {l >= 128 ? kBlack : kWhite, 128, 128});
-        });
+        const int lower = zebras[z].lower, upper = zebras[z].upper;
+        const stripes st = stripes_of(z, y, frame_number);
+        // The stripe that starts before column 0 (start < 0) is cut there.
+        for (int x0 = st.start - (st.start > 0 ? st.period : 0); x0 < w; x0 += st.period)
+            for (int x = std::max(x0, 0); x < std::min(x0 + st.width, w); ++x) {
+                const int l = at[x];
+                if (l >= lower && l <= upper)
+                    set(x, {l >= 128 ? kBlack : kWhite, 128, 128});
+            }
     }
 }
