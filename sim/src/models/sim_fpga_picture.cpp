@@ -145,6 +145,55 @@ inline void mirror_pair(uint8_t *dst, const uint8_t *src)
     std::memcpy(dst, &v, 4);
 }
 
+// A packed row into the 4:4:4 planes of `row`; picture pixel x lies at
+// frame pixel x, or width - 1 - x when mirrored (a pair stays a pair). Plain
+// loops over bytes, which the compiler does many pixels at a time.
+void unpack_row(const uint8_t *in, int width, bool mirrored, fpga_row &row)
+{
+    uint8_t *const luma = row.luma, *const cb = row.cb, *const cr = row.cr;
+    const int pairs = width / 2;
+    if (!mirrored) {
+        for (int p = 0; p < pairs; ++p) {
+            luma[2 * p] = in[4 * p + 1];
+            luma[2 * p + 1] = in[4 * p + 3];
+            cb[2 * p] = cb[2 * p + 1] = in[4 * p];
+            cr[2 * p] = cr[2 * p + 1] = in[4 * p + 2];
+        }
+        return;
+    }
+    for (int p = 0; p < pairs; ++p) {
+        const uint8_t *pair = in + 4 * (pairs - 1 - p);
+        luma[2 * p] = pair[3];
+        luma[2 * p + 1] = pair[1];
+        cb[2 * p] = cb[2 * p + 1] = pair[0];
+        cr[2 * p] = cr[2 * p + 1] = pair[2];
+    }
+}
+
+// The planes back into the packed row, each pair's chroma the mean of its
+// two pixels'.
+void pack_row(const fpga_row &row, int width, bool mirrored, uint8_t *out)
+{
+    const uint8_t *const luma = row.luma, *const cb = row.cb, *const cr = row.cr;
+    const int pairs = width / 2;
+    if (!mirrored) {
+        for (int p = 0; p < pairs; ++p) {
+            out[4 * p] = static_cast<uint8_t>((cb[2 * p] + cb[2 * p + 1] + 1) >> 1);
+            out[4 * p + 1] = luma[2 * p];
+            out[4 * p + 2] = static_cast<uint8_t>((cr[2 * p] + cr[2 * p + 1] + 1) >> 1);
+            out[4 * p + 3] = luma[2 * p + 1];
+        }
+        return;
+    }
+    for (int p = 0; p < pairs; ++p) {
+        uint8_t *pair = out + 4 * (pairs - 1 - p);
+        pair[0] = static_cast<uint8_t>((cb[2 * p] + cb[2 * p + 1] + 1) >> 1);
+        pair[3] = luma[2 * p];
+        pair[2] = static_cast<uint8_t>((cr[2 * p] + cr[2 * p + 1] + 1) >> 1);
+        pair[1] = luma[2 * p + 1];
+    }
+}
+
 } // namespace
 
 void sim_fpga_flip(uint8_t *frame, int w, int h, size_t stride, int flip)
@@ -221,19 +270,7 @@ void sim_fpga_picture::draw(uint8_t *frame, int w, int h, size_t stride, uint64_
     row.cr = row.cb + width;
     for (int y = 0; y < h; ++y) {
         uint8_t *line = frame_row(y);
-        // Picture pixel x lies at frame pixel x, or width - 1 - x when
-        // mirrored; a pair stays a pair.
-        const int step = h_flip ? -4 : 4, first = h_flip ? 3 : 1, second = h_flip ? 1 : 3;
-        // Locals, so that stores through the byte pointers do not make the
-        // compiler load the row's pointers again.
-        uint8_t *const luma = row.luma, *const cb = row.cb, *const cr = row.cr;
-        const uint8_t *in = line + (h_flip ? 2 * (width - 2) : 0);
-        for (int x = 0; x < width; x += 2, in += step) {
-            luma[x] = in[first];
-            luma[x + 1] = in[second];
-            cb[x] = cb[x + 1] = in[0];
-            cr[x] = cr[x + 1] = in[2];
-        }
+        unpack_row(line, width, h_flip, row);
         row.y = y;
         if (measures && y + 1 < h)
             take(y + 1);
@@ -244,12 +281,6 @@ void sim_fpga_picture::draw(uint8_t *frame, int w, int h, size_t stride, uint64_
             s.guides.paint(row, h);
         for (int i = 0; i < scopes; ++i)
             overlays[static_cast<size_t>(i)].paint(row);
-        uint8_t *out = line + (h_flip ? 2 * (width - 2) : 0);
-        for (int x = 0; x < width; x += 2, out += step) {
-            out[0] = static_cast<uint8_t>((cb[x] + cb[x + 1] + 1) >> 1);
-            out[first] = luma[x];
-            out[2] = static_cast<uint8_t>((cr[x] + cr[x + 1] + 1) >> 1);
-            out[second] = luma[x + 1];
-        }
+        pack_row(row, width, h_flip, line);
     }
 }

@@ -48,11 +48,8 @@ struct hits {
         n.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     }
     uint32_t at(int x, int y) const { return n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
-    void hit(int x, int y)
-    {
-        uint16_t &c = n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-        c = static_cast<uint16_t>(c + (c != 0xffff));
-    }
+    void hit(int x, int y) { hit_at(&n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]); }
+    static void hit_at(uint16_t *c) { *c = static_cast<uint16_t>(*c + (*c != 0xffff)); }
 };
 
 // The trace of `h` at (x0, y0) of the overlay, in `colour`: a cell hit by
@@ -114,15 +111,19 @@ void waveform(const fpga_scopes &s, const fpga_measured &m, fpga_overlay &o)
     thread_local hits h;
     columns(map, m, bw);
     h.reset(bw, bh);
-    thread_local std::vector<int> rows;
-    rows.resize(256);
+    // Where each code value's row starts among the counts.
+    size_t row_start[256];
     for (int v = 0; v < 256; ++v)
-        rows[static_cast<size_t>(v)] = row_of(v, bh);
+        row_start[v] = static_cast<size_t>(row_of(v, bh)) * static_cast<size_t>(bw);
+    // Luma: every pixel's own; Cb or Cr: its pair's, for both pixels.
+    const int first = s.waveform_mode == 0 ? 1 : s.waveform_mode == 1 ? 0 : 2;
+    const int second = s.waveform_mode == 0 ? 3 : first;
+    uint16_t *const counts = h.n.data();
     for (int fy = 0; fy < m.h; ++fy) {
-        const uint8_t *line = m.row(fy);
-        for (int fx = 0; fx < m.w; ++fx) {
-            const int v = s.waveform_mode == 0 ? line[2 * fx + 1] : line[(fx & ~1) * 2 + (s.waveform_mode == 1 ? 0 : 2)];
-            h.hit(map[static_cast<size_t>(fx)], rows[static_cast<size_t>(v)]);
+        const uint8_t *pair = m.row(fy);
+        for (int fx = 0; fx + 1 < m.w; fx += 2, pair += 4) {
+            h.hit_at(counts + row_start[pair[first]] + static_cast<size_t>(map[static_cast<size_t>(fx)]));
+            h.hit_at(counts + row_start[pair[second]] + static_cast<size_t>(map[static_cast<size_t>(fx) + 1]));
         }
     }
     // A column of the box sees about m.w / bw frame columns of m.h samples.

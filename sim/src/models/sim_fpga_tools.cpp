@@ -3,6 +3,7 @@
 // tool's paint never changes what another sees.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "sim_fpga_stages.h"
 
@@ -129,15 +130,24 @@ void fpga_tools::paint(fpga_row &row, const uint8_t *up, const uint8_t *at, cons
         // use; the second colour marks those above the second threshold.
         const int pass = focus_level2 > 0 ? std::min(focus_level, focus_level2) : focus_level;
         const int second = focus_level2 > 0 ? focus_level2 : 256;
-        auto mark = [&](int x, int l, int r) {
-            const int e = std::max(std::abs(r - l), std::abs(down[x] - up[x]));
-            if (e > pass)
-                set(x, e > second ? focus_colour2 : focus_colour);
+        // The largest step across each pixel, worked out for the whole row
+        // first: a loop of byte arithmetic that the compiler can do many
+        // pixels at a time.
+        thread_local std::vector<uint8_t> steps;
+        steps.resize(static_cast<size_t>(w));
+        uint8_t *const step = steps.data();
+        auto difference = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a > b ? a - b : b - a); };
+        auto largest = [&](int x, uint8_t l, uint8_t r) {
+            const uint8_t across = difference(l, r), along = difference(up[x], down[x]);
+            step[x] = across > along ? across : along;
         };
-        mark(0, left(0), right(0));
+        largest(0, left(0), right(0));
         for (int x = 1; x + 1 < w; ++x)
-            mark(x, at[x - 1], at[x + 1]);
-        mark(w - 1, left(w - 1), right(w - 1));
+            largest(x, at[x - 1], at[x + 1]);
+        largest(w - 1, left(w - 1), right(w - 1));
+        for (int x = 0; x < w; ++x)
+            if (step[x] > pass)
+                set(x, step[x] > second ? focus_colour2 : focus_colour);
     }
     for (int z = 0; z < 2; ++z) {
         if (!zebras[z].on)
