@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/catalog/config_def.h"
 #include "app/config/config.h"
-#include "app/config/config_def.h"
 
 namespace
 {

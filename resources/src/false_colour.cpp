@@ -23,8 +23,8 @@ const false_colour_band kStandard[] = {
 };
 
 const false_colour_band kMaker[] = {
-    {95, kAboveAll, kRed, "95-100"}, {85, 95, kOrange, "85-95"}, {65, 85, kLightGrey, "65-85"},
-    {55, 65, kPink, "55-65"},        {45, 55, kGreen, "45-55"},  {20, 45, kDarkGrey, "20-45"},
+    {95, kAboveAll, kRed, "95-100"}, {85, 95, kOrange, "85-95"},     {65, 85, kLightGrey, "65-85"},
+    {55, 65, kPink, "55-65"},        {45, 55, kGreen, "45-55"},      {20, 45, kDarkGrey, "20-45"},
     {5, 20, kBlue, "5-20"},          {kBelowAll, 5, kPurple, "0-5"},
 };
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/netlink.h>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -48,10 +49,18 @@ int sim_platform::open(const char *path, int flags, mode_t mode)
         open_files_[fd] = std::move(file);
         return fd;
     }
-    int fd = ::open(host_of(path).c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0 && (flags & O_ACCMODE) != O_RDONLY) {
+    const std::string host = host_of(path);
+    const bool created = (flags & O_CREAT) && ::access(host.c_str(), F_OK) != 0;
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0) {
         std::lock_guard<std::mutex> g(lock_);
-        written_files_[fd] = u;
+        open_paths_[fd] = u;
+        if ((flags & O_ACCMODE) != O_RDONLY)
+            written_files_[fd] = u;
+        if (created)
+            entries_changed_locked(u);
+        if (created || (flags & O_TRUNC))
+            unsynced_data_.insert(u);
     }
     return fd;
 }
@@ -62,6 +71,7 @@ int sim_platform::close(int fd)
         std::lock_guard<std::mutex> g(lock_);
         open_files_.erase(fd);
         written_files_.erase(fd);
+        open_paths_.erase(fd);
     }
     return ::close(fd);
 }
@@ -108,6 +118,9 @@ ssize_t sim_platform::write(int fd, const void *buf, size_t len)
     }
     {
         std::lock_guard<std::mutex> g(lock_);
+        auto written = written_files_.find(fd);
+        if (written != written_files_.end() && len > 0)
+            unsynced_data_.insert(written->second);
         if (long long *budget = space_budget(fd)) {
             if (*budget == 0 && len > 0)
                 return fail(ENOSPC);
@@ -179,20 +192,20 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
 {
     // One wake-up descriptor per polling thread, registered while it waits.
     thread_local int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    // Only a manual clock measures the time-out: the test advances it. On
-    // the other clocks the time-out passes in real time, so that a thread
-    // waiting for an interrupt line still sees its time-out (and its stop
-    // flag) while nothing sleeps to move an auto-advancing clock.
-    const bool manual = clock_.get_mode() == sim_clock::mode::manual;
-    auto now_ns = [&]() -> uint64_t {
-        if (manual)
-            return clock_.now_ns();
+    // On the manual clock the time-out ends when the clock passes it, and
+    // the clock wakes the poll then. On the other clocks the time-out
+    // passes in real time, so that a thread waiting for an interrupt line
+    // still sees its time-out (and its stop flag) while nothing sleeps to
+    // move an auto-advancing clock.
+    auto real_ns = [] {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
     };
-    const uint64_t start = now_ns();
+    const uint64_t real_start = real_ns();
     const uint64_t clock_start = clock_.now_ns();
+    const uint64_t clock_end =
+        timeout_ms < 0 ? UINT64_MAX : clock_start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
     std::vector<struct pollfd> real;
     std::vector<nfds_t> real_index;
     for (;;) {
@@ -225,23 +238,28 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         if (ready > 0 || timeout_ms == 0)
             return ready;
 
+        const bool manual = clock_.get_mode() == sim_clock::mode::manual;
         int wait_ms = -1;
-        if (timeout_ms > 0) {
-            uint64_t elapsed_ms = (now_ns() - start) / 1000000ull;
+        if (manual) {
+            if (clock_.now_ns() >= clock_end)
+                return 0;
+        } else if (timeout_ms > 0) {
+            uint64_t elapsed_ms = (real_ns() - real_start) / 1000000ull;
             if (elapsed_ms >= static_cast<uint64_t>(timeout_ms))
                 return 0;
             wait_ms = static_cast<int>(static_cast<uint64_t>(timeout_ms) - elapsed_ms);
-            // On a manual clock the time-out passes when a test advances
-            // the clock; look again often enough to notice.
-            if (manual)
-                wait_ms = std::min(wait_ms, 5);
         }
         real.push_back({wake_fd, POLLIN, 0});
         {
             std::lock_guard<std::mutex> g(lock_);
             pollers_.insert(wake_fd);
         }
-        ::poll(real.data(), real.size(), wait_ms);
+        {
+            std::optional<sim_clock::timed_wait> on_clock;
+            if (manual)
+                on_clock.emplace(clock_, clock_end, wake_fd);
+            ::poll(real.data(), real.size(), wait_ms);
+        }
         {
             std::lock_guard<std::mutex> g(lock_);
             pollers_.erase(wake_fd);
@@ -252,10 +270,9 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         // moment of real time is a sleep: the clock moves past its end, as
         // it does for nanosleep, so that waiting threads make progress.
         if (timeout_ms > 0 && clock_.get_mode() == sim_clock::mode::auto_advance) {
-            uint64_t end = clock_start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
             uint64_t now = clock_.now_ns();
-            if (now < end)
-                clock_.sleep_ns(end - now);
+            if (now < clock_end)
+                clock_.sleep_ns(clock_end - now);
         }
     }
 }
@@ -266,7 +283,16 @@ int sim_platform::fsync(int fd)
         int rc = f->fsync();
         return rc < 0 ? fail(-rc) : rc;
     }
-    return ::fsync(fd);
+    const int rc = ::fsync(fd);
+    if (rc == 0) {
+        std::lock_guard<std::mutex> g(lock_);
+        auto path = open_paths_.find(fd);
+        if (path != open_paths_.end()) {
+            unsynced_data_.erase(path->second);
+            unsynced_folders_.erase(path->second);
+        }
+    }
+    return rc;
 }
 
 int sim_platform::fstat(int fd, struct stat *st)
@@ -371,17 +397,73 @@ int sim_platform::access(const char *path, int mode)
     return ::access(host_of(path).c_str(), mode);
 }
 
-int sim_platform::mkdir(const char *path, mode_t mode) { return ::mkdir(host_of(path).c_str(), mode); }
-int sim_platform::rmdir(const char *path) { return ::rmdir(host_of(path).c_str()); }
+namespace
+{
+std::string folder_of(const std::string &unit_path)
+{
+    const size_t slash = unit_path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : unit_path.substr(0, slash);
+}
+} // namespace
+
+// Call with lock_ held.
+void sim_platform::entries_changed_locked(const std::string &u) { unsynced_folders_.insert(folder_of(u)); }
+
+bool sim_platform::durable(const std::string &path) const
+{
+    const std::string u = unit_path(path.c_str());
+    std::lock_guard<std::mutex> g(lock_);
+    return unsynced_data_.count(u) == 0 && unsynced_folders_.count(folder_of(u)) == 0;
+}
+
+int sim_platform::mkdir(const char *path, mode_t mode)
+{
+    const int rc = ::mkdir(host_of(path).c_str(), mode);
+    if (rc == 0) {
+        const std::string u = unit_path(path);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(u);
+    }
+    return rc;
+}
+int sim_platform::rmdir(const char *path)
+{
+    const int rc = ::rmdir(host_of(path).c_str());
+    if (rc == 0) {
+        const std::string u = unit_path(path);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(u);
+    }
+    return rc;
+}
 int sim_platform::unlink(const char *path)
 {
     exit_if_armed("unlink", path);
-    return ::unlink(host_of(path).c_str());
+    const int rc = ::unlink(host_of(path).c_str());
+    if (rc == 0) {
+        const std::string u = unit_path(path);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(u);
+        unsynced_data_.erase(u);
+    }
+    return rc;
 }
 int sim_platform::rename(const char *from, const char *to)
 {
     exit_if_armed("rename", from);
-    return ::rename(host_of(from).c_str(), host_of(to).c_str());
+    const int rc = ::rename(host_of(from).c_str(), host_of(to).c_str());
+    if (rc == 0) {
+        const std::string old_path = unit_path(from);
+        const std::string new_path = unit_path(to);
+        std::lock_guard<std::mutex> g(lock_);
+        entries_changed_locked(old_path);
+        entries_changed_locked(new_path);
+        if (unsynced_data_.erase(old_path))
+            unsynced_data_.insert(new_path);
+        else
+            unsynced_data_.erase(new_path);
+    }
+    return rc;
 }
 
 void sim_platform::exit_before(const std::string &call, const std::string &unit_path, int status)

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
 #include "fuzz/support/fuzz_sim.h"
 
 namespace

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
 #include "fuzz/support/fuzz_sim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

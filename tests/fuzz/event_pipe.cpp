@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 #include "fuzz/support/fuzz_sim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

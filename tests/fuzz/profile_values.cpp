@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/catalog/comp_catalog.h"
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "fuzz/support/fuzz_sim.h"
 

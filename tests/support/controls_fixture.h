@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "brenmar/base/event.h"
-#include "brenmar/base/hw_types.h"
+#include "brenmar/unit/event.h"
+#include "brenmar/unit/hw_types.h"
 #include "dialogs_fixture.h"
 #include "sim/models/sim_fpga.h"
 #include "sim/models/sim_msp430.h"

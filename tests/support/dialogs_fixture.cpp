@@ -2,7 +2,7 @@
 
 #include "app/base/tasks.h"
 #include "app/ui/response_ctrl.h"
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 void dialogs_fixture::start_dialogs(bool popups)
 {

@@ -1,9 +1,9 @@
 #include "features_fixture.h"
 
+#include "app/catalog/comp_catalog.h"
+#include "app/catalog/comp_handlers.h"
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
-#include "app/features/comp_catalog.h"
-#include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "brenmar/base/log.h"
 #include "brenmar/devices/fpga.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/features/comp_types.h"
-#include "brenmar/base/hw_types.h"
+#include "brenmar/unit/hw_types.h"
 #include "sim_fixture.h"
 
 // The panel bits of the MSP430's status register that report `model`

@@ -4,11 +4,11 @@
 #include <thread>
 
 #include "app/base/tasks.h"
+#include "app/catalog/comp_catalog.h"
+#include "app/catalog/config_def.h"
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/color/lut_bypass.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "brenmar/base/log.h"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "brenmar/base/event.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 
 // One user-input event stamped with the platform clock; what the
 // responders made of it.

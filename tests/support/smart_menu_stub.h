@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/menu/menu.h"
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 extern menu_controller_t smart_menu_stub;
 

@@ -57,9 +57,29 @@ int atomic_file::commit()
         fail(STEP_CLOSE, errno);
     if (!error_ && plat_rename(temp_.c_str(), path_.c_str()) != 0)
         fail(STEP_RENAME, errno);
-    if (error_)
+    if (error_) {
         plat_unlink(temp_.c_str());
+        return error_;
+    }
+    sync_folder();
     return error_;
+}
+
+// The rename lives in the folder's entries: until the folder is synced a
+// power cut may bring the old file back (or none at all).
+void atomic_file::sync_folder()
+{
+    const size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    unique_fd dir(plat_open(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (!dir) {
+        fail(STEP_SYNC, errno);
+        return;
+    }
+    // A file system that cannot sync a folder (EINVAL) keeps its entries
+    // by other means; there is nothing more to do there.
+    if (plat_fsync(dir.get()) != 0 && errno != EINVAL)
+        fail(STEP_SYNC, errno);
 }
 
 void atomic_file::discard()

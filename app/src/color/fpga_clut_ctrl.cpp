@@ -11,6 +11,7 @@
 #include "app/color/clut.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/worker.h"
+#include "brenmar/devices/fpga.h"
 #include "brenmar/display/cmat.h"
 
 namespace

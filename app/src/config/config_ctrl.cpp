@@ -64,7 +64,10 @@ void mark_dirty()
     store.wake();
 }
 
-int deserialize(const std::string &text)
+// `rebuild`: the tree is built again from the defaults before the file's
+// values go over it, as at start-up; otherwise the file goes over the tree
+// as it stands.
+int deserialize(const std::string &text, bool rebuild)
 {
     bool v2 = false;
     std::string loaded_tag;
@@ -119,6 +122,8 @@ int deserialize(const std::string &text)
         std::string current;
         {
             std::lock_guard<std::mutex> g(lock);
+            if (rebuild)
+                config_restore_defaults(tree);
             config_apply_str(tree, text.c_str() + body);
             current = user_tag;
         }
@@ -141,6 +146,10 @@ int deserialize(const std::string &text)
         return -1;
     }
     LOGMSG(LOG_info, "config-ctrl: appling v1 load\n");
+    if (rebuild) {
+        std::lock_guard<std::mutex> g(lock);
+        config_restore_defaults(tree);
+    }
     if (v1_apply)
         v1_apply();
     return 0;
@@ -148,8 +157,8 @@ int deserialize(const std::string &text)
 
 // Reads the whole file; the whole-file checks come before anything is
 // applied, so a file that fails to load changes nothing. *missing tells
-// whether there was no file at all.
-int load(const char *path, bool *missing = nullptr)
+// whether there was no file at all; `rebuild` as for deserialize.
+int load(const char *path, bool *missing = nullptr, bool rebuild = false)
 {
     LOGMSG(LOG_dbg, "config-ctrl: loading from '%s'\n", path);
     struct stat st;
@@ -189,7 +198,7 @@ int load(const char *path, bool *missing = nullptr)
     // The text ends at the end of the file or at a NUL byte in it.
     text.resize(strnlen(text.c_str(), got));
 
-    if (deserialize(text) != 0) {
+    if (deserialize(text, rebuild) != 0) {
         LOGMSG(LOG_dbg, "config-ctrl: deserialize failed\n");
         return -1;
     }
@@ -410,7 +419,10 @@ int config_ctrl_load_local(void)
 {
     if (!check_init())
         return -1;
-    return load(local_path.c_str());
+    // Whatever was added to the tree since the file was written (the keys a
+    // factory reset's listeners made for the default smart keys) would stay
+    // beside the file's own and be saved with them.
+    return load(local_path.c_str(), nullptr, true);
 }
 
 int config_ctrl_load(const char *path)

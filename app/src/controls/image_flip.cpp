@@ -8,11 +8,11 @@
 #include "app/controls/imageoverlay_ctrl.h"
 #include "app/scopes/overlays.h"
 #include "app/video/video.h"
-#include "brenmar/base/event.h"
-#include "brenmar/base/hw_types.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
+#include "brenmar/unit/hw_types.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "app/controls/lock_ctrl.h"
 
-#include "app/main/ui_resources.h"
 #include "app/ui/popup.h"
 #include "app/ui/response_ctrl.h"
+#include "app/ui/ui_resources.h"
 #include "brenmar/base/log.h"
 #include "brenmar/devices/msp430.h"
 

@@ -14,9 +14,9 @@
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
-#include "brenmar/base/version.h"
 #include "brenmar/base/wildstrcmp.h"
 #include "brenmar/devices/upgrade_flag.h"
+#include "brenmar/unit/version.h"
 
 namespace
 {

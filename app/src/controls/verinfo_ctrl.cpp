@@ -6,8 +6,8 @@
 
 #include "app/ui/response_ctrl.h"
 #include "app/ui/widgets/widget_box.h"
-#include "brenmar/base/version.h"
 #include "brenmar/devices/msp430.h"
+#include "brenmar/unit/version.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <zlib.h>
 
+#include "app/base/atomic_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -63,21 +64,23 @@ bool first_block_empty()
     return true;
 }
 
-// Records the confirmed CRC so that later starts skip the check.
+// Records the confirmed CRC so that later starts skip the check. A record
+// half written by a power cut would read as another version and only cost
+// one more check, but a durable one spares the flash that check at every
+// later start.
 void record_crc(uint32_t crc)
 {
-    unique_fd fd(plat_open(FPGA_FIXER_COPIED_CRC_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!fd) {
+    atomic_file file;
+    if (!file.create(FPGA_FIXER_COPIED_CRC_FILE, 0666)) {
         int err = errno;
         LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
         return;
     }
     char text[16];
     const int len = snprintf(text, sizeof(text), "%x", crc);
-    if (plat_write(fd.get(), text, static_cast<size_t>(len)) != len) {
-        int err = errno;
+    file.write(text, static_cast<size_t>(len));
+    if (int err = file.commit())
         LOGMSG(LOG_info, "fpga-fixer: could not write %s: [%d] %s\n", FPGA_FIXER_COPIED_CRC_FILE, err, strerror(err));
-    }
 }
 
 // The check and repair; true when both images are known good.

@@ -454,6 +454,18 @@ const comp_prop_t *compctrl_find_func_prop(const comp_func_t *func, const char *
     return nullptr;
 }
 
+const comp_prop_t *compctrl_find_any_prop(const char *name)
+{
+    if (const comp_prop_t *p = compctrl_find_prop(name))
+        return p;
+    if (!_c)
+        return nullptr;
+    for (auto &fr : _c->funcs)
+        if (const comp_prop_t *p = compctrl_find_func_prop(fr->func, name))
+            return p;
+    return nullptr;
+}
+
 const comp_action_t *compctrl_find_action(const char *name)
 {
     if (!init_check() || !name)
@@ -698,6 +710,26 @@ int compctrl_func_is_single_range(const comp_func_t *func)
 int compctrl_func_is_action(const comp_func_t *func)
 {
     return func && !func->toggleable && func->item_count >= 1 && func->items[0].kind == COMP_ITEM_ACTION ? 1 : 0;
+}
+
+int comp_select_option_offered(const comp_select_option_t *option, enum hw_model model, int dev_mode)
+{
+    if (!option)
+        return 0;
+    if ((option->flags & COMP_OPTION_DEV_ONLY) && !dev_mode)
+        return 0;
+    const int models = option->flags & (COMP_OPTION_OLED | COMP_OPTION_SB | COMP_OPTION_HB);
+    if (!models)
+        return 1;
+    switch (model) {
+    case HW_MODEL_OLED: return (models & COMP_OPTION_OLED) ? 1 : 0;
+    case HW_MODEL_SB: return (models & COMP_OPTION_SB) ? 1 : 0;
+    case HW_MODEL_HB: return (models & COMP_OPTION_HB) ? 1 : 0;
+    // A unit whose panel could not be told offers every option rather
+    // than hiding settings its panel may well have.
+    case HW_MODEL_UNKNOWN: return 1;
+    }
+    return 0;
 }
 
 std::string compctrl_debug_text(void)

@@ -657,6 +657,24 @@ unsigned look_read_version(const char *path, int *result)
     return version;
 }
 
+int look_file_probe(const char *path)
+{
+    file_ptr f(path ? plat_fopen(path, "rb") : nullptr);
+    if (!f) {
+        int err = errno;
+        LOGMSG(LOG_dbg, "look: cannot open '%s': [%d] %s\n", path ? path : "(null)", err, strerror(err));
+        return LOOK_ERR_FILE;
+    }
+    char magic[4];
+    const size_t got = std::fread(magic, 1, sizeof(magic), f.get());
+    if (got < sizeof(magic) && std::ferror(f.get())) {
+        int err = errno;
+        LOGMSG(LOG_dbg, "look: cannot read '%s': [%d] %s\n", path, err, strerror(err));
+        return LOOK_ERR_FILE;
+    }
+    return got == sizeof(magic) && memcmp(magic, kMagic, sizeof(magic)) == 0 ? 1 : 0;
+}
+
 lut_t *look_read_as_lut(const char *path, int *result)
 {
     int r;

@@ -510,6 +510,46 @@ int lookstore_lutstore_path_conv(const char *collection_type, const char *collec
     return 0;
 }
 
+namespace
+{
+
+// A text LUT file as a look of one LUT node whose path is the look path;
+// LOOK_ERR_INVALID when the file is no LUT the reader takes.
+look_t *lut_look(const std::string &fs, const char *look_path, int *result)
+{
+    lut_t *lut = lut_new();
+    if (!lut) {
+        *result = LOOK_ERR_UNKNOWN;
+        return nullptr;
+    }
+    if (!lut_load_file(fs.c_str(), lut)) {
+        lut_unref(lut);
+        *result = LOOK_ERR_INVALID;
+        return nullptr;
+    }
+    look_t *look = look_new();
+    look_node_t *node = look_node_new(LOOK_NODE_LOOK);
+    look_looknode_t *payload = look_looknode_new();
+    if (!look || !node || !payload) {
+        look_looknode_free(payload);
+        look_node_free(node);
+        look_destroy(look);
+        lut_unref(lut);
+        *result = LOOK_ERR_UNKNOWN;
+        return nullptr;
+    }
+    look_looknode_set_path(payload, look_path);
+    look_looknode_set_lut(payload, lut);
+    node->payload = payload;
+    node->enabled = 1;
+    linked_list_append(look->nodes, node);
+    lut_unref(lut);
+    *result = LOOK_SUCCESS;
+    return look;
+}
+
+} // namespace
+
 look_t *lookstore_ctrl_load_look(const char *look_path, look_type *type, int *result)
 {
     look_type dummy_type;
@@ -530,36 +570,24 @@ look_t *lookstore_ctrl_load_look(const char *look_path, look_type *type, int *re
     }
     LOGMSG(LOG_dbg, "lookstore-ctrl: loading look: %s\n", look_path);
 
-    lut_t *lut = lut_new();
-    if (lut && lut_load_file(fs.c_str(), lut)) {
-        look_t *look = look_new();
-        look_node_t *node = look_node_new(LOOK_NODE_LOOK);
-        look_looknode_t *payload = look_looknode_new();
-        if (look && node && payload) {
-            look_looknode_set_path(payload, look_path);
-            look_looknode_set_lut(payload, lut);
-            node->payload = payload;
-            node->enabled = 1;
-            linked_list_append(look->nodes, node);
-            lut_unref(lut);
-            *type = LOOK_TYPE_LUT;
-            *result = LOOK_SUCCESS;
-            return look;
-        }
-        look_looknode_free(payload);
-        look_node_free(node);
-        look_destroy(look);
-        lut_unref(lut);
-        return nullptr;
+    // One reader, chosen by what the file holds: a text LUT that does not
+    // parse is a malformed file, not a native look that failed to open, and
+    // a file that cannot be read is neither.
+    const int native = look_file_probe(fs.c_str());
+    look_t *look = nullptr;
+    if (native == 1) {
+        look = look_read(fs.c_str(), result);
+        *type = LOOK_TYPE_LOOK;
+    } else if (native == 0) {
+        look = lut_look(fs, look_path, result);
+        *type = LOOK_TYPE_LUT;
+    } else {
+        *result = LOOK_ERR_FILE;
     }
-    lut_unref(lut);
-
-    look_t *look = look_read(fs.c_str(), result);
     if (!look) {
+        *type = LOOK_TYPE_UNKNOWN;
         LOGMSG(LOG_err, "lookstore-ctrl: failed to load '%s': %s\n", look_path, look_result_text(*result));
-        return nullptr;
     }
-    *type = LOOK_TYPE_LOOK;
     return look;
 }
 

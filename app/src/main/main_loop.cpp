@@ -10,11 +10,11 @@
 #include "app/ui/popup.h"
 #include "app/ui/response_ctrl.h"
 #include "app/ui/sysmsg.h"
-#include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/devices/upgrade_flag.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 
 namespace
 {

@@ -476,7 +476,11 @@ int activefunc_init()
         return -1;
     s.back = make_button(50, 36, s.skin->back_clear, 0, nullptr, TAG_BACK);
     s.clear = make_button(112, 36, nullptr, 0, "Clear", TAG_CLEAR);
-    s.link = make_button(232, 50, s.skin->link, 53, "New Smart Key", TAG_LINK);
+    s.link = skassign_link_button(s.skin->label_font, s.skin->link);
+    if (s.link) {
+        menu_item_menubutton_set_ops(s.link, button_pressed);
+        prepare(s.link, TAG_LINK);
+    }
     if (!s.back || !s.clear) {
         activefunc_deinit();
         return -1;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/base/sdcard.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "app/menu/menu.h"
 #include "app/menu/menu_hold.h"
@@ -424,10 +423,7 @@ void add_container_child_items(item_list &list, em_item *parent, const tree_cont
             add_container(list, parent, k);
         } else if (const tree_component_ref_t *c = tree_row_component(row)) {
             if (c->type == TREE_COMPONENT_PROP) {
-                const comp_prop_t *prop = compctrl_find_prop(c->name);
-                for (int f = 0; !prop && f < compctrl_catalog.func_count; ++f)
-                    prop = compctrl_find_func_prop(compctrl_catalog.funcs[f], c->name);
-                if (prop)
+                if (const comp_prop_t *prop = compctrl_find_any_prop(c->name))
                     add_prop_items(list, parent, prop, nullptr);
             } else if (c->type == TREE_COMPONENT_ACTION) {
                 if (const comp_action_t *action = compctrl_find_action(c->name))
@@ -505,8 +501,10 @@ void items_add()
         add_function_members(func);
         const menu_config_func_t *row = menu_config_find_func(func->name);
         if (!row || !row->no_smart_key)
-            add(s.items, nullptr, labelled_button(232, 50, s.skin->link, 53, 10, "New Smart Key"), TAG_LINK,
-                "New Smart Key");
+            if (menu_item_t *mi = skassign_link_button(s.skin->label_font, s.skin->link)) {
+                menu_item_menubutton_set_ops(mi, button_pressed);
+                add(s.items, nullptr, mi, TAG_LINK, "New Smart Key");
+            }
     }
 }
 

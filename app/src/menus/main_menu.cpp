@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/menu/menu.h"
@@ -52,9 +53,8 @@ struct mm_item {
     mm_item *parent = nullptr;
     item_list children;
     menu_item_t *mi = nullptr;
-    // Sources: the record made by `provider`, and the current page.
+    // Sources: the record made by its provider, and the current page.
     main_menu_source_t *source = nullptr;
-    const main_menu_provider_t *provider = nullptr;
     int page = 1;
     // Options: the provider's record and its place.
     main_menu_option_t *option = nullptr;
@@ -65,25 +65,16 @@ struct mm_item {
     bool placed = true;        // a section beyond the screen's edge is not
     int alpha = 255;
 
-    ~mm_item()
-    {
-        children.clear();
-        for (widget_t *w : {marks.on, marks.off, marks.suppressed, marks.na, marks.numeral, marks.single, marks.multi})
-            if (w)
-                widget_delete(w);
-        if (mi)
-            menu_item_free(mi);
-        if (source && provider && provider->destroy)
-            provider->destroy(source);
-    }
+    ~mm_item();
 };
 
 // One step of the path from the top row down to the focus, to find the
-// same place after a rebuild.
+// same place after a rebuild; no key when the item's record lacks the text
+// it is found by.
 struct id_step {
     int kind;
     int index;
-    std::string key;
+    std::optional<std::string> key;
 };
 
 void hold_progress(void *user, int percent);
@@ -341,8 +332,8 @@ void add_options(mm_item *src)
                 if (auto item = make_option(src, o, column, i))
                     src->children.push_back(std::move(item));
     if (column1_count(src) > kUnpagedMax) {
-        menu_item_t *mi = menu_item_pager_create(0, s.skin->label_font, nullptr, nullptr, s.skin->pager_forward,
-                                                 s.skin->pager_back, kWhiteText);
+        menu_item_t *mi = menu_item_pager_create(0, s.skin->label_font, s.skin->pager_bg, nullptr,
+                                                 s.skin->pager_forward, s.skin->pager_back, kWhiteText);
         if (mi) {
             mi->x_offset = -30;
             menu_item_pager_set_ops(mi, &kPagerOps);
@@ -361,6 +352,26 @@ const main_menu_provider_t *find_provider(const char *uid)
         if (uid && std::strcmp(p->uid, uid) == 0)
             return p;
     return nullptr;
+}
+
+mm_item::~mm_item()
+{
+    children.clear();
+    for (widget_t *w : {marks.on, marks.off, marks.suppressed, marks.na, marks.numeral, marks.single, marks.multi})
+        if (w)
+            widget_delete(w);
+    if (mi)
+        menu_item_free(mi);
+    if (!source)
+        return;
+    // The provider that made the record frees it; one that went away
+    // cannot.
+    if (const main_menu_provider_t *provider = find_provider(source->provider_uid)) {
+        if (provider->destroy)
+            provider->destroy(source);
+    } else {
+        LOGMSG(LOG_err, "menu-main: failed to find provider to destroy source\n");
+    }
 }
 
 void build_level(item_list &level, mm_item *parent, int depth, const main_menu_entry_t *entries, int count)
@@ -386,7 +397,6 @@ void build_level(item_list &level, mm_item *parent, int depth, const main_menu_e
                 continue;
             }
             item->source = so;
-            item->provider = provider;
             add_options(item.get());
             level.push_back(std::move(item));
         } else if (e.kind == MAIN_MENU_ENTRY_GROUP) {
@@ -907,17 +917,42 @@ void stop_hold()
 // ---------------------------------------------------------------------------
 // Rebuilding.
 
-std::string item_key(const mm_item *it)
+bool has_text(const char *s) { return s && *s; }
+
+std::optional<std::string> item_key(const mm_item *it)
 {
     switch (it->kind) {
     case K_BACK: return index_in_level(const_cast<mm_item *>(it)) == 0 ? "first" : "last";
-    case K_SOURCE: return std::string(it->provider->uid) + '\n' + it->source->uid;
+    case K_SOURCE:
+        if (!has_text(it->source->provider_uid) || it->source->uid.empty())
+            return std::nullopt;
+        return std::string(it->source->provider_uid) + '\n' + it->source->uid;
     case K_GROUP:
-    case K_POINT: return it->uid ? it->uid : "";
-    case K_OPTION:
-        return std::string(it->option->source->provider_uid ? it->option->source->provider_uid : "") + '\n' +
-               it->option->source->uid + '\n' + it->option->id + '\n' + std::to_string(it->option->kind);
-    default: return "";
+    case K_POINT:
+        if (!has_text(it->uid))
+            return std::nullopt;
+        return std::string(it->uid);
+    case K_OPTION: {
+        const main_menu_source_t *so = it->option->source;
+        if (!so || !has_text(so->provider_uid) || so->uid.empty() || it->option->id.empty())
+            return std::nullopt;
+        return std::string(so->provider_uid) + '\n' + so->uid + '\n' + it->option->id + '\n' +
+               std::to_string(it->option->kind);
+    }
+    default: return std::string();
+    }
+}
+
+// A step saved without its key matches nothing; the warning names what was
+// missing.
+void warn_missing_key(int kind)
+{
+    switch (kind) {
+    case K_SOURCE: LOGMSG(LOG_warn, "main-menu: missing source info\n"); break;
+    case K_GROUP: LOGMSG(LOG_warn, "main-menu: missing source group info\n"); break;
+    case K_POINT: LOGMSG(LOG_warn, "main-menu: missing menupoint info\n"); break;
+    case K_OPTION: LOGMSG(LOG_warn, "main-menu: missing option info\n"); break;
+    default: break;
     }
 }
 
@@ -935,11 +970,16 @@ mm_item *find_path(item_list &start, const std::vector<id_step> &path, size_t fr
     mm_item *found = nullptr;
     for (size_t i = from; i < path.size() && !level->empty(); ++i) {
         mm_item *match = nullptr;
-        for (auto &it : *level)
+        if (!path[i].key)
+            warn_missing_key(path[i].kind);
+        for (auto &it : *level) {
+            if (!path[i].key)
+                break;
             if (it->kind == path[i].kind && item_key(it.get()) == path[i].key) {
                 match = it.get();
                 break;
             }
+        }
         if (!match) {
             const int index = std::clamp(path[i].index - 1, 0, int(level->size()) - 1);
             return (*level)[size_t(index)].get();

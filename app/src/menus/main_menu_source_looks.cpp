@@ -8,9 +8,9 @@
 
 #include "app/color/look_ctrl.h"
 #include "app/looks/lookstore_ctrl.h"
-#include "app/main/ui_resources.h"
 #include "app/menu/menu.h"
 #include "app/menus/menus_peers.h"
+#include "app/ui/ui_resources.h"
 
 namespace
 {

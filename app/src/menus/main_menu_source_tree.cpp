@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/features/compctrl.h"
-#include "app/main/ui_resources.h"
 #include "app/menu/menu.h"
 #include "app/menus/edit_menu.h"
 #include "app/menus/menus_toggle.h"
+#include "app/ui/ui_resources.h"
 #include "brenmar/base/log.h"
 
 namespace

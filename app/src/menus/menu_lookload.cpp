@@ -46,6 +46,8 @@ struct lookload_state {
     std::vector<menu_item_t *> items;
     menu_item_t *focus = nullptr;
     std::string focus_file, focus_text;
+    // The look whose load, once it is on the slot, starts the preview.
+    std::string preview_file;
     int looks = 0, page = 0;
     bool assign = false, assign_only = false, preview = false, shown = false;
     int alpha = 255;
@@ -216,6 +218,7 @@ void move_focus(int dir)
         return;
     for (long i = (it - _l.items.begin()) + dir; i >= 0 && i < static_cast<long>(_l.items.size()); i += dir)
         if (item_visible(_l.items[i])) {
+            _l.preview_file.clear();
             set_focus(_l.items[i]);
             redraw_if_shown();
             return;
@@ -241,17 +244,17 @@ void back_pressed(menu_item_t *, const struct event *) { menu_controller_set_act
 void look_pressed(menu_item_t *item, const struct event *)
 {
     const look_row *r = row_of(item);
-    if (!r)
+    if (!r || !item_visible(item))
         return;
     if (look_on(r)) {
         look_ctrl_set_look(_l.target, nullptr);
         return;
     }
     const std::string path = path_of(r);
-    if (_l.target == LOOK_TARGET_SCREEN && !_l.preview) {
-        _l.preview = true;
-        redraw_if_shown();
-    }
+    // The preview waits for the look to be on: a file that does not load
+    // leaves the list, and the look on the slot, as they were.
+    if (_l.target == LOOK_TARGET_SCREEN && !_l.preview)
+        _l.preview_file = r->file;
     look_ctrl_load_look(_l.target, path.c_str());
 }
 
@@ -263,10 +266,16 @@ void assign_pressed(menu_item_t *, const struct event *)
 
 int pager_count(menu_item_t *) { return (_l.looks - 1) / kPerPage + 1; }
 int pager_current(menu_item_t *) { return _l.page + 1; }
+void layout();
+// The page's rows take the places of the last page's, so that every row the
+// wheel can reach is one on the screen.
 void pager_set(menu_item_t *, int page)
 {
-    if ((page - 1) * kPerPage < _l.looks && page >= 1)
-        _l.page = page - 1;
+    if ((page - 1) * kPerPage >= _l.looks || page < 1)
+        return;
+    _l.page = page - 1;
+    layout();
+    redraw_if_shown();
 }
 const menu_item_pager_ops_t kPagerOps = {pager_count, pager_current, pager_set};
 
@@ -306,13 +315,8 @@ void build_items()
         }
     }
     if (_l.looks > 0) {
-        if (menu_item_t *link = add_item(menu_item_menubutton_create(232, 50), TAG_ASSIGN)) {
-            menu_style_menubutton(link->widget);
-            menubutton_widget_set_image(link->widget, 0, _l.skin.link);
-            menubutton_widget_set_label(link->widget, 0, _l.skin.label_font, WIDGET_H_ALIGN_LEFT, 53, 0, 10, 0, kWhite,
-                                        "New Smart Key");
+        if (menu_item_t *link = add_item(skassign_link_button(_l.skin.label_font, _l.skin.link), TAG_ASSIGN))
             menu_item_menubutton_set_ops(link, assign_pressed);
-        }
     }
     if (_l.page * kPerPage >= std::max(_l.looks, 1))
         _l.page = 0;
@@ -615,7 +619,12 @@ void stores_changed(void *)
 
 void look_changed(void *)
 {
-    if (_l.preview && !look_on(row_of(_l.focus)))
+    const look_row *focused = row_of(_l.focus);
+    if (!_l.preview_file.empty() && focused && focused->file == _l.preview_file && look_on(focused)) {
+        _l.preview = true;
+        _l.preview_file.clear();
+    }
+    if (_l.preview && !look_on(focused))
         _l.preview = false;
     redraw_if_shown();
 }
@@ -727,6 +736,7 @@ void lookload_hide()
     free_items();
     _l.page = 0;
     _l.preview = false;
+    _l.preview_file.clear();
     menu_set_title(nullptr);
     menu_set_hint(nullptr);
     for (widget_t *w : {_l.panel, _l.info, _l.top_back, _l.on_label, _l.marker, _l.folder_label, _l.sides[0],

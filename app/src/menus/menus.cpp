@@ -6,9 +6,7 @@
 #include <string>
 
 #include "app/devices/wireless.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
-#include "app/main/ui_resources.h"
 #include "app/menu/keyboard_menu.h"
 #include "app/menu/nodebrowse_menu.h"
 #include "app/menu/save_menu.h"
@@ -21,6 +19,7 @@
 #include "app/menus/menu_lookload.h"
 #include "app/menus/menus_peers.h"
 #include "app/ui/display_text.h"
+#include "app/ui/ui_resources.h"
 #include "brenmar/base/log.h"
 
 namespace
@@ -549,22 +548,11 @@ void (*const kRemoval[])() = {
     main_menu_unregister,
 };
 
-// A property of the catalogue by name: global first, then every function's.
-const comp_prop_t *find_prop(const char *name)
-{
-    if (const comp_prop_t *p = compctrl_find_prop(name))
-        return p;
-    for (int i = 0; i < compctrl_catalog.func_count; ++i)
-        if (const comp_prop_t *p = compctrl_find_func_prop(compctrl_catalog.funcs[i], name))
-            return p;
-    return nullptr;
-}
-
 // 1 when the string property can be read and equals one of `keys`, 0 when
 // it differs, -1 when it cannot be read.
 int prop_is(const char *name, std::initializer_list<const char *> keys)
 {
-    const comp_prop_t *prop = find_prop(name);
+    const comp_prop_t *prop = compctrl_find_any_prop(name);
     comp_prop_val_t value{};
     if (!prop || compctrl_get_prop_val(prop, &value) != 0 || !value.is_string || !value.string)
         return -1;
@@ -586,7 +574,7 @@ int func_on(const char *name)
 
 int prop_int(const char *name, int fallback)
 {
-    const comp_prop_t *prop = find_prop(name);
+    const comp_prop_t *prop = compctrl_find_any_prop(name);
     comp_prop_val_t value{};
     if (!prop || compctrl_get_prop_val(prop, &value) != 0 || value.is_string)
         return fallback;

@@ -7,8 +7,12 @@
 
 int menus_toggle_func(const comp_func_t *func, const char *prefix)
 {
+    if (!func) {
+        LOGMSG(LOG_err, "%s: failed to get function\n", prefix);
+        return -1;
+    }
     comp_func_state state{};
-    if (!func || compctrl_get_func_onoff_state(func, &state) != 0) {
+    if (compctrl_get_func_onoff_state(func, &state) != 0) {
         LOGMSG(LOG_err, "%s: failed to get function state\n", prefix);
         return -1;
     }

@@ -2,6 +2,9 @@
 #include "app/menus/skassign.h"
 
 #include "app/menu/menu.h"
+#include "app/menu/menu_item_button.h"
+#include "app/menu/menu_style.h"
+#include "app/menu/widget_menubutton.h"
 #include "app/menus/menus_peers.h"
 #include "brenmar/base/log.h"
 
@@ -70,4 +73,22 @@ skassign_handler::outcome skassign_handler::handle(const struct event *e, const 
     menu_controller_set_active("smart");
     smart->flash_key(key);
     return bound;
+}
+
+menu_item_t *skassign_link_button(font_t *font, image_t *link_image)
+{
+    constexpr int kW = 232, kH = 50, kTextX = 53, kTextY = 10;
+    constexpr char kText[] = "New Smart Key";
+    menu_item_t *mi = menu_item_menubutton_create(kW, kH);
+    if (!mi)
+        return nullptr;
+    menu_style_menubutton(mi->widget);
+    menubutton_widget_set_image(mi->widget, 0, link_image);
+    // The label is centred between its top and bottom insets: the bottom one
+    // that leaves the font's height below the top puts the text at kTextY.
+    int text_h = 0;
+    font_get_dimensions(font, kText, nullptr, &text_h);
+    menubutton_widget_set_label(mi->widget, 0, font, WIDGET_H_ALIGN_LEFT, kTextX, 0, kTextY, kH - kTextY - text_h,
+                                0xffffffff, "%s", kText);
+    return mi;
 }

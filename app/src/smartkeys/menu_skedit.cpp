@@ -25,8 +25,8 @@
 #include "app/smartkeys/menu_smart.h"
 #include "app/smartkeys/skedit_common.h"
 #include "app/ui/display_text.h"
-#include "brenmar/base/hw_types.h"
 #include "brenmar/base/log.h"
+#include "brenmar/unit/hw_types.h"
 
 namespace
 {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/base/tasks.h"
+#include "app/catalog/comp_handlers.h"
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
-#include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
@@ -419,8 +419,20 @@ void update_availability(smart_key &k)
         k.disabled = row->enabled(row) == 0 ? 1 : 0;
 }
 
+// False while the configuration under a function key names another
+// binding: a factory reset or a loaded profile replaced it and tells the
+// components before the keys are bound again. Reading the key's details
+// then would write the old function's values beside the new binding's.
+bool func_binding_current(const smart_key &k)
+{
+    const char *id = config_ctrl_get_str(key_id_path(k.index).c_str());
+    return id && std::strncmp(id, "func_", 5) == 0 && std::strcmp(id + 5, k.link.func->name) == 0;
+}
+
 void key_update(smart_key &k)
 {
+    if (k.link.type == SMART_LINK_FUNC && !func_binding_current(k))
+        return;
     switch (k.link.type) {
     case SMART_LINK_EMPTY:
         set_label(k, "(Empty)");

@@ -3,9 +3,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
 #include "brenmar/gui/widget_label.h"
+#include "brenmar/unit/event.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
-#include "brenmar/base/version.h"
+#include "brenmar/unit/version.h"
 #include "updater/engine/update.h"
 #include "updater/kt9-updater/file_select.h"
 #include "updater/kt9-updater/widget_confirm.h"

@@ -5,13 +5,13 @@
 #include <getopt.h>
 
 #include "brenmar/base/debug.h"
-#include "brenmar/base/event.h"
-#include "brenmar/base/hw_types.h"
 #include "brenmar/base/log.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
+#include "brenmar/unit/hw_types.h"
 #include "updater/engine/update.h"
 #include "updater/kt9-updater/ui_ctrl.h"
 

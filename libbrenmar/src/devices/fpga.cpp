@@ -480,6 +480,13 @@ int fpga_set_matrix(enum fpga_cmat_sel cmatsel, const unsigned char *src, int le
     return rc < 0 ? -1 : 0;
 }
 
+int cmat_send(const cmat_t *m)
+{
+    unsigned char bytes[CMAT_PACKED_SIZE];
+    cmat_pack(m, bytes);
+    return fpga_set_matrix(FPGA_CMAT_SCREEN, bytes, CMAT_PACKED_SIZE);
+}
+
 int fpga_upload_start(enum fpga_prog_type type)
 {
     int value = upload_register_read();

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "brenmar/devices/fpga.h"
-
 const cmat_t CMAT_IDENTITY = {{{65536, 0, 0, 0}, {0, 65536, 0, 0}, {0, 0, 65536, 0}}};
 
 const cmat_t CMAT_YCBCR709_TO_RGB = {{
@@ -106,13 +104,6 @@ void cmat_pack(const cmat_t *m, unsigned char out[CMAT_PACKED_SIZE])
             out[2 * w + 1] = static_cast<unsigned char>(word >> 8);
         }
     }
-}
-
-int cmat_send(const cmat_t *m)
-{
-    unsigned char bytes[CMAT_PACKED_SIZE];
-    cmat_pack(m, bytes);
-    return fpga_set_matrix(FPGA_CMAT_SCREEN, bytes, CMAT_PACKED_SIZE);
 }
 
 int32_t cmat_brightness_value(int v) { return static_cast<int32_t>((v - 50) * 65536 / 200 + 65536); }

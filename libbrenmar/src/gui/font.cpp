@@ -1,22 +1,25 @@
 // TrueType fonts, text measuring and texts cut with "..." to fit a width.
+// Texts are UTF-8; they are cut only between characters.
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/utf8.h"
 #include "widgets_internal.h"
 
 namespace
 {
 
-constexpr size_t kTextMax = 2047; // characters of a cut text
+constexpr size_t kTextMax = 2047; // bytes of a cut text
 const char kDots[] = "...";
 
+// `string` is drawable text (widgets_drawable_text).
 bool measure(font_t *font, const char *string, int *w, int *h)
 {
     int tw = 0, th = 0;
-    if (TTF_SizeText(font->font, string, &tw, &th) != 0) {
+    if (TTF_SizeUTF8(font->font, string, &tw, &th) != 0) {
         LOGMSG(LOG_err, "failed to get font text size\n");
         if (w)
             *w = 0;
@@ -39,20 +42,19 @@ int width_of(font_t *font, const std::string &s)
 }
 
 // The string as shown in w_max pixels when cut at its end; `shown_w` its
-// width (0 when emptied).
-std::string cut_end(font_t *font, const char *string, int w_max, int *shown_w)
+// width (0 when emptied). `string` is drawable text.
+std::string cut_end(font_t *font, const std::string &string, int w_max, int *shown_w)
 {
-    std::string s(string, strnlen(string, kTextMax));
+    std::string s = string.substr(0, utf8_floor(string, kTextMax));
     int w = width_of(font, s);
     if (w <= w_max) {
         *shown_w = w;
         return s;
     }
     const int dots = width_of(font, kDots);
-    for (;;) {
-        if (s.size() < 2)
-            break;
-        s.pop_back();
+    // At least one character stays before the dots.
+    while (utf8_next(s, 0) < s.size()) {
+        s.resize(utf8_prev(s, s.size()));
         w = width_of(font, s);
         if (w + dots <= w_max) {
             *shown_w = w + dots;
@@ -63,16 +65,16 @@ std::string cut_end(font_t *font, const char *string, int w_max, int *shown_w)
     return std::string();
 }
 
-std::string cut_start(font_t *font, const char *string, int w_max)
+std::string cut_start(font_t *font, const std::string &s, int w_max)
 {
-    std::string s(string);
     if (width_of(font, s) <= w_max)
-        return s.substr(0, kTextMax);
+        return s.substr(0, utf8_floor(s, kTextMax));
     const int dots = width_of(font, kDots);
-    size_t first = 0;
-    while (++first < s.size()) {
-        if (width_of(font, s.substr(first)) + dots <= w_max)
-            return (kDots + s.substr(first)).substr(0, kTextMax);
+    for (size_t first = utf8_next(s, 0); first < s.size(); first = utf8_next(s, first)) {
+        if (width_of(font, s.substr(first)) + dots <= w_max) {
+            const std::string cut = kDots + s.substr(first);
+            return cut.substr(0, utf8_floor(cut, kTextMax));
+        }
     }
     return std::string();
 }
@@ -112,18 +114,17 @@ void font_get_dimensions(font_t *font, const char *string, int *w, int *h)
 {
     if (font_null_check(font, w, h))
         return;
-    measure(font, string ? string : "", w, h);
+    measure(font, widgets_drawable_text(string).c_str(), w, h);
 }
 
 void font_get_dimensions_limit(font_t *font, const char *string, int *w, int *h, int w_max)
 {
     if (font_null_check(font, w, h))
         return;
-    if (!string)
-        string = "";
+    const std::string text = widgets_drawable_text(string);
     int shown = 0;
-    cut_end(font, string, w_max, &shown);
-    if (measure(font, string, nullptr, h) && w)
+    cut_end(font, text, w_max, &shown);
+    if (measure(font, text.c_str(), nullptr, h) && w)
         *w = shown;
     else if (w)
         *w = 0;
@@ -135,7 +136,7 @@ element_t *widget_add_text_limit(widget_t *widget, int x, int y, int w_max, font
     if (font_null_check(font, nullptr, nullptr))
         return nullptr;
     int shown = 0;
-    std::string text = cut_end(font, string ? string : "", w_max, &shown);
+    std::string text = cut_end(font, widgets_drawable_text(string), w_max, &shown);
     return widget_add_text(widget, x, y, font, color, text.c_str());
 }
 
@@ -144,6 +145,6 @@ element_t *widget_add_text_limit_r(widget_t *widget, int x, int y, int w_max, fo
 {
     if (font_null_check(font, nullptr, nullptr))
         return nullptr;
-    std::string text = cut_start(font, string ? string : "", w_max);
+    std::string text = cut_start(font, widgets_drawable_text(string), w_max);
     return widget_add_text(widget, x, y, font, color, text.c_str());
 }

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "brenmar/base/utf8.h"
+
 namespace
 {
 
@@ -74,10 +76,13 @@ void widget_frame_set_image(widget_t *widget, element_t **element, image_t *imag
 {
     widget_frame_remove(widget, element);
     int W = 0, H = 0, iw = 0, ih = 0;
+    // No image is an ordinary state of a frame (an empty slot of a skin),
+    // not a fault worth a warning.
+    if (!image)
+        return;
     widget_get_location(widget, nullptr, nullptr, &W, &H);
     image_info(image, &iw, &ih);
-    if (image)
-        *element = widget_add_image(widget, (W - iw) / 2, (H - ih) / 2, image);
+    *element = widget_add_image(widget, (W - iw) / 2, (H - ih) / 2, image);
 }
 
 void widget_frame_set_image(widget_t *widget, widget_frame_image *image, image_t *picture)
@@ -128,7 +133,17 @@ void widget_frame_set_text(widget_t *widget, widget_frame_text *line, font_t *fo
 
 std::string widget_frame_vformat(size_t max, const char *format, va_list ap)
 {
-    std::vector<char> buffer(max + 1);
+    // The whole text first, so that the cut at `max` bytes can keep out a
+    // character that would not fit whole.
+    va_list measure;
+    va_copy(measure, ap);
+    const int n = vsnprintf(nullptr, 0, format ? format : "", measure);
+    va_end(measure);
+    if (n <= 0)
+        return std::string();
+    std::vector<char> buffer(static_cast<size_t>(n) + 1);
     vsnprintf(buffer.data(), buffer.size(), format ? format : "", ap);
-    return buffer.data();
+    std::string text(buffer.data(), static_cast<size_t>(n));
+    text.resize(utf8_floor(text, max));
+    return text;
 }

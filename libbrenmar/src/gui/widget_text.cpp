@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brenmar/base/log.h"
+#include "brenmar/base/utf8.h"
 #include "brenmar/gui/widget_frame.h"
 
 namespace
@@ -81,11 +82,13 @@ std::vector<std::string> wrap(font_t *font, const std::string &text, int avail)
             if (end == std::string::npos)
                 end = n;
             if (first) {
-                std::string word = text.substr(pos, std::min(end - pos, kLineMax));
+                std::string word = text.substr(pos, end - pos);
+                word.resize(utf8_floor(word, kLineMax));
                 if (width_of(font, word) > avail) {
+                    // As many whole characters as fit, at least one.
                     size_t k = word.size();
-                    while (k > 1 && width_of(font, word.substr(0, k)) > avail)
-                        --k;
+                    while (utf8_prev(word, k) > 0 && width_of(font, word.substr(0, k)) > avail)
+                        k = utf8_prev(word, k);
                     line = word.substr(0, k);
                     pos += k;
                     break;
@@ -107,8 +110,8 @@ std::vector<std::string> wrap(font_t *font, const std::string &text, int avail)
                 }
             }
             if (first) {
-                // Only a word of more than kLineMax characters gets here.
-                line = text.substr(start, kLineMax);
+                // Only a word of more than kLineMax bytes gets here.
+                line = text.substr(start, utf8_floor(text.substr(start), kLineMax));
                 LOGMSG(LOG_err, "line not long enought to hold single word: %s\n", text.c_str() + start);
                 pos = end < n ? end + 1 : n;
             }

@@ -9,6 +9,7 @@
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/sdl_access.h"
+#include "brenmar/base/utf8.h"
 #include "brenmar/display/composite.h"
 #include "brenmar/display/osdfb.h"
 #include "widgets_internal.h"
@@ -740,10 +741,17 @@ element_t *widget_add_image(widget_t *widget, int x, int y, image_t *image)
 
 // The string rendered in the colour's red, green and blue, premultiplied;
 // NULL when rendering fails.
+std::string widgets_drawable_text(const char *string)
+{
+    // SDL_ttf reads the bytes after a lead byte without looking for the end
+    // of the string, and keeps characters in 16 bits.
+    return string ? utf8_sanitized(string, 0xFFFF) : std::string();
+}
+
 SDL_Surface *widgets_render_text(font_t *font, uint32_t color, const char *string)
 {
     SDL_Color c = {static_cast<Uint8>(color >> 16), static_cast<Uint8>(color >> 8), static_cast<Uint8>(color), 0};
-    SDL_Surface *rendered = TTF_RenderText_Blended(font->font, string, c);
+    SDL_Surface *rendered = TTF_RenderUTF8_Blended(font->font, widgets_drawable_text(string).c_str(), c);
     if (!rendered)
         return nullptr;
     SDL_PixelFormat *f = rendered->format;

@@ -3,6 +3,8 @@
 // every element source goes through.
 #pragma once
 
+#include <string>
+
 #include "brenmar/gui/widgets.h"
 
 // A w x h surface in the compose format (rows of exactly w words); NULL
@@ -16,3 +18,7 @@ void widgets_premultiply_surface(SDL_Surface *surface);
 bool image_null_check(const image_t *image);
 // The string rendered in the colour (its alpha ignored), premultiplied.
 SDL_Surface *widgets_render_text(font_t *font, uint32_t color, const char *string);
+// UTF-8 text as the font renderer can take it: well-formed, with what it
+// cannot draw (malformed bytes, characters beyond its 16-bit range) as
+// U+FFFD; "" for NULL.
+std::string widgets_drawable_text(const char *string);

@@ -12,6 +12,7 @@
 #include <new>
 #include <sys/stat.h>
 
+#include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
 
@@ -24,6 +25,10 @@ int highest = -1;
 
 bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool is_space(uint8_t c) { return is_blank(c) || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// DOS-era tools close a text file with Ctrl-Z; one at the very end is the
+// file's end, not data.
+constexpr uint8_t kCtrlZ = 0x1a;
 
 int hex_value(uint8_t c)
 {
@@ -103,10 +108,12 @@ public:
     }
 
 private:
+    // The rest of the line by its codes where raw bytes would vanish
+    // between the quotes.
     long long bad_value(size_t from) const
     {
-        printf("Bad hex value in buffer \"%.*s\"\n", static_cast<int>(len_ - from),
-               reinterpret_cast<const char *>(text_ + from));
+        printf("Bad hex value in buffer \"%s\"\n",
+               log_printable(reinterpret_cast<const char *>(text_ + from), len_ - from).c_str());
         return -1;
     }
 
@@ -123,7 +130,9 @@ int msp_load_txt_from_buf(const uint8_t *inbuf, int insize, int pad_byte)
     if (insize < 0 || (insize > 0 && !inbuf))
         return -1;
 
-    const size_t size = static_cast<size_t>(insize);
+    size_t size = static_cast<size_t>(insize);
+    while (size > 0 && (inbuf[size - 1] == kCtrlZ || is_space(inbuf[size - 1])))
+        --size;
     long long address = -1;
     for (size_t pos = 0; pos < size;) {
         while (pos < size && is_space(inbuf[pos]))
@@ -134,7 +143,8 @@ int msp_load_txt_from_buf(const uint8_t *inbuf, int insize, int pad_byte)
         while (end < size && inbuf[end] != '\r' && inbuf[end] != '\n')
             ++end;
         line_parser line(inbuf + pos, end - pos);
-        if (inbuf[pos] == 'q')
+        // Both cases of the end marker occur in the wild.
+        if (inbuf[pos] == 'q' || inbuf[pos] == 'Q')
             break;
         const bool ok = inbuf[pos] == '@' ? (address = line.address()) >= 0 : line.data(&address);
         if (!ok) {

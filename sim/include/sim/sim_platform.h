@@ -96,6 +96,15 @@ public:
     // Streams of plat_fopen are not limited.
     void set_free_space(const std::string &unit_dir, long long bytes);
 
+    // What a power cut now would keep, for tests of durable saves. A file
+    // is durable once an fsync of it followed its last write (or its
+    // creation or truncation) through plat_open, and an fsync of its folder
+    // followed the last change of the folder's entries through the seam (a
+    // file created, renamed in or out, unlinked, a folder made or removed).
+    // A rename carries the file's own state to its new name. Streams of
+    // plat_fopen are not followed.
+    bool durable(const std::string &unit_path) const;
+
     // The program ends at once with `status` (_exit, no clean-up), as a kill
     // or a power cut would end it, when `call` ("rename" or "unlink")
     // reaches `unit_path` (for rename: the source), before the call acts.
@@ -186,6 +195,7 @@ private:
     void record(const std::string &line);
     long long *space_budget(int fd);
     void exit_if_armed(const char *call, const char *path);
+    void entries_changed_locked(const std::string &unit_path);
     void write_proc_modules();
     void write_proc_mounts();
     void end_process(pid_t pid, int status);
@@ -202,6 +212,9 @@ private:
     std::map<std::string, std::shared_ptr<sim_device>> devices_;
     std::map<int, std::shared_ptr<sim_open_file>> open_files_;
     std::map<int, std::string> written_files_;    // fd -> unit path, ordinary files open for writing
+    std::map<int, std::string> open_paths_;       // fd -> unit path, every ordinary file or folder open
+    std::set<std::string> unsynced_data_;         // unit paths written since their last fsync
+    std::set<std::string> unsynced_folders_;      // unit folders whose entries changed since their last fsync
     std::map<std::string, long long> free_space_; // unit directory -> bytes that may still be written
     std::map<std::string, int> exit_before_;      // "call unit-path" -> exit status
     std::map<void *, std::shared_ptr<sim_open_file>> mappings_;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "sim/models/sim_fpga.h"
+#include "sim/models/sim_fpga_screen.h"
 #include "sim/sim_control.h"
 #include "sim/sim_dma.h"
 #include "sim/sim_platform.h"
@@ -174,6 +175,7 @@ bool sim_camera::set_source(const std::string &source)
         source_.clear();
         source_w_ = source_h_ = 0;
         source_name_ = source;
+        ++source_serial_;
         return true;
     }
     // A path of the unit, under the root; a file of this machine only when
@@ -190,6 +192,7 @@ bool sim_camera::set_source(const std::string &source)
             source_w_ = s[0];
             source_h_ = s[1];
             source_name_ = source;
+            ++source_serial_;
             return true;
         }
     }
@@ -396,15 +399,19 @@ bool sim_camera::produce_frame()
         unsigned index = queue_.front();
         queue_.pop_front();
         buffer &buf = buffers_[index];
-        // Painted aside and copied in one go: colouring takes a few
-        // milliseconds, and the buffer should change as briefly as a DMA
-        // transfer would change it.
-        scratch_.resize(static_cast<size_t>(fmt_.bytesperline) * fmt_.height);
-        paint(scratch_.data(), frames_);
-        {
+        // The buffer should change as briefly as a DMA transfer would
+        // change it. Painting from kept lines or a kept still picture is
+        // such a copy; colouring frame by frame takes milliseconds, so that
+        // is painted aside and copied in one go.
+        auto *dst = reinterpret_cast<uint8_t *>(buf.userptr);
+        if (paints_by_copying()) {
             std::lock_guard<std::mutex> d(sim_dma_lock());
-            std::memcpy(reinterpret_cast<uint8_t *>(buf.userptr), scratch_.data(),
-                        std::min(scratch_.size(), buf.length));
+            paint(dst, frames_);
+        } else {
+            scratch_.resize(static_cast<size_t>(fmt_.bytesperline) * fmt_.height);
+            paint(scratch_.data(), frames_);
+            std::lock_guard<std::mutex> d(sim_dma_lock());
+            std::memcpy(dst, scratch_.data(), std::min(scratch_.size(), buf.length));
         }
         struct timespec now;
         sim_.clock().gettime(CLOCK_REALTIME, &now);
@@ -452,42 +459,123 @@ void sim_camera::producer_loop()
     }
 }
 
+bool sim_camera::paints_by_copying() const
+{
+    if (!source_.empty())
+        return true;
+    auto fpga = fpga_.lock();
+    auto screen = fpga ? fpga->screen() : nullptr;
+    return !screen || screen->passes_unchanged() || screen->same_everywhere();
+}
+
 void sim_camera::paint(uint8_t *dst, uint64_t frame) const
 {
+    // The FPGA's video path (sim_fpga::video_path), with the flip and the
+    // screen path kept in the painted pictures where they allow it. The
+    // picture is turned on its way in, before the screen path, whose
+    // bypass mask lies over the picture as it leaves.
+    auto fpga = fpga_.lock();
+    const int flip = fpga ? fpga->picture_flip() : 0;
+    std::shared_ptr<const sim_fpga_screen> screen = fpga ? fpga->screen() : nullptr;
+    if (screen && screen->passes_unchanged())
+        screen.reset();
+    const std::shared_ptr<const sim_fpga_picture> drawing = fpga ? fpga->picture() : nullptr;
+    // The scaler moves the picture under the bypass mask: while it works,
+    // the frame is coloured after it.
+    const bool scales = drawing && drawing->scales();
+    if (source_.empty())
+        paint_bars(dst, frame, flip, scales ? nullptr : screen);
+    else
+        paint_still(dst, flip, scales ? nullptr : screen);
     const int w = static_cast<int>(fmt_.width), h = static_cast<int>(fmt_.height);
-    const int pairs = w / 2;
-    if (!source_.empty()) {
-        for (int y = 0; y < h; ++y) {
-            const uint8_t *src_row = &source_[static_cast<size_t>(y * source_h_ / h) * source_w_ * 2];
-            uint8_t *row = dst + static_cast<size_t>(y) * fmt_.bytesperline;
-            for (int p = 0; p < pairs; ++p)
-                std::memcpy(row + 4 * p, src_row + 4 * (p * (source_w_ / 2) / pairs), 4);
-        }
-    } else {
-        // Bars drifting left, crossed by a bright band moving down.
-        const int shift = static_cast<int>(frame * 2 % static_cast<uint64_t>(pairs));
-        const int band_y = static_cast<int>(frame * 4 % static_cast<uint64_t>(h));
-        for (int y = 0; y < h; ++y) {
-            uint8_t *row = dst + static_cast<size_t>(y) * fmt_.bytesperline;
-            bool band = y >= band_y && y < band_y + h / 16;
-            for (int p = 0; p < pairs; ++p) {
-                const uint8_t *c = kBars[((p + shift) % pairs) * 8 / pairs];
-                uint8_t yv = band ? static_cast<uint8_t>(std::min(235, c[0] + 55)) : c[0];
-                row[4 * p] = c[1];
-                row[4 * p + 1] = yv;
-                row[4 * p + 2] = c[2];
-                row[4 * p + 3] = yv;
-            }
-        }
+    if (scales) {
+        // The bars stand for an HD camera's signal: the one-to-one pixel
+        // zoom enlarges them as it would a 1920-pixel line.
+        drawing->scale(dst, w, h, fmt_.bytesperline, source_.empty() ? 1920 : source_w_, flip);
+        if (screen)
+            screen->apply(dst, w, h, fmt_.bytesperline);
     }
-    // The bars stand for an HD camera's signal: the scaler's one-to-one
-    // zoom enlarges them as it would a 1920-pixel line.
-    if (auto fpga = fpga_.lock())
-        fpga->video_path(dst, w, h, fmt_.bytesperline, frame, source_.empty() ? 1920 : source_w_);
+    if (drawing)
+        drawing->draw(dst, w, h, fmt_.bytesperline, frame, flip);
     if (frame_ids_) {
         dst[0] = static_cast<uint8_t>(frame);
         dst[2] = static_cast<uint8_t>(frame);
     }
+}
+
+void sim_camera::paint_bars(uint8_t *dst, uint64_t frame, int flip,
+                            const std::shared_ptr<const sim_fpga_screen> &screen) const
+{
+    const int w = static_cast<int>(fmt_.width), h = static_cast<int>(fmt_.height);
+    const int pairs = w / 2;
+    if (pairs <= 0 || h <= 0)
+        return;
+    // A mask makes the colour depend on the place: the pattern stays as
+    // painted and the frame passes the screen path whole.
+    const bool coloured_once = screen && screen->same_everywhere();
+    const std::shared_ptr<const sim_fpga_screen> pattern_screen = coloured_once ? screen : nullptr;
+    if (bars_.pairs != pairs || bars_.flip != flip || bars_.screen != pattern_screen) {
+        bars_.pairs = pairs;
+        bars_.flip = flip;
+        bars_.screen = pattern_screen;
+        for (int band = 0; band < 2; ++band) {
+            std::vector<uint8_t> &line = bars_.lines[band];
+            line.resize(static_cast<size_t>(pairs) * 8);
+            for (int p = 0; p < pairs; ++p) {
+                // A horizontal flip reverses the pairs and the two lumas in
+                // each; the drift then runs the other way (below).
+                const int q = (flip & 1) ? pairs - 1 - p : p;
+                const uint8_t *c = kBars[q * 8 / pairs];
+                const auto yv = static_cast<uint8_t>(band ? std::min(235, c[0] + 55) : c[0]);
+                const uint8_t pair[4] = {c[1], yv, c[2], yv};
+                std::memcpy(&line[static_cast<size_t>(p) * 4], pair, 4);
+                std::memcpy(&line[static_cast<size_t>(p + pairs) * 4], pair, 4);
+            }
+            if (pattern_screen)
+                pattern_screen->apply(line.data(), pairs * 4, 1, line.size());
+        }
+    }
+    // Bars drifting left (right when turned), crossed by a bright band
+    // moving down (up when turned).
+    const int shift = static_cast<int>(frame * 2 % static_cast<uint64_t>(pairs));
+    const int start = (flip & 1) ? (pairs - shift) % pairs : shift;
+    const int band_y = static_cast<int>(frame * 4 % static_cast<uint64_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const int painted_y = (flip & 2) ? h - 1 - y : y;
+        const bool band = painted_y >= band_y && painted_y < band_y + h / 16;
+        std::memcpy(dst + static_cast<size_t>(y) * fmt_.bytesperline,
+                    &bars_.lines[band ? 1 : 0][static_cast<size_t>(start) * 4], static_cast<size_t>(pairs) * 4);
+    }
+    if (screen && !coloured_once)
+        screen->apply(dst, w, h, fmt_.bytesperline);
+}
+
+void sim_camera::paint_still(uint8_t *dst, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const
+{
+    const int w = static_cast<int>(fmt_.width), h = static_cast<int>(fmt_.height);
+    const size_t bytes = static_cast<size_t>(fmt_.bytesperline) * fmt_.height;
+    still_picture &s = still_;
+    if (s.source != source_serial_ || s.width != fmt_.width || s.height != fmt_.height ||
+        s.bytesperline != fmt_.bytesperline || s.flip != flip || s.screen != screen) {
+        s.source = source_serial_;
+        s.width = fmt_.width;
+        s.height = fmt_.height;
+        s.bytesperline = fmt_.bytesperline;
+        s.flip = flip;
+        s.screen = screen;
+        s.frame.assign(bytes, 0);
+        const int pairs = w / 2;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t *src_row = &source_[static_cast<size_t>(y * source_h_ / h) * source_w_ * 2];
+            uint8_t *row = s.frame.data() + static_cast<size_t>(y) * fmt_.bytesperline;
+            for (int p = 0; p < pairs; ++p)
+                std::memcpy(row + 4 * p, src_row + 4 * (p * (source_w_ / 2) / pairs), 4);
+        }
+        sim_fpga_flip(s.frame.data(), w, h, fmt_.bytesperline, flip);
+        if (screen)
+            screen->apply(s.frame.data(), w, h, fmt_.bytesperline);
+    }
+    std::memcpy(dst, s.frame.data(), bytes);
 }
 
 void sim_camera::set_fpga(const std::shared_ptr<sim_fpga> &fpga)
@@ -496,17 +584,23 @@ void sim_camera::set_fpga(const std::shared_ptr<sim_fpga> &fpga)
     fpga_ = fpga;
 }
 
-namespace
+void sim_camera::set_free_running(bool on)
 {
+    std::lock_guard<std::mutex> g(lock_);
+    free_running_ = on;
+}
 
-std::shared_ptr<sim_camera> camera_of(sim_platform &sim)
+std::shared_ptr<sim_camera> sim_camera_of(sim_platform &sim)
 {
     return std::dynamic_pointer_cast<sim_camera>(sim.find_device(sim_camera::kPath));
 }
 
+namespace
+{
+
 std::string camera_command(sim_platform &sim, const std::vector<std::string> &args)
 {
-    auto cam = camera_of(sim);
+    auto cam = sim_camera_of(sim);
     if (!cam)
         return "no camera\n";
     if (args.size() == 2 && args[0] == "signal" && (args[1] == "on" || args[1] == "off")) {

@@ -349,12 +349,13 @@ std::shared_ptr<const sim_fpga_picture> sim_fpga::picture() const
 
 void sim_fpga::video_path(uint8_t *frame, int w, int h, size_t stride, uint64_t frame_number, int input_width) const
 {
-    const std::shared_ptr<const sim_fpga_picture> drawing = picture();
-    drawing->scale(frame, w, h, stride, input_width);
     // The picture is turned on its way in, before the screen path, whose
-    // bypass mask lies over the picture as it leaves.
+    // bypass mask lies over the picture as it leaves; the scaler works
+    // between them.
+    const std::shared_ptr<const sim_fpga_picture> drawing = picture();
     const int flip = picture_flip();
     sim_fpga_flip(frame, w, h, stride, flip);
+    drawing->scale(frame, w, h, stride, input_width, flip);
     screen()->apply(frame, w, h, stride);
     // The tools, guides and scopes belong to the picture as it came in and
     // turn with it: upright on a panel that hangs upside down, as the

@@ -12,6 +12,7 @@
 // the whole squeezed frame shows in its true shape.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "sim_fpga_stages.h"
 
@@ -28,7 +29,7 @@ fpga_geometry fpga_geometry::decode(const sim_fpga_video_regs &r)
     return g;
 }
 
-void fpga_geometry::apply(uint8_t *frame, int w, int h, size_t stride, int input_width) const
+void fpga_geometry::apply(uint8_t *frame, int w, int h, size_t stride, int input_width, int flip) const
 {
     const int width = w & ~1;
     thread_local std::vector<int> src_x, src_y;
@@ -41,8 +42,13 @@ void fpga_geometry::apply(uint8_t *frame, int w, int h, size_t stride, int input
         if (num <= den)
             return; // the input is no larger than the frame: one to one already
         const int vw = std::max(scaled(width, num, den), 1), vh = std::max(scaled(h, num, den), 1);
-        const bool left = zoom_region == 1 || zoom_region == 3, right = zoom_region == 2 || zoom_region == 4;
-        const bool top = zoom_region == 1 || zoom_region == 2, bottom = zoom_region == 3 || zoom_region == 4;
+        // The picture's corner: on a turned frame, the opposite one.
+        bool left = zoom_region == 1 || zoom_region == 3, right = zoom_region == 2 || zoom_region == 4;
+        bool top = zoom_region == 1 || zoom_region == 2, bottom = zoom_region == 3 || zoom_region == 4;
+        if (flip & 1)
+            std::swap(left, right);
+        if (flip & 2)
+            std::swap(top, bottom);
         const int x0 = left ? 0 : right ? width - vw : (width - vw) / 2;
         const int y0 = top ? 0 : bottom ? h - vh : (h - vh) / 2;
         for (int x = 0; x < width; ++x)

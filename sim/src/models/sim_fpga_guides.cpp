@@ -91,9 +91,9 @@ fpga_guides fpga_guides::decode(const sim_fpga_video_regs &r)
     g.custom_top = corner(kCustomCorners + 2, 2);
     g.custom_right = corner(kCustomCorners + 4, 3);
     g.custom_bottom = corner(kCustomCorners + 6, 2);
-    g.custom = guide(fpga_bits(r, kCustomGuide, 0, 1) && g.custom_right >= g.custom_left &&
-                         g.custom_bottom >= g.custom_top,
-                     fpga_bits(r, kCustomGuide, 2, 3), fpga_bits(r, kCustomGuide, 5, 2));
+    g.custom =
+        guide(fpga_bits(r, kCustomGuide, 0, 1) && g.custom_right >= g.custom_left && g.custom_bottom >= g.custom_top,
+              fpga_bits(r, kCustomGuide, 2, 3), fpga_bits(r, kCustomGuide, 5, 2));
     g.custom_line = fpga_bits(r, kCustomGuide, 1, 1) != 0;
     return g;
 }

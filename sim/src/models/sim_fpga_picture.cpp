@@ -126,10 +126,12 @@ bool sim_fpga_picture::draws() const
     return s.tools.on() || s.guides.on() || s.scopes.on();
 }
 
-void sim_fpga_picture::scale(uint8_t *frame, int w, int h, size_t stride, int input_width) const
+bool sim_fpga_picture::scales() const { return stages_->geometry.on(); }
+
+void sim_fpga_picture::scale(uint8_t *frame, int w, int h, size_t stride, int input_width, int flip) const
 {
     if (stages_->geometry.on() && w >= 2 && h >= 1)
-        stages_->geometry.apply(frame, w, h, stride, input_width);
+        stages_->geometry.apply(frame, w, h, stride, input_width, flip);
 }
 
 namespace
@@ -275,8 +277,7 @@ void sim_fpga_picture::draw(uint8_t *frame, int w, int h, size_t stride, uint64_
         if (measures && y + 1 < h)
             take(y + 1);
         if (s.tools.on())
-            s.tools.paint(row, luma_row(y > 0 ? y - 1 : y), luma_row(y), luma_row(y + 1 < h ? y + 1 : y),
-                          frame_number);
+            s.tools.paint(row, luma_row(y > 0 ? y - 1 : y), luma_row(y), luma_row(y + 1 < h ? y + 1 : y), frame_number);
         if (s.guides.on())
             s.guides.paint(row, h);
         for (int i = 0; i < scopes; ++i)

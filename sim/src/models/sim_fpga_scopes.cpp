@@ -47,7 +47,10 @@ struct hits {
         h = height;
         n.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     }
-    uint32_t at(int x, int y) const { return n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const
+    {
+        return n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    }
     void hit(int x, int y) { hit_at(&n[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]); }
     static void hit_at(uint16_t *c) { *c = static_cast<uint16_t>(*c + (*c != 0xffff)); }
 };
@@ -64,8 +67,8 @@ void draw_trace(fpga_overlay &o, const hits &h, int x0, int y0, uint32_t full, f
             const uint32_t c = h.at(x, y);
             if (c == 0)
                 continue;
-            const int i = kTraceFloor + static_cast<int>(std::min<uint32_t>(c * (255 - kTraceFloor) / full,
-                                                                             255 - kTraceFloor));
+            const int i =
+                kTraceFloor + static_cast<int>(std::min<uint32_t>(c * (255 - kTraceFloor) / full, 255 - kTraceFloor));
             if (dot == 1) {
                 o.set(x0 + x, y0 + y, dimmed(colour, i));
             } else {

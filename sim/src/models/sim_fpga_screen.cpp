@@ -143,6 +143,10 @@ sim_fpga_screen::sim_fpga_screen(const std::vector<uint8_t> &matrix, const std::
                 pos = end;
             }
         }
+        // A mask without a region bypasses nothing: the path is then the
+        // same everywhere, which the camera's painting relies on.
+        if (std::find(bypass_.begin(), bypass_.end(), 1) == bypass_.end())
+            bypass_.clear();
     }
 }
 

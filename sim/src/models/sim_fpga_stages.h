@@ -15,14 +15,14 @@
 
 namespace fpga_reg
 {
-constexpr uint8_t kScale = 0x05;       // bits 4-5 de-squeeze, bit 6 DSLR scaling
-constexpr uint8_t kMisc = 0x09;        // bit 2 G-B-R parade, bit 3 maker's false colour, bit 7 peaking
-constexpr uint8_t kAudio = 0x13;       // bit 2 audio meters
-constexpr uint8_t kFocusLevel = 0x18;  // focus-assist threshold
-constexpr uint8_t kFocusLevel2 = 0x1a; // second threshold
+constexpr uint8_t kScale = 0x05;        // bits 4-5 de-squeeze, bit 6 DSLR scaling
+constexpr uint8_t kMisc = 0x09;         // bit 2 G-B-R parade, bit 3 maker's false colour, bit 7 peaking
+constexpr uint8_t kAudio = 0x13;        // bit 2 audio meters
+constexpr uint8_t kFocusLevel = 0x18;   // focus-assist threshold
+constexpr uint8_t kFocusLevel2 = 0x1a;  // second threshold
 constexpr uint8_t kFocusColour2 = 0x1b; // Y, Cb, Cr of the second colour
-constexpr uint8_t kPicture = 0x40;     // guides 0-3, mono 4, standard false colour 5, blue only 6, focus 7
-constexpr uint8_t kScopes = 0x41;      // zebras 0-1, scopes 3-6, scope family 7
+constexpr uint8_t kPicture = 0x40;      // guides 0-3, mono 4, standard false colour 5, blue only 6, focus 7
+constexpr uint8_t kScopes = 0x41;       // zebras 0-1, scopes 3-6, scope family 7
 constexpr uint8_t kAspect = 0x42;
 constexpr uint8_t kSafe = 0x43;
 constexpr uint8_t kCrosshair = 0x44;
@@ -32,11 +32,11 @@ constexpr uint8_t kZebra1Upper = 0x4b;
 constexpr uint8_t kZebra1Lower = 0x4c;
 constexpr uint8_t kZebra2Upper = 0x50;
 constexpr uint8_t kZebra2Lower = 0x51;
-constexpr uint8_t kScopeLook = 0x5a;    // waveform mode 0-1, opacities: waveform 2-3, parade 4-5, vectorscope 6-7
-constexpr uint8_t kFocusColour = 0x5b;  // Y, Cb, Cr
-constexpr uint8_t kFocusMono = 0x5e;    // bit 0
-constexpr uint8_t kScopePlace = 0x5f;   // waveform size 0-1 and location 2-3, parade size 4-5
-constexpr uint8_t kCustomGuide = 0x72;  // on 0, style 1, colour 2-4, opacity 5-6
+constexpr uint8_t kScopeLook = 0x5a;     // waveform mode 0-1, opacities: waveform 2-3, parade 4-5, vectorscope 6-7
+constexpr uint8_t kFocusColour = 0x5b;   // Y, Cb, Cr
+constexpr uint8_t kFocusMono = 0x5e;     // bit 0
+constexpr uint8_t kScopePlace = 0x5f;    // waveform size 0-1 and location 2-3, parade size 4-5
+constexpr uint8_t kCustomGuide = 0x72;   // on 0, style 1, colour 2-4, opacity 5-6
 constexpr uint8_t kCustomCorners = 0x73; // 0x73-0x7a: left, top, right, bottom (high, low)
 constexpr uint8_t kPeakingGain = 0x7b;
 } // namespace fpga_reg
@@ -117,7 +117,9 @@ struct fpga_geometry {
 
     static fpga_geometry decode(const sim_fpga_video_regs &r);
     bool on() const { return zoom_level != 0 || dslr || squeeze != 0; }
-    void apply(uint8_t *frame, int w, int h, size_t stride, int input_width) const;
+    // `flip`: how the frame was turned (bit 0 horizontally, bit 1
+    // vertically), so that a zoom region is the picture's own corner.
+    void apply(uint8_t *frame, int w, int h, size_t stride, int input_width, int flip) const;
 };
 
 // Stages 4 and 5: picture modes and tools.
@@ -147,8 +149,7 @@ struct fpga_tools {
     // `up`, `at`, `down`: the lumas of the row and of the rows above and
     // below as the colour path left them (a row itself at the picture's
     // edge), one byte per pixel.
-    void paint(fpga_row &row, const uint8_t *up, const uint8_t *at, const uint8_t *down,
-               uint64_t frame_number) const;
+    void paint(fpga_row &row, const uint8_t *up, const uint8_t *at, const uint8_t *down, uint64_t frame_number) const;
 };
 
 // Stage 6: guides.
@@ -191,9 +192,9 @@ struct fpga_scopes {
     bool waveform = false, parade = false, vectorscope = false, histogram = false, meters = false;
     int waveform_mode = 0; // 0 luma, 1 Cb, 2 Cr
     int waveform_alpha = 256, parade_alpha = 256, vectorscope_alpha = 256;
-    int waveform_size = 0; // 0 full width, 1 full width tall, 2 small
+    int waveform_size = 0;   // 0 full width, 1 full width tall, 2 small
     int waveform_corner = 0; // small only: 0 lower left, 1 lower right, 2 upper left, 3 upper right
-    int parade_size = 0;   // 0 full width, 1 full width tall
+    int parade_size = 0;     // 0 full width, 1 full width tall
     bool parade_gbr = false;
     std::array<uint8_t, 64> meter_bytes{};
 

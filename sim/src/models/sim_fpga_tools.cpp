@@ -73,10 +73,7 @@ bool fpga_tools::on() const
     return mono || blue_only || false_colour || zebras[0].on || zebras[1].on || peaking_gain || focus;
 }
 
-bool fpga_tools::measures() const
-{
-    return false_colour || zebras[0].on || zebras[1].on || peaking_gain || focus;
-}
+bool fpga_tools::measures() const { return false_colour || zebras[0].on || zebras[1].on || peaking_gain || focus; }
 
 void fpga_tools::paint(fpga_row &row, const uint8_t *up, const uint8_t *at, const uint8_t *down,
                        uint64_t frame_number) const

@@ -1,11 +1,13 @@
 #include "app/base/atomic_file.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "sim_fixture.h"
 
 namespace
@@ -54,6 +56,28 @@ TEST_F(atomic_file_test, ACommitReplacesTheFileAndLeavesNoTemporaryOne)
     ASSERT_EQ(::stat(host("/media/flash/fresh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_size, 0);
+}
+
+// The content is synced before the rename and the folder after it, so a
+// power cut right after the commit keeps the new file; a plain rewrite
+// is not safe from one.
+TEST_F(atomic_file_test, ACommittedFileSurvivesAPowerCut)
+{
+    write_unit_file("/media/flash/kt9.cnf", "old");
+    atomic_file f;
+    EXPECT_EQ(replace(f, "/media/flash/kt9.cnf", "new"), 0);
+    EXPECT_TRUE(sim().durable("/media/flash/kt9.cnf"));
+
+    atomic_file fresh;
+    EXPECT_EQ(replace(fresh, "/media/flash/looks/new.brm", "look"), 0);
+    EXPECT_TRUE(sim().durable("/media/flash/looks/new.brm"));
+
+    unique_fd plain(plat_open("/media/flash/kt9.cnf", O_WRONLY | O_TRUNC));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plat_write(plain.get(), "x", 1), 1);
+    EXPECT_FALSE(sim().durable("/media/flash/kt9.cnf"));
+    ASSERT_EQ(plat_fsync(plain.get()), 0);
+    EXPECT_TRUE(sim().durable("/media/flash/kt9.cnf")) << "only its data was at risk";
 }
 
 TEST_F(atomic_file_test, EveryFailureKeepsTheOldContentAndRemovesTheTemporaryFile)

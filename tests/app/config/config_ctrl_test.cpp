@@ -173,6 +173,36 @@ TEST_F(config_ctrl_test, MissingFileLeavesTheDefaults)
     EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 100);
 }
 
+// A reset to the defaults, keys added on top of them as the smart keys
+// add theirs, then the local file read back: the tree is the file's again,
+// written back byte for byte, with no key of the reset left beside them.
+TEST_F(config_ctrl_test, ReloadingTheLocalFileGivesBackExactlyItsSettings)
+{
+    setup();
+    const std::string file = std::string(kHeader) +
+                             "opt.backlight: 40\nopt.zebra1.lower_limit: 95\nopt.false_color.style: 'rec'\n"
+                             "look.screen.path: 'sdcard/a.cube'\nsk.7.id: 'func_crosshair'\n"
+                             "sk.7.details.crosshair_opacity: 100\n";
+    write_unit_file(kPath, file);
+    ASSERT_EQ(config_ctrl_load_local(), 0);
+    ASSERT_EQ(config_ctrl_save("/tmp/loaded.cnf"), 0);
+    ASSERT_EQ(read_unit_file("/tmp/loaded.cnf"), file);
+
+    config_ctrl_restore_defaults(1);
+    config_ctrl_add_int("sk.7.details", "focus_assist_threshold");
+    config_ctrl_add_str("look", "reset_only");
+    ASSERT_EQ(config_ctrl_load_local(), 0);
+    ASSERT_EQ(config_ctrl_save("/tmp/reloaded.cnf"), 0);
+    EXPECT_EQ(read_unit_file("/tmp/reloaded.cnf"), file);
+
+    // A file that does not load leaves the tree as it was.
+    write_unit_file(kPath, "!config.format_version: v2");
+    config_ctrl_set_int("opt.backlight", 7);
+    EXPECT_EQ(config_ctrl_load_local(), -1);
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 7);
+    EXPECT_STREQ(config_ctrl_get_str("look.screen.path"), "sdcard/a.cube");
+}
+
 TEST_F(config_ctrl_test, ForeignUserTagCallsTheHandlerAndKeepsTheValues)
 {
     setup();

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/base/tasks.h"
+#include "app/catalog/comp_handlers.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/imageoverlay_ctrl.h"
-#include "app/features/comp_handlers.h"
 #include "app/ui/sysmsg.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/codec/buffer_memory.h"

@@ -164,6 +164,7 @@ TEST_F(fpga_fixer_test, GoodImagesAreRecordedOnceWithTheJumpTable)
     EXPECT_EQ(flash_->read(FPGA_FLASH_JUMP_ADDR, 2), (bytes{0xff, 0xff}));
     EXPECT_EQ(flash_->read(FPGA_FLASH_JUMP_ADDR + 16, 3), (bytes{0xbd, 0xb3, 0xc4}));
     EXPECT_EQ(read_unit_file(FPGA_FIXER_COPIED_CRC_FILE), hex(crc_of(good)));
+    EXPECT_TRUE(sim().durable(FPGA_FIXER_COPIED_CRC_FILE)) << "a power cut would lose the record";
 
     // The next start finds the version checked.
     run_fixer();

@@ -364,6 +364,17 @@ TEST_F(compctrl_test, LifecycleAndCallsOutsideIt)
     EXPECT_EQ(fmap_get_enabled(&f_solo), 1);
 }
 
+TEST_F(compctrl_test, AnyPropertyIsFoundByName)
+{
+    EXPECT_EQ(compctrl_find_any_prop("global"), &p_global);
+    EXPECT_EQ(compctrl_find_any_prop("mode"), &p_mode) << "a property of the first function";
+    EXPECT_EQ(compctrl_find_any_prop("dial"), &p_dial) << "a property of a later function";
+    EXPECT_EQ(compctrl_find_any_prop("lamp"), nullptr) << "a function is no property";
+    EXPECT_EQ(compctrl_find_any_prop(nullptr), nullptr);
+    compctrl_uninit();
+    EXPECT_EQ(compctrl_find_any_prop("level"), nullptr);
+}
+
 TEST_F(compctrl_test, WrongCallsAreRefused)
 {
     EXPECT_EQ(compctrl_set_func_onoff(&f_dial, 1), -1);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog/comp_catalog.h"
 #include "app/config/config_ctrl.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "app/features/fmap.h"
 #include "features_fixture.h"

@@ -105,6 +105,31 @@ look_t *tinted_look()
     return look;
 }
 
+// A look whose brightest output is `top` of full scale: a two-point table
+// from black to (top, 0.7 top, 0.4 top), so every component differs.
+look_t *scaled_look(double top)
+{
+    lut_t *lut = lut_new();
+    lut_alloc(lut, 2, 8, 0);
+    for (int r = 0; r < 2; r++)
+        for (int g = 0; g < 2; g++)
+            for (int b = 0; b < 2; b++) {
+                int *e = lut->samples + ((r * 2 + g) * 2 + b) * 3;
+                e[2] = static_cast<int>(r * top * (1 << 30));
+                e[1] = static_cast<int>(g * top * 0.7 * (1 << 30));
+                e[0] = static_cast<int>(b * top * 0.4 * (1 << 30));
+            }
+    look_t *look = look_new();
+    look_node_t *node = look_node_new(LOOK_NODE_LOOK);
+    look_looknode_t *l = look_looknode_new();
+    look_looknode_set_lut(l, lut);
+    lut_unref(lut);
+    node->payload = l;
+    node->enabled = 1;
+    linked_list_append(look->nodes, node);
+    return look;
+}
+
 class look_export_test : public sim_test
 {
 protected:
@@ -140,41 +165,54 @@ TEST_F(look_export_test, every_layout_of_an_empty_look)
     look_destroy(look);
 }
 
+// Dark, mid and bright looks come back at their own depth: the integer
+// layouts that state none must not be read at the depth of their largest
+// value (a dark look exported in 10-bit codes came back 4x brighter).
 TEST_F(look_export_test, every_layout_reads_back_as_the_sampled_look)
 {
-    look_t *look = tinted_look();
-    for (const auto &l : layouts()) {
-        SCOPED_TRACE(l.code);
-        std::string path = "/media/sdcard/luts/tinted-" + std::to_string(l.code) + ".txt";
-        ASSERT_EQ(0, look_export(look, path.c_str(), l.code));
-        lut_t *read = lut_new();
-        ASSERT_EQ(1, lut_load_file(path.c_str(), read));
-        lut_t *sampled = lut_from_look(look, l.n);
-        ASSERT_EQ(l.n, read->size);
-        int bits = l.max ? (l.max == 4095 ? 12 : 10) : 0;
-        EXPECT_EQ(bits, read->bits);
-        // The integer axis line of layout 4 ("0 64 ... 960 1023") is the
-        // even grid.
-        if (l.max) {
-            EXPECT_EQ(nullptr, read->axis_positions);
+    const struct {
+        const char *what;
+        look_t *look;
+    } looks[] = {
+        {"dark", scaled_look(0.2)},
+        {"very dark", scaled_look(0.05)},
+        {"mid", scaled_look(0.5)},
+        {"bright", tinted_look()},
+    };
+    for (const auto &lk : looks) {
+        for (const auto &l : layouts()) {
+            SCOPED_TRACE(std::string(lk.what) + " layout " + std::to_string(l.code));
+            std::string path = "/media/sdcard/luts/look-" + std::to_string(l.code) + ".txt";
+            ASSERT_EQ(0, look_export(lk.look, path.c_str(), l.code));
+            lut_t *read = lut_new();
+            ASSERT_EQ(1, lut_load_file(path.c_str(), read));
+            lut_t *sampled = lut_from_look(lk.look, l.n);
+            ASSERT_EQ(l.n, read->size);
+            int bits = l.max ? (l.max == 4095 ? 12 : 10) : 0;
+            EXPECT_EQ(bits, read->bits);
+            // The integer axis line of layout 4 ("0 64 ... 960 1023") is the
+            // even grid.
+            if (l.max) {
+                EXPECT_EQ(nullptr, read->axis_positions);
+            }
+            size_t count = size_t(l.n) * l.n * l.n * 3;
+            double worst = 0;
+            for (size_t i = 0; i < count; i++) {
+                double want = std::clamp(sampled->samples[i] / 1073741823.0, 0.0, 1.0);
+                // In the file's own units. An integer layout writes the code
+                // (unsigned)(f x max), whose top, max, means 1.0: the reader
+                // must give that code back within half a code. Floats: one
+                // millionth.
+                double err = l.max ? std::fabs(read->samples[i] * double(l.max) / (1 << 30) - std::floor(want * l.max))
+                                   : std::fabs(read->samples[i] / double(1 << 30) - want) * 1e6;
+                worst = std::max(worst, err);
+            }
+            EXPECT_LE(worst, l.max ? 0.5 : 1.0);
+            lut_unref(sampled);
+            lut_unref(read);
         }
-        size_t count = size_t(l.n) * l.n * l.n * 3;
-        double worst = 0;
-        for (size_t i = 0; i < count; i++) {
-            double want = std::clamp(sampled->samples[i] / 1073741823.0, 0.0, 1.0);
-            // In the file's own units. An integer layout writes the code
-            // (unsigned)(f x max), whose top, max, means 1.0: the reader
-            // must give that code back within half a code. Floats: one
-            // millionth.
-            double err = l.max ? std::fabs(read->samples[i] * double(l.max) / (1 << 30) - std::floor(want * l.max))
-                               : std::fabs(read->samples[i] / double(1 << 30) - want) * 1e6;
-            worst = std::max(worst, err);
-        }
-        EXPECT_LE(worst, l.max ? 0.5 : 1.0);
-        lut_unref(sampled);
-        lut_unref(read);
+        look_destroy(lk.look);
     }
-    look_destroy(look);
 }
 
 TEST_F(look_export_test, out_of_range_samples_are_clamped)

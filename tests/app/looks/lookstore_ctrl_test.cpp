@@ -374,6 +374,53 @@ TEST_F(lookstore_registry_test, LoadsTextLutsAsOneNodeLooksAndNativeLooksAsTheyA
     EXPECT_TRUE(log.has("lookstore-ctrl: couldn't load lut treating file as a look: " + std::to_string(result) + "\n"));
 }
 
+// A failed load says what was wrong with the file: one reader is chosen by
+// what the file holds, so a malformed LUT is not reported as a native look
+// that could not be read.
+TEST_F(lookstore_registry_test, AFailedLoadNamesWhatWasWrongWithTheFile)
+{
+    const std::string good = cube_text(9, 0.5);
+    std::string nan_cube = good;
+    nan_cube.replace(nan_cube.rfind('\n', nan_cube.size() - 2) + 1, std::string::npos, "nan 0 0\n");
+    write_unit_file("/media/sdcard/empty.cube", "");
+    write_unit_file("/media/sdcard/cut.cube", good.substr(0, good.size() / 2));
+    write_unit_file("/media/sdcard/nan.cube", nan_cube);
+    write_unit_file("/media/sdcard/text.brm", good);
+    write_unit_file("/media/flash/looks/created/cut.brm", look_file_with_unknown_node("Odd").substr(0, 20));
+    std::filesystem::create_directories(host("/media/sdcard/folder.cube"));
+
+    const struct {
+        const char *path;
+        int result;
+        look_type type;
+    } cases[] = {
+        {"sdcard/empty.cube", LOOK_ERR_INVALID, LOOK_TYPE_UNKNOWN},
+        {"sdcard/cut.cube", LOOK_ERR_INVALID, LOOK_TYPE_UNKNOWN},
+        {"sdcard/nan.cube", LOOK_ERR_INVALID, LOOK_TYPE_UNKNOWN},
+        {"sdcard/missing.cube", LOOK_ERR_FILE, LOOK_TYPE_UNKNOWN},
+        {"sdcard/folder.cube", LOOK_ERR_FILE, LOOK_TYPE_UNKNOWN},
+        {"internal_created/missing.brm", LOOK_ERR_FILE, LOOK_TYPE_UNKNOWN},
+        {"internal_created/cut.brm", LOOK_ERR_FILE, LOOK_TYPE_UNKNOWN},
+        // The content decides, not the name.
+        {"sdcard/text.brm", LOOK_SUCCESS, LOOK_TYPE_LUT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        log_capture log;
+        look_type type = LOOK_TYPE_LOOK;
+        int result = -9;
+        look_t *look = lookstore_ctrl_load_look(c.path, &type, &result);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(look != nullptr, c.result == LOOK_SUCCESS);
+        if (!look) {
+            EXPECT_TRUE(log.has(std::string("lookstore-ctrl: failed to load '") + c.path +
+                                "': " + look_result_text(c.result) + "\n"));
+        }
+        look_destroy(look);
+    }
+}
+
 TEST_F(lookstore_registry_test, FindsNodesByTheirLastComponent)
 {
     write_unit_file("/media/flash/looks/created/Day/Warm.brm", "x");

@@ -90,6 +90,9 @@ TEST(kt9_app_process_test, RunsUntilExitIsWrittenToTheEventPipe)
         at = found + line.size();
     }
     EXPECT_EQ(r.out.substr(r.out.size() - 17), "KT9 app all done\n");
+    // Empty image slots of the screens are no fault: a clean start warns of
+    // none.
+    EXPECT_EQ(r.out.find("attempted to access null image"), std::string::npos) << r.out;
 
     std::string journal = read_file(root + "/.sim/journal");
     EXPECT_NE(journal.find("insmod cmemk allowOverlap=1 phys_start=0x87000000 phys_end=0x88000000 "

@@ -7,8 +7,8 @@
 #include "app/base/tasks.h"
 #include "app/main/main_loop.h"
 #include "app/main/startup.h"
-#include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
+#include "brenmar/unit/event.h"
 #include "sim_fixture.h"
 
 namespace

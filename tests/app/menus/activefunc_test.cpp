@@ -8,7 +8,9 @@
 
 #include "app/menus/activefunc.h"
 #include "app/menus/main_menu.h"
+#include "menu_input.h"
 #include "menus_fixture.h"
+#include "widget_probe.h"
 
 namespace
 {
@@ -122,6 +124,23 @@ TEST_F(activefunc_test, BackFocusesItsOptionInTheMainMenu)
     press();
     EXPECT_EQ(active_uid(), "main_menu");
     EXPECT_EQ(main_menu_focus_text(), "activefunc");
+}
+
+TEST_F(activefunc_test, NewSmartKeyStandsAtTheFootWithItsTextAt53By10)
+{
+    start();
+    only({"zebra1"});
+    open();
+    const std::vector<widget_t *> buttons = menu_input_shown(232, 50);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->x, 524);
+    EXPECT_EQ(buttons[0]->y, 700);
+    const std::vector<element_t *> texts = shown_texts(buttons[0]);
+    ASSERT_EQ(texts.size(), 1u);
+    int x = -1, y = -1, w = 0, h = 0;
+    element_get_location(texts[0], &x, &y, &w, &h);
+    EXPECT_EQ(x, 53);
+    EXPECT_EQ(y, 10);
 }
 
 } // namespace

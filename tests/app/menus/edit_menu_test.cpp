@@ -11,6 +11,7 @@
 #include "app/menus/edit_menu.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/menus_peers.h"
+#include "app/menus/menus_toggle.h"
 #include "menus_fixture.h"
 #include "smart_menu_stub.h"
 
@@ -203,6 +204,11 @@ TEST_F(edit_menu_test, SwitchHonoursToggleOffDisabled)
     EXPECT_EQ(onoff("waveform"), 1);
     press();
     EXPECT_EQ(onoff("waveform"), 0);
+
+    // No function to switch is told apart from a state that cannot be read.
+    EXPECT_EQ(menus_toggle_func(nullptr, "menu-edit"), -1);
+    EXPECT_TRUE(log_.has("menu-edit: failed to get function\n"));
+    EXPECT_FALSE(log_.has("menu-edit: failed to get function state\n"));
 }
 
 } // namespace

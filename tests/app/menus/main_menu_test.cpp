@@ -11,6 +11,7 @@
 #include "app/menus/main_menu.h"
 #include "app/menus/main_menu_sources.h"
 #include "app/menus/menus_peers.h"
+#include "menu_input.h"
 #include "menus_fixture.h"
 #include "smart_menu_stub.h"
 #include "widget_probe.h"
@@ -201,6 +202,10 @@ TEST_F(main_menu_test, ColumnsSplitAtTheFlaggedRowOrInHalfAndPageByFive)
     EXPECT_EQ(main_menu_current_page(), 1);
     main_menu_set_page(2);
     EXPECT_EQ(main_menu_current_page(), 2);
+    // The page row shows the skin's pager picture.
+    const std::vector<widget_t *> pagers = menu_input_shown(292, 36);
+    ASSERT_EQ(pagers.size(), 1u);
+    EXPECT_TRUE(image_shown(pagers[0], ui_resources_image("../graphics/main_menu_pager_bg.tga")));
     int below = 0;
     for (auto &[id, r] : walk_level())
         if (id != "back" && id != "pager" && r.orig.y >= 400)
@@ -325,6 +330,59 @@ TEST_F(main_menu_test, AStoreChangeKeepsTheFocusedLookFolder)
         lookstore_ctrl_notify("internal_copied");
         EXPECT_EQ(focus(), "internal_copied");
     }
+}
+
+// A provider whose records lack the texts the menu finds them again by: a
+// source without its uids, a menu point without one.
+int zero(const main_menu_option_t *) { return 0; }
+int no_link(const main_menu_option_t *, smart_link_t *) { return -1; }
+image_t *no_image(const main_menu_option_t *) { return nullptr; }
+void nothing(main_menu_option_t *) {}
+const main_menu_option_ops_t kPlainOps = {zero,    zero,     zero,    zero,    nullptr, zero,
+                                          no_link, no_image, nullptr, nothing, nothing};
+main_menu_source_t blank_source;
+main_menu_option_t blank_option;
+int one_column(const main_menu_source_t *) { return 1; }
+int one_option(const main_menu_source_t *, int column) { return column == 0 ? 1 : 0; }
+main_menu_option_t *the_option(const main_menu_source_t *, int, int) { return &blank_option; }
+main_menu_source_t *blank_create(const void *)
+{
+    blank_source = {};
+    blank_source.title = "Blank";
+    blank_source.column_count = one_column;
+    blank_source.option_count = one_option;
+    blank_source.option_at = the_option;
+    blank_option = {};
+    blank_option.label = "Nothing";
+    blank_option.ops = &kPlainOps;
+    blank_option.source = &blank_source;
+    return &blank_source;
+}
+void blank_destroy(main_menu_source_t *) {}
+const main_menu_provider_t kBlankProvider = {"blank", blank_create, blank_destroy};
+const main_menu_source_def_t kBlankSource = {"blank", nullptr};
+const main_menu_point_def_t kNameless = {"Nameless", nullptr};
+const main_menu_point_def_t kNamed = {"Named", "named"};
+const main_menu_entry_t kBlankTree[] = {
+    {MAIN_MENU_ENTRY_POINT, &kNamed}, {MAIN_MENU_ENTRY_POINT, &kNameless}, {MAIN_MENU_ENTRY_SOURCE, &kBlankSource}};
+
+TEST_F(main_menu_test, ARebuildWarnsOfRecordsItCannotFindAgain)
+{
+    open();
+    ASSERT_EQ(main_menu_add_source_provider(&kBlankProvider), 0);
+    main_menu_set_tree(kBlankTree, 3);
+    go_to("named");
+    scroll(1); // the nameless menu point
+    main_menu_request_rebuild();
+    EXPECT_TRUE(log_.has("main-menu: missing menupoint info\n"));
+    EXPECT_EQ(focus(), "named") << "the place before it";
+    // The source made without its provider's uid: found again by place
+    // only, and no provider to free it.
+    go_to("Blank");
+    main_menu_request_rebuild();
+    EXPECT_TRUE(log_.has("main-menu: missing source info\n"));
+    EXPECT_TRUE(log_.has("menu-main: failed to find provider to destroy source\n"));
+    EXPECT_EQ(focus(), "");
 }
 
 TEST_F(main_menu_test, FocusingAnOptionSearchesEverySourceOfThatUid)

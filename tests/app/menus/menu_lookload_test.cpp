@@ -95,6 +95,37 @@ TEST_F(lookload_test, APressLoadsWithAPreviewAndASecondOneRemoves)
     EXPECT_GT(shown(232, 36).size(), 1u);
 }
 
+// A look that does not load starts no preview: the list stays as it was,
+// the look on the screen stays, and the dialog says the file is malformed.
+TEST_F(lookload_test, ALookThatFailsToLoadStartsNoPreview)
+{
+    insert_card();
+    std::string broken = cube_text(9, 0.8);
+    broken.replace(broken.rfind('\n', broken.size() - 2) + 1, std::string::npos, "nan 0 0\n");
+    write_unit_file("/media/sdcard/Broken.cube", broken);
+    write_unit_file("/media/sdcard/Warm.cube", cube_text(9, 0.8));
+    lookstore_ctrl_notify("sdcard");
+    open_folder("sdcard");
+    ASSERT_EQ(looks().size(), 2u);
+    scroll(EVENT_SCROLL_RIGHT); // Warm
+    press();
+    wait_ms(50);
+    ASSERT_EQ(str("look.screen.path"), "sdcard/Warm.cube");
+    ASSERT_EQ(shown(232, 36).size(), 1u) << "Warm's preview";
+    scroll(EVENT_SCROLL_LEFT); // the preview ends; Broken
+    ASSERT_EQ(looks().size(), 2u);
+
+    press();
+    wait_ms(50);
+    EXPECT_EQ(dialog(), "Look Load Failed: The file had an invalid format.");
+    EXPECT_EQ(str("look.screen.path"), "sdcard/Warm.cube");
+    EXPECT_EQ(looks().size(), 2u) << "no preview";
+    EXPECT_EQ(shown(252, 0).size(), 1u) << "the panel";
+    keep_picture("lookload-failed-load");
+    answer(0);
+    EXPECT_EQ(looks().size(), 2u);
+}
+
 TEST_F(lookload_test, CopiesTakeTheFirstFreeNameAndTheLookOfTheirDialog)
 {
     insert_card();
@@ -172,6 +203,42 @@ TEST_F(lookload_test, AnEmptyFolderBindsNothingAndStaysInAssignment)
     EXPECT_TRUE(main_calls().empty());
     offer(EVENT_RELEASE); // leaving assignment from outside: the main menu
     EXPECT_EQ(main_calls(), std::vector<std::string>{"main.show"});
+}
+
+TEST_F(lookload_test, ThePagerTurnsToThePageItShowsAndOnlyShownRowsLoad)
+{
+    for (int i = 1; i <= 23; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "/media/flash/looks/copied/Look %02d.cube", i);
+        write_unit_file(name, cube_text(9, 0.5));
+    }
+    lookstore_ctrl_notify("internal_copied");
+    open_folder("internal_copied");
+    ASSERT_EQ(looks().size(), 11u);
+    scroll(EVENT_SCROLL_RIGHT, 11); // past the page's last row: the pager
+    widget_t *pager = focused_of(shown(292, 36));
+    ASSERT_NE(pager, nullptr);
+    press(); // turning
+    // Each page's rows stand where the first page's stood, 46 px apart; the
+    // third page holds the 23rd look alone.
+    for (size_t rows : {11u, 1u}) {
+        scroll(EVENT_SCROLL_RIGHT);
+        redraw();
+        const std::vector<widget_t *> shown_rows = looks();
+        ASSERT_EQ(shown_rows.size(), rows);
+        for (size_t k = 0; k < rows; ++k)
+            EXPECT_EQ(shown_rows[k]->y, int(141 + 46 * k)) << k;
+    }
+    keep_picture("lookload-page3");
+    scroll(EVENT_SCROLL_LEFT); // back to page 2
+    press();                   // done turning
+    scroll(EVENT_SCROLL_LEFT); // onto the last row of the page shown
+    widget_t *row = focused_of(looks());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->y, 141 + 46 * 10);
+    press();
+    wait_ms(50);
+    EXPECT_EQ(str("look.screen.path"), "internal_copied/Look 22.cube");
 }
 
 } // namespace

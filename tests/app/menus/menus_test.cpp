@@ -7,7 +7,8 @@
 #include <set>
 #include <string>
 
-#include "app/features/comp_catalog.h"
+#include "app/catalog/comp_catalog.h"
+#include "app/features/compctrl.h"
 #include "app/menus/menus.h"
 #include "features_fixture.h"
 

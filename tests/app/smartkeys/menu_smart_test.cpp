@@ -637,6 +637,11 @@ TEST_F(menu_smart_test, data_reset_and_profile_load_rebind_the_keys)
     check("factory",
           {{16, "(Empty)", SMART_LINK_EMPTY}, {4, "Waveform", SMART_LINK_FUNC}, {7, "Zebra 1", SMART_LINK_FUNC}});
     EXPECT_TRUE(view(4).shown) << "the restored key is on the page shown";
+    // Nothing of the user's bindings is left in the defaults.
+    ASSERT_EQ(config_ctrl_save("/tmp/factory.cnf"), 0);
+    const std::string factory = read_unit_file("/tmp/factory.cnf");
+    EXPECT_EQ(factory.find("sk.17.details."), std::string::npos) << factory;
+    EXPECT_EQ(factory.find("sk.8.details.path"), std::string::npos) << factory;
 
     // "Previous" is the dialog's default.
     send(EVENT_PUSH);
@@ -646,6 +651,9 @@ TEST_F(menu_smart_test, data_reset_and_profile_load_rebind_the_keys)
           {{16, "Waveform", SMART_LINK_FUNC}, {4, "(Empty)", SMART_LINK_EMPTY}, {7, "Warm", SMART_LINK_LOOK}});
     EXPECT_FALSE(view(4).shown) << "an empty key is hidden";
     EXPECT_STREQ(view(7).details[0], "SD Card");
+    // And the configuration is the saved one, byte for byte.
+    ASSERT_EQ(config_ctrl_save("/tmp/previous.cnf"), 0);
+    EXPECT_EQ(read_unit_file("/tmp/previous.cnf"), read_unit_file("/media/flash/kt9.cnf"));
 
     // A profile from the card: its keys, and one it names that does not
     // exist here leaves the key empty instead of keeping "Help Tips".

@@ -15,8 +15,8 @@
 #include "app/ui/sysmsg.h"
 #include "app/ui/widgets/widget_box.h"
 #include "app/ui/widgets/widget_button.h"
-#include "brenmar/base/event.h"
 #include "brenmar/base/log.h"
+#include "brenmar/unit/event.h"
 #include "dialogs_fixture.h"
 
 namespace

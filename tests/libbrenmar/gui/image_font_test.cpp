@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,11 +13,21 @@
 #include "brenmar/base/log.h"
 #include "brenmar/codec/buffer_memory.h"
 #include "brenmar/codec/codec_engine.h"
+#include "brenmar/gui/widget_frame.h"
 #include "brenmar/gui/widgets.h"
 #include "widgets_fixture.h"
 
 namespace
 {
+
+std::string format(size_t max, const char *f, ...)
+{
+    va_list ap;
+    va_start(ap, f);
+    std::string text = widget_frame_vformat(max, f, ap);
+    va_end(ap);
+    return text;
+}
 
 class image_font_test : public widgets_fixture
 {
@@ -223,6 +234,67 @@ TEST_F(image_font_test, TextsAreCutToFitWithDots)
     EXPECT_TRUE(log_.has("attempted to access null font\n"));
     EXPECT_EQ(font_load("/kt9/graphics/none.ttf", 20), nullptr);
     widget_delete(w);
+}
+
+TEST_F(image_font_test, TextIsUtf8MeasuredDrawnAndCutBetweenCharacters)
+{
+    const int a = mono_advance();
+    ASSERT_GT(a, 0);
+    const char name[] = "\xC3\xBCn\xC3\xAF"
+                        "c\xC3\xB6"
+                        "d\xC3\xA9"; // "ünïcödé": 7 characters in 11 bytes
+    int tw = 0, th = 0;
+    font_get_dimensions(mono(), name, &tw, &th);
+    EXPECT_EQ(tw, 7 * a);
+
+    // The pixels of "é" are the font's glyph of U+00E9 (white, so that the
+    // premultiplied colour keeps the glyph's coverage in every channel).
+    widget_t *w = widget_create(0, 0, 400, 40);
+    element_t *e = widget_add_text(w, 0, 0, mono(), 0xffffffff, "\xC3\xA9");
+    ASSERT_NE(e, nullptr);
+    const Uint16 e_acute[] = {0xE9, 0};
+    SDL_Surface *glyph = TTF_RenderUNICODE_Blended(mono()->font, e_acute, SDL_Color{255, 255, 255, 0});
+    ASSERT_NE(glyph, nullptr);
+    SDL_Surface *expected = SDL_ConvertSurface(glyph, e->surface->format, SDL_SWSURFACE);
+    SDL_FreeSurface(glyph);
+    ASSERT_EQ(e->w, expected->w);
+    ASSERT_EQ(e->h, expected->h);
+    const std::vector<uint32_t> got = surface_pixels(e->surface), want = surface_pixels(expected);
+    SDL_FreeSurface(expected);
+    int ink = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i] >> 24, want[i] >> 24) << i;
+        ink += (got[i] >> 24) != 0;
+    }
+    EXPECT_GT(ink, 0);
+
+    // Cut to 4 characters' room: one whole character before the dots, the
+    // same picture as "ü..." drawn whole; cut at its start, "...é".
+    struct cut {
+        element_t *(*add)(widget_t *, int, int, int, font_t *, uint32_t, const char *);
+        const char *shown;
+    } cuts[] = {{widget_add_text_limit, "\xC3\xBC..."}, {widget_add_text_limit_r, "...\xC3\xA9"}};
+    for (const cut &c : cuts) {
+        element_t *cut_e = c.add(w, 0, 0, 4 * a, mono(), 0xffffffff, name);
+        element_t *whole = widget_add_text(w, 0, 0, mono(), 0xffffffff, c.shown);
+        ASSERT_NE(cut_e, nullptr);
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(cut_e->w, 4 * a);
+        EXPECT_EQ(surface_pixels(cut_e->surface), surface_pixels(whole->surface)) << c.shown;
+    }
+    font_get_dimensions_limit(mono(), name, &tw, &th, 4 * a);
+    EXPECT_EQ(tw, 4 * a);
+
+    // A malformed name (Latin-1 bytes) is drawn with U+FFFD for each bad
+    // byte, never read past its end.
+    font_get_dimensions(mono(), "caf\xE9", &tw, &th);
+    EXPECT_EQ(tw, 4 * a);
+    widget_delete(w);
+
+    // A label's text formatted to at most 5 bytes keeps the second "é" out
+    // whole.
+    EXPECT_EQ(format(5, "%s", "ab\xC3\xA9\xC3\xA9"), "ab\xC3\xA9");
+    EXPECT_EQ(format(6, "%s", "ab\xC3\xA9\xC3\xA9"), "ab\xC3\xA9\xC3\xA9");
 }
 
 } // namespace

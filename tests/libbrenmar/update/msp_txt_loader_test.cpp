@@ -55,6 +55,9 @@ TEST(msp_txt_loader_test, PlacesBytesAndGivesTheRoundedEnd)
         {"no q: read to the end", "@4400\n31 40", 0x4410, 0x4401, 0x4410, 0x4400, "\x31\x40"},
         {"the last byte of the image", "@1FFFF\n5a\n", 0x20000, 0x1FFFF, 0x20000, 0x1FFFF, "\x5a"},
         {"no data at all", "@4400\nq\n", 0, -1, 0, 0x4400, "\xff"},
+        {"an upper-case end marker", "@4400\n31\nQ\n@5000\n99 zz\n", 0x4400, 0x4400, 0x4410, 0x4400, "\x31"},
+        {"a Ctrl-Z closing the file", "@4400\r\n31 40\r\n\x1a", 0x4410, 0x4401, 0x4410, 0x4400, "\x31\x40"},
+        {"a Ctrl-Z right after the last byte", "@4400\n31 40\x1a\x1a\n", 0x4410, 0x4401, 0x4410, 0x4400, "\x31\x40"},
     };
     for (auto &s : samples) {
         SCOPED_TRACE(s.what);
@@ -94,6 +97,12 @@ TEST(msp_txt_loader_test, RefusesWhatItCannotReadExactly)
         {"a word on a data line", "@4400\nhello\n", "Bad hex value in buffer \"hello\"\n"},
         {"past the image", "@20000\n31\n", "Outside legal image\n"},
         {"running off the image", "@1FFFF\n31 32\n", "Outside legal image\n"},
+        {"running off the image before a Ctrl-Z", "@1FFFF\n31 32\x1a", "Outside legal image\n"},
+        // Control characters and bytes outside ASCII are named by their
+        // code: printed raw they vanish between the quotes.
+        {"a Ctrl-Z with text after it", "@4400\n31\n\x1a\n32\n", "Bad hex value in buffer \"\\x1a\"\n"},
+        {"a control character in a run", "@4400\n31 4\x01 24\n", "Bad hex value in buffer \"4\\x01 24\"\n"},
+        {"a byte outside ASCII", "@4400\n31 \xc3\xa4\n", "Bad hex value in buffer \"\\xc3\\xa4\"\n"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.what);

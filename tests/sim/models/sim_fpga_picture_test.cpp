@@ -183,9 +183,24 @@ TEST_F(sim_fpga_picture_test, FalseColourPaintsTheLegendsBandsAtTheirLevels)
         // yellow, 99-100 red, grey between (luma 16 + 2.19 per cent).
         {"standard",
          [] { ASSERT_EQ(fpga_enable_false_color_arri(1), 0); },
-         {{0, purple},   {20, purple}, {21, blue},   {24, blue},   {25, grey},    {99, grey},
-          {100, green},  {107, green}, {108, grey},  {129, grey},  {130, pink},   {138, pink},
-          {139, grey},   {228, grey},  {229, kYellow}, {232, kYellow}, {233, kRed}, {255, kRed}}},
+         {{0, purple},
+          {20, purple},
+          {21, blue},
+          {24, blue},
+          {25, grey},
+          {99, grey},
+          {100, green},
+          {107, green},
+          {108, grey},
+          {129, grey},
+          {130, pink},
+          {138, pink},
+          {139, grey},
+          {228, grey},
+          {229, kYellow},
+          {232, kYellow},
+          {233, kRed},
+          {255, kRed}}},
         // The maker's: every level in a colour, 0-5 purple, 5-20 blue,
         // 20-45 dark grey, 45-55 green, 55-65 pink, 65-85 light grey, 85-95
         // orange, 95-100 red.
@@ -194,9 +209,21 @@ TEST_F(sim_fpga_picture_test, FalseColourPaintsTheLegendsBandsAtTheirLevels)
              ASSERT_EQ(fpga_enable_false_color_arri(0), 0);
              ASSERT_EQ(fpga_enable_false_color_brenmar(1), 0);
          },
-         {{26, purple},      {27, blue},         {59, blue},    {60, dark_grey}, {114, dark_grey},
-          {115, green},      {136, green},       {137, pink},   {158, pink},     {159, light_grey},
-          {202, light_grey}, {203, orange},      {224, orange}, {225, kRed},     {255, kRed}}},
+         {{26, purple},
+          {27, blue},
+          {59, blue},
+          {60, dark_grey},
+          {114, dark_grey},
+          {115, green},
+          {136, green},
+          {137, pink},
+          {158, pink},
+          {159, light_grey},
+          {202, light_grey},
+          {203, orange},
+          {224, orange},
+          {225, kRed},
+          {255, kRed}}},
     };
     for (const scheme &s : schemes) {
         SCOPED_TRACE(s.name);
@@ -571,7 +598,7 @@ TEST_F(sim_fpga_picture_test, AudioMetersLightTheirSegments)
 {
     ASSERT_EQ(fpga_audio_meter(1), 0);
     std::vector<uint8_t> meters(64, 0);
-    meters[0] = 9;      // first channel, quietest segment
+    meters[0] = 9;          // first channel, quietest segment
     meters[15 * 4 + 2] = 1; // second channel, loudest
     meters[7 * 4 + 3] = 1;  // a fourth byte does not count
     fpga_->set_audio_meters(meters);
@@ -667,6 +694,20 @@ TEST_F(sim_fpga_picture_test, PixelZoomShowsInputPixelsAtItsLevel)
         for (int y = 0; y < 72; ++y)
             ASSERT_EQ(r.luma(7, y), 16 + 2 * (y0 + y * 2 / c.num)) << y;
     }
+    // On a frame the flip turned, the region is still the picture's own
+    // corner: turned back, the frame shows what an upright one does.
+    ASSERT_EQ(fpga_pixel_zoom_region(1), 0);
+    ASSERT_EQ(fpga_pixel_zoom(2), 0);
+    frame upright = columns_frame(128, 72);
+    scale(upright, 128);
+    for (int flip = 1; flip <= 3; ++flip) {
+        frame turned = columns_frame(128, 72);
+        sim_fpga_flip(turned.px.data(), 128, 72, 256, flip);
+        fpga_->picture()->scale(turned.px.data(), 128, 72, 256, 128, flip);
+        sim_fpga_flip(turned.px.data(), 128, 72, 256, flip);
+        EXPECT_EQ(turned.px, upright.px) << "flip " << flip;
+    }
+
     // 1:1 of an input no wider than the picture changes nothing.
     ASSERT_EQ(fpga_pixel_zoom(1), 0);
     frame f = columns_frame(128, 72);

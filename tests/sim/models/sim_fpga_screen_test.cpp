@@ -3,8 +3,10 @@
 // threads that share the unit's bus.
 #include "sim/models/sim_fpga_screen.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -244,6 +246,102 @@ TEST_F(sim_fpga_screen_path, TheLatchedFlipTurnsThePictureOnItsWayIn)
     ASSERT_EQ(fpga_image_flip(1, 1), 0);
     fpga_->reset();
     EXPECT_EQ(camera->picture(0), upright);
+}
+
+// The camera paints a frame by copying lines of a pattern it keeps turned
+// and coloured: every frame must still be the plain picture moved, turned
+// by the flip and coloured by the screen path as it stands, with or
+// without a mask, and a still picture must follow every change of its
+// file, the LUT and the flip.
+TEST_F(sim_fpga_screen_path, FramesAreThePlainPictureMovedTurnedAndColoured)
+{
+    auto camera = std::dynamic_pointer_cast<sim_camera>(sim().find_device(sim_camera::kPath));
+    ASSERT_NE(camera, nullptr);
+    const int w = static_cast<int>(camera->get_status().fmt.width),
+              h = static_cast<int>(camera->get_status().fmt.height);
+    const int pairs = w / 2;
+    const size_t line = static_cast<size_t>(w) * 2;
+    // Frame 0 as painted: the bright band over its first h / 16 lines.
+    const std::vector<uint8_t> first = camera->picture(0);
+    const std::vector<uint8_t> band(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(line));
+    const std::vector<uint8_t> plain(first.end() - static_cast<std::ptrdiff_t>(line), first.end());
+    ASSERT_NE(band, plain);
+    auto turned = [&](std::vector<uint8_t> f, int flip) {
+        for (int y = 0; y < h; ++y)
+            for (int a = 0, b = pairs - 1; (flip & 1) && a < b; ++a, --b)
+                for (int i = 0; i < 4; ++i)
+                    std::swap(f[y * line + 4 * a + i], f[y * line + 4 * b + i]);
+        for (int y = 0; (flip & 1) && y < h; ++y)
+            for (int p = 0; p < pairs; ++p)
+                std::swap(f[y * line + 4 * p + 1], f[y * line + 4 * p + 3]);
+        for (int y = 0; (flip & 2) && y < h / 2; ++y)
+            std::swap_ranges(f.begin() + static_cast<std::ptrdiff_t>(y * line),
+                             f.begin() + static_cast<std::ptrdiff_t>((y + 1) * line),
+                             f.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * line));
+        return f;
+    };
+    // Frame n: 2n pairs to the left, the band 4n lines down.
+    auto expected = [&](uint64_t n, int flip) {
+        std::vector<uint8_t> f(line * static_cast<size_t>(h));
+        const int shift = static_cast<int>(n * 2 % static_cast<uint64_t>(pairs));
+        const int top = static_cast<int>(n * 4 % static_cast<uint64_t>(h));
+        for (int y = 0; y < h; ++y) {
+            const std::vector<uint8_t> &src = y >= top && y < top + h / 16 ? band : plain;
+            for (int p = 0; p < pairs; ++p)
+                std::memcpy(&f[y * line + 4 * static_cast<size_t>(p)],
+                            &src[4 * static_cast<size_t>((p + shift) % pairs)], 4);
+        }
+        f = turned(std::move(f), flip);
+        fpga_->screen()->apply(f.data(), w, h, line);
+        return f;
+    };
+
+    const std::vector<uint8_t> invert = wire_lut(kInvert);
+    const std::vector<uint8_t> mask = split_mask();
+    const struct {
+        bool lut, mask;
+    } screens[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto &s : screens) {
+        if (s.lut) {
+            ASSERT_EQ(fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, invert.data(), 3281), 0);
+        }
+        if (s.mask) {
+            ASSERT_EQ(fpga_load_lut_bypass(mask.data(), 4608), 0);
+            ASSERT_EQ(fpga_select_lut_bypass(1, 0, 1), 0);
+        }
+        for (int flip = 0; flip < 4; ++flip) {
+            ASSERT_EQ(fpga_image_flip(flip & 1, flip >> 1), 0);
+            for (uint64_t n : {0u, 1u, 90u, 175u, 641u})
+                EXPECT_EQ(camera->picture(n), expected(n, flip))
+                    << "lut " << s.lut << " mask " << s.mask << " flip " << flip << " frame " << n;
+        }
+    }
+
+    // A still picture of noise, then the same name with other contents.
+    std::string noise(line * static_cast<size_t>(h), '\0');
+    uint32_t seed = 1;
+    for (char &c : noise)
+        c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    auto still = [&](const std::string &file, int flip) {
+        std::vector<uint8_t> f = turned(std::vector<uint8_t>(file.begin(), file.end()), flip);
+        fpga_->screen()->apply(f.data(), w, h, line);
+        return f;
+    };
+    write_unit_file("/tmp/noise.uyvy", noise);
+    ASSERT_TRUE(camera->set_source("/tmp/noise.uyvy"));
+    EXPECT_EQ(camera->picture(0), still(noise, 3));
+    EXPECT_EQ(camera->picture(5), still(noise, 3)) << "a still picture stands still";
+    ASSERT_EQ(fpga_image_flip(1, 0), 0);
+    EXPECT_EQ(camera->picture(0), still(noise, 1));
+    ASSERT_EQ(fpga_select_lut_bypass(0, 0, 0), 0);
+    EXPECT_EQ(camera->picture(0), still(noise, 1));
+    const std::vector<uint8_t> half = wire_lut(kHalf);
+    ASSERT_EQ(fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, half.data(), 3281), 0);
+    EXPECT_EQ(camera->picture(0), still(noise, 1));
+    std::reverse(noise.begin(), noise.end());
+    write_unit_file("/tmp/noise.uyvy", noise);
+    ASSERT_TRUE(camera->set_source("/tmp/noise.uyvy"));
+    EXPECT_EQ(camera->picture(0), still(noise, 1));
 }
 
 // The colour-LUT thread streams tables while the main thread changes

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "brenmar/base/fdt_tiny.h"
-#include "brenmar/base/version.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/devices/upgrade_flag.h"
+#include "brenmar/unit/version.h"
 #include "sim/models/sim_fpga.h"
 #include "sim/models/sim_msp430.h"
 #include "sim/models/sim_mtd.h"

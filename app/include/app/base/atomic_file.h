@@ -1,8 +1,10 @@
 // The one way to write a file that must survive a power cut or a full
 // card: the content goes to "<path>.tmp", whose writes, fsync and close
-// are each checked, and only then is it renamed over the path. On any
-// failure the temporary file is removed and the path keeps its old content
-// (or stays absent).
+// are each checked, and only then is it renamed over the path, and the
+// folder synced so that the rename itself is on the medium. On a failure
+// up to the rename the temporary file is removed and the path keeps its old
+// content (or stays absent); a failed folder sync leaves the new content in
+// place, reported as a sync failure.
 //
 //     atomic_file f;
 //     if (!f.create(path))
@@ -36,8 +38,8 @@ public:
     // Appends all `len` bytes, going on after short writes; the first
     // failure is kept, later writes do nothing, and commit reports it.
     void write(const void *data, size_t len);
-    // Makes the new content the file's. 0, or the errno of the first
-    // failure, with the temporary file removed.
+    // Makes the new content the file's, durably. 0, or the errno of the
+    // first failure.
     int commit();
     // Drops the temporary file; nothing when none is open.
     void discard();
@@ -45,6 +47,7 @@ public:
 
 private:
     void fail(step s, int err);
+    void sync_folder();
 
     unique_fd fd_;
     std::string path_;

@@ -50,7 +50,10 @@ int config_ctrl_restore_defaults(int store);
 // Loads the local file over the tree (a missing or bad file leaves the
 // tree as it is) and starts the store thread.
 int config_ctrl_start(void);
-// The same load without starting the thread: 0 or -1.
+// Reloads the local file without starting the thread: the tree is built
+// again from the defaults and the file's values go over it, so that it
+// holds what a start would load from that file and nothing set since.
+// 0, or -1 with the tree unchanged.
 int config_ctrl_load_local(void);
 // Loads a configuration file from any path (the SD-card profile) over the
 // tree and marks the configuration dirty, so that the local file follows.

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/base/listener.h"
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 // 0, or -1 when already initialised or out of memory.
 int datareset_ctrl_init(void);

@@ -22,6 +22,7 @@
 
 #include "app/features/comp_types.h"
 #include "brenmar/base/linked_list.h"
+#include "brenmar/unit/hw_types.h"
 
 // Builds a record for every function and property of `def` (all values 0)
 // and adds the toggleable functions of a map category to the function map.
@@ -47,6 +48,9 @@ const comp_prop_t *compctrl_find_prop(const char *name); // global properties on
 const comp_prop_t *compctrl_find_func_prop(const comp_func_t *func, const char *name);
 const comp_action_t *compctrl_find_action(const char *name); // standalone actions only
 const comp_info_t *compctrl_find_info(const char *name);
+// A global property of that name, else the first function's property of
+// that name in catalogue order.
+const comp_prop_t *compctrl_find_any_prop(const char *name);
 
 // Copies the value into *out. A string is the controller's own, valid until
 // the property changes (do not free it). -1 for a string property that has
@@ -95,6 +99,11 @@ int compctrl_func_is_single_range(const comp_func_t *func);
 // 1 for a function that is not toggleable and whose first item is an
 // action (selecting it runs the action); else 0.
 int compctrl_func_is_action(const comp_func_t *func);
+
+// 1 when a select option is shown on `model` (in development mode when
+// `dev_mode` is non-zero), by its flags; the controller itself stores any
+// key.
+int comp_select_option_offered(const comp_select_option_t *option, enum hw_model model, int dev_mode);
 
 // For the simulator's control channel and for tests, from any thread: one
 // line per function ("function <name> value <0|1> state <off|on|suppressed>",

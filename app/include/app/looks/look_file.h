@@ -11,3 +11,7 @@ int look_write(const look_t *look, const char *path);
 look_t *look_read(const char *path, int *result);
 unsigned look_read_version(const char *path, int *result);
 lut_t *look_read_as_lut(const char *path, int *result);
+// What the file at `path` holds by its first bytes: 1 for a native look
+// file (its signature), 0 for anything else (a text LUT, an empty file),
+// LOOK_ERR_FILE when it cannot be opened or read.
+int look_file_probe(const char *path);

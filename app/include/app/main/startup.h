@@ -1,5 +1,5 @@
 // Start-up and shutdown of kt9_app: the phases and their shared values.
-// The command line is in cmdline.h, the UI resources in ui_resources.h.
+// The command line is in cmdline.h, the UI resources in app/ui/ui_resources.h.
 #pragma once
 
 #include <cstdio>

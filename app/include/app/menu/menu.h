@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "app/features/comp_types.h"
-#include "brenmar/base/event.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 
 // One menu screen. Static and owned by its module, which keeps it alive
 // while it is registered. A NULL optional slot: the screen does not do it.

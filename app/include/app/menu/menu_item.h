@@ -21,8 +21,8 @@
 
 #include <new>
 
-#include "brenmar/base/event.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 
 typedef struct menu_item menu_item_t;
 

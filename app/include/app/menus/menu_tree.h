@@ -4,7 +4,7 @@
 // records are static and read-only; the menus keep pointers to them.
 #pragma once
 
-#include "brenmar/base/hw_types.h"
+#include "brenmar/unit/hw_types.h"
 
 enum main_menu_entry_kind {
     MAIN_MENU_ENTRY_SOURCE = 0, // main_menu_source_def_t

@@ -7,6 +7,6 @@
 
 #include "app/features/comp_types.h"
 
-// 0 when switched or deliberately left alone, -1 when the state could not
-// be read or set (logged).
+// 0 when switched or deliberately left alone, -1 for no function or when
+// the state could not be read or set (logged).
 int menus_toggle_func(const comp_func_t *func, const char *prefix);

@@ -10,8 +10,9 @@
 // Main thread only.
 #pragma once
 
-#include "app/menus/smart_link.h"
-#include "brenmar/base/event.h"
+#include "app/bindings/smart_link.h"
+#include "app/menu/menu_item.h"
+#include "brenmar/unit/event.h"
 
 class skassign_handler
 {
@@ -39,3 +40,9 @@ public:
 private:
     int key_ = -1;
 };
+
+// The "New Smart Key" button of the menus that bind a smart key: 232 x 50
+// with the link picture and the text's top left at (53, 10), in the
+// menus' button look; the caller gives it its press. NULL when out of
+// memory.
+menu_item_t *skassign_link_button(font_t *font, image_t *link_image);

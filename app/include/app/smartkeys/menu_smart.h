@@ -15,9 +15,9 @@
 // ignored (or refused with -1 where a result is given).
 #pragma once
 
-#include "app/smartkeys/sk_look.h"
-#include "brenmar/base/event.h"
+#include "app/bindings/sk_look.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 
 enum smart_mode {
     SMART_MODE_NORMAL = 0,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/menu/menu_item.h"
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 enum skedit_key_result {
     SKEDIT_KEY_OTHER = 0,   // not the key's button: the editor handles it

@@ -3,7 +3,7 @@
 // to the oldest until one consumes it. Main thread only.
 #pragma once
 
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 // Owned by the module that pushes it; the stack never copies or frees it.
 typedef struct responder {

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "brenmar/base/event.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 
 enum ui_ctrl_views {
     UI_CTRL_VIEW_NONE = 0,

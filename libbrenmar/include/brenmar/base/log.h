@@ -37,4 +37,14 @@ void log_reset(void);
 typedef void (*log_observer_fn)(void *user, int level, const char *text);
 void log_set_observer(log_observer_fn fn, void *user);
 
+#ifdef __cplusplus
+#include <cstddef>
+#include <string>
+// Outside text as a message may show it: bytes that are not printable ASCII
+// (and the backslash) appear as \xNN, so that binary input can neither
+// garble the console or syslog nor vanish from the line.
+std::string log_printable(const char *text, size_t len);
+inline std::string log_printable(const std::string &text) { return log_printable(text.data(), text.size()); }
+#endif
+
 #define LOGMSG(level, ...) logmsg((level), __FILE__, __func__, __LINE__, __VA_ARGS__)

@@ -12,6 +12,8 @@
 // uses the stream registers (LUT, matrices, bypass mask).
 #pragma once
 
+#include "brenmar/display/cmat.h"
+
 enum fpga_video_type {
     FPGA_VIDEO_NONE = 0,
     FPGA_VIDEO_SDI = 1,
@@ -235,6 +237,8 @@ int fpga_set_clut(enum fpga_lut_sel lutsel, const unsigned char *buf, int len);
 int fpga_load_lut_bypass(const unsigned char *buf, int len); // 0 at once for no data
 int fpga_select_lut_bypass(int enable, int use_sel, int load_sel);
 int fpga_set_matrix(enum fpga_cmat_sel cmatsel, const unsigned char *src, int len);
+// Packs `m` (cmat_pack) and loads it as the screen matrix; the write's result.
+int cmat_send(const cmat_t *m);
 
 // Register upload of a configuration image (older FPGAs): start, data,
 // end. The FPGA programs its flash itself.

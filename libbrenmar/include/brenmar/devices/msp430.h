@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "brenmar/base/event.h"
+#include "brenmar/base/event_types.h"
 
 enum msp430_reg_access {
     MSP430_REG_ACCESS_RD_ONLY = 0,

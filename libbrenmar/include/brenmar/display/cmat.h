@@ -35,8 +35,8 @@ void cmat_hue_rotate(cmat_t *out, const cmat_t *in, int32_t angle, int32_t scale
 // units of 1/2048, rounded; offsets in 1/16 code values, (m + 8192) >> 12,
 // the bias the FPGA's offset stage expects.
 void cmat_pack(const cmat_t *m, unsigned char out[CMAT_PACKED_SIZE]);
-// Packs `m` and loads it as the screen matrix; the FPGA write's result.
-int cmat_send(const cmat_t *m);
+// cmat_send, which loads a matrix into the FPGA, is the FPGA driver's
+// (brenmar/devices/fpga.h).
 
 // The picture adjustments as the colour pipeline stores them from a
 // property value v of 0..100: brightness ((v - 50) << 16) / 200 + 65536,

@@ -158,7 +158,7 @@ struct widget_frame_two_state_look {
     }
 };
 
-// printf into a string of at most `max` characters.
+// printf into a string of at most `max` bytes, cut between UTF-8 characters.
 std::string widget_frame_vformat(size_t max, const char *format, va_list ap) __attribute__((format(printf, 2, 0)));
 
 // The look of the kinds with one state (label, text, box): their records

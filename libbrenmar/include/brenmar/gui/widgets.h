@@ -172,8 +172,8 @@ image_t *image_load_width_flat_alpha(const char *filename, uint8_t alpha);
 void image_delete(image_t *image);
 void image_info(image_t *image, int *width, int *height);
 
-// Fonts and texts. Strings are Latin-1 bytes. Failed measuring sets the
-// outputs to 0.
+// Fonts and texts. Strings are UTF-8 (a malformed byte shows as U+FFFD);
+// cut texts end between characters. Failed measuring sets the outputs to 0.
 font_t *font_load(const char *filename, int size);
 void font_get_dimensions(font_t *font, const char *string, int *w, int *h);
 // The width as widget_add_text_limit would show the string in w_max.

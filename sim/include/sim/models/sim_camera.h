@@ -4,8 +4,9 @@
 // order they were queued, frame stamps on the wall clock and a signal that
 // can be switched off.
 //
-// Frames come from a producer: free-running at 60 Hz on a real clock (a
-// program on the simulator), or stepped by the test with produce_frame().
+// Frames come from a producer: free-running at 60 Hz of the simulated clock
+// for a program on the simulator (on a real clock, or the manual clock a
+// process test advances), or stepped by the test with produce_frame().
 // Each frame is stamped with the simulated wall clock when it is filled.
 // The picture is moving studio-range colour bars, or a raw UYVY file
 // (scaled to the format) named with set_source, the "camera source"
@@ -34,6 +35,7 @@
 #include "sim/sim_device.h"
 
 class sim_fpga;
+class sim_fpga_screen;
 class sim_platform;
 
 class sim_camera final : public sim_device, public std::enable_shared_from_this<sim_camera>
@@ -73,6 +75,9 @@ public:
     void fail_request(unsigned long request, int err, int count = 1);
     // Most buffers VIDIOC_REQBUFS grants.
     void set_max_buffers(unsigned n);
+    // Frames from the producer thread (a program) or only from
+    // produce_frame (a test that steps them); from the next stream start.
+    void set_free_running(bool on);
     // The FPGA in front of the capture port (none: the picture as painted).
     void set_fpga(const std::shared_ptr<sim_fpga> &fpga);
 
@@ -116,10 +121,14 @@ private:
     void stop_stream(std::unique_lock<std::mutex> &g);
     void producer_loop();
     void paint(uint8_t *dst, uint64_t frame) const;
+    // Whether painting the next frame is a copy of kept pictures.
+    bool paints_by_copying() const;
+    void paint_bars(uint8_t *dst, uint64_t frame, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const;
+    void paint_still(uint8_t *dst, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const;
     void record(const std::string &line);
 
     sim_platform &sim_;
-    const bool free_running_;
+    bool free_running_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     bool open_ = false;
@@ -136,6 +145,7 @@ private:
     uint64_t frames_ = 0;
     std::vector<uint8_t> source_; // raw UYVY, source_w_ x source_h_
     int source_w_ = 0, source_h_ = 0;
+    uint64_t source_serial_ = 0; // counts the sources set, for the still cache
     std::string source_name_ = "bars";
     std::map<unsigned long, std::pair<int, int>> faults_; // request -> errno, count
     std::vector<std::string> journal_;
@@ -143,7 +153,33 @@ private:
     bool stop_producer_ = false;
     std::weak_ptr<sim_fpga> fpga_;
     std::vector<uint8_t> scratch_;
+
+    // The moving bars are one line pattern drifting sideways, with a bright
+    // band moving down: each line of a frame is a window into the pattern
+    // laid out twice, so a frame is painted by copying lines. The pattern
+    // is kept turned as the flip asks and coloured by the screen path, as
+    // long as that path colours every place alike; painting a frame then
+    // costs no more than a DMA transfer.
+    struct bars_pattern {
+        int pairs = 0;
+        int flip = -1;
+        std::shared_ptr<const sim_fpga_screen> screen; // colours `lines`; null: as painted
+        std::vector<uint8_t> lines[2];                 // plain, under the band: 2 x pairs pixel pairs each
+    };
+    mutable bars_pattern bars_;
+    // A still picture passes the colour path once for as long as neither
+    // it, the format, the flip nor the screen path changes.
+    struct still_picture {
+        uint64_t source = 0;
+        uint32_t width = 0, height = 0, bytesperline = 0;
+        int flip = -1;
+        std::shared_ptr<const sim_fpga_screen> screen;
+        std::vector<uint8_t> frame;
+    };
+    mutable still_picture still_;
 };
 
 // Registers the camera at "/dev/video0" and its control commands.
 void sim_camera_install(sim_platform &sim);
+// The camera installed on `sim`, if any.
+std::shared_ptr<sim_camera> sim_camera_of(sim_platform &sim);

@@ -120,6 +120,8 @@ public:
     // place: the flip as last latched, the scaler, the screen path and the
     // drawing stages. `frame_number` moves the zebra stripes on;
     // `input_width` is the width of the signal the frame was scaled from.
+    // The camera runs the same stages, keeping the flip and the screen path
+    // in the pictures it paints where they allow it.
     void video_path(uint8_t *frame, int w, int h, size_t stride, uint64_t frame_number, int input_width) const;
     std::array<uint8_t, 3> audio_clock() const;
     void set_audio_meters(const std::vector<uint8_t> &bytes);

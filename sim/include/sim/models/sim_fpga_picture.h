@@ -4,11 +4,12 @@
 // focus tools, the guides, the hardware scopes and the audio meters.
 //
 // The stages, in the order a frame passes them (sim_fpga::video_path):
-//   1. scaler (sim_fpga_geometry): pixel zoom, or DSLR scaling and then the
-//      anamorphic de-squeeze (the zoom fields and the de-squeeze as of the
-//      last scaler update, 0x59 bit 5), on the picture as it arrives;
-//   2. flip (0x04, as last latched): turns the picture for a panel that
+//   1. flip (0x04, as last latched): turns the picture for a panel that
 //      hangs upside down, or as the user asks;
+//   2. scaler (sim_fpga_geometry): pixel zoom, or DSLR scaling and then the
+//      anamorphic de-squeeze (the zoom fields and the de-squeeze as of the
+//      last scaler update, 0x59 bit 5); a zoom region is the picture's own
+//      corner, whichever way the flip turned it;
 //   3. colour path (sim_fpga_screen): screen matrix, screen LUT, bypass mask
 //      (which lies over the picture as it leaves). The picture leaving it
 //      is what the tools and scopes measure;
@@ -63,10 +64,13 @@ public:
     // Stages 4 to 7 have something to draw.
     bool draws() const;
 
+    // The scaler has something to do.
+    bool scales() const;
     // The scaler, on a packed UYVY frame of w x h pixels in place.
     // `input_width`: the width of the signal the frame was scaled from,
-    // which sets how far the 1:1 pixel zoom enlarges.
-    void scale(uint8_t *frame, int w, int h, size_t stride, int input_width) const;
+    // which sets how far the 1:1 pixel zoom enlarges; `flip`: how the flip
+    // stage turned the frame (bit 0 horizontally, bit 1 vertically).
+    void scale(uint8_t *frame, int w, int h, size_t stride, int input_width, int flip = 0) const;
     // The stages after the colour path. `frame_number` moves the zebra
     // stripes on; `flip` is how the flip stage turned the frame (bit 0
     // horizontally, bit 1 vertically): the stages draw on the picture in its

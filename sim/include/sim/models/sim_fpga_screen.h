@@ -40,6 +40,9 @@ public:
 
     // Nothing to do: no matrix and no LUT loaded.
     bool passes_unchanged() const { return !has_matrix_ && !has_lut_; }
+    // Every pixel pair is mapped alike wherever it lies (no bypass mask in
+    // use): a row may be coloured once and shown anywhere.
+    bool same_everywhere() const { return bypass_.empty(); }
 
     // One pixel, 8-bit studio (Y, Cb, Cr) in and out; `bypassed` skips the
     // LUT.

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
-#include "app/config/config_def.h"
 #include "app_session.h"
 #include "brenmar/base/log.h"
 #include "brenmar/devices/msp430.h"

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 #include "sim_fixture.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "brenmar/base/version.h"
+#include "brenmar/unit/version.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "brenmar/base/hw_types.h"
+#include "brenmar/unit/hw_types.h"
 
 #include "brenmar/devices/msp430.h"
 

@@ -1,4 +1,4 @@
-#include "app/config/config_def.h"
+#include "app/catalog/config_def.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // The handlers of the component catalogue: each maps a value to the code a
 // setter of the FPGA, the MSP430, the video path or a control expects.
-#include "app/features/comp_handlers.h"
+#include "app/catalog/comp_handlers.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -37,12 +37,12 @@
 #include "app/video/video.h"
 #include "app/video/video_io.h"
 #include "app/video/videoin.h"
-#include "brenmar/base/hw_types.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/devices/msp430.h"
+#include "brenmar/unit/hw_types.h"
 
 namespace
 {

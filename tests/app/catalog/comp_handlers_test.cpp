@@ -12,9 +12,9 @@
 
 #include "app/base/sdcard.h"
 #include "app/base/tasks.h"
+#include "app/catalog/comp_handlers.h"
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/config/config_ctrl.h"
-#include "app/features/comp_handlers.h"
 #include "app/features/compctrl.h"
 #include "app/scopes/overlays.h"
 #include "app/ui/sysmsg.h"

@@ -3,11 +3,11 @@
 
 #include "app/base/tasks.h"
 #include "app/main/startup.h"
-#include "app/main/ui_resources.h"
-#include "brenmar/base/event.h"
+#include "app/ui/ui_resources.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/gui/widgets.h"
+#include "brenmar/unit/event.h"
 #include "sim/models/sim_display.h"
 #include "sim/models/sim_msp430.h"
 #include "sim_fixture.h"

@@ -1,14 +1,14 @@
 // The UI core's fonts and the images of the on-screen controls, loaded once
 // and kept; the start-up logo; the letterbox bars; the display switch.
-#include "app/main/ui_resources.h"
+#include "app/ui/ui_resources.h"
 
 #include <map>
 #include <string>
 
-#include "brenmar/base/hw_types.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/devices/msp430.h"
+#include "brenmar/unit/hw_types.h"
 
 namespace
 {

@@ -2,13 +2,13 @@
 // can reach, with its labels, configuration key, constraint and handler.
 // Menus show these texts as they stand and smart keys store these names,
 // so they never change.
-#include "app/features/comp_catalog.h"
+#include "app/catalog/comp_catalog.h"
 
 #include <cstddef>
 #include <iterator>
 
 #include "app/base/sdcard.h"
-#include "app/features/comp_handlers.h"
+#include "app/catalog/comp_handlers.h"
 
 namespace
 {
@@ -1133,23 +1133,3 @@ const compctrl_def_t compctrl_catalog = {
     kGlobalProps, 2, kActions, static_cast<int>(std::size(kActions)),
     nullptr,      0, kFuncs,   static_cast<int>(std::size(kFuncs)),
 };
-
-int comp_select_option_offered(const comp_select_option_t *option, enum hw_model model, int dev_mode)
-{
-    if (!option)
-        return 0;
-    if ((option->flags & COMP_OPTION_DEV_ONLY) && !dev_mode)
-        return 0;
-    const int models = option->flags & (COMP_OPTION_OLED | COMP_OPTION_SB | COMP_OPTION_HB);
-    if (!models)
-        return 1;
-    switch (model) {
-    case HW_MODEL_OLED: return (models & COMP_OPTION_OLED) ? 1 : 0;
-    case HW_MODEL_SB: return (models & COMP_OPTION_SB) ? 1 : 0;
-    case HW_MODEL_HB: return (models & COMP_OPTION_HB) ? 1 : 0;
-    // A unit whose panel could not be told offers every option rather
-    // than hiding settings its panel may well have.
-    case HW_MODEL_UNKNOWN: return 1;
-    }
-    return 0;
-}

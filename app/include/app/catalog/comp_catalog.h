@@ -7,14 +7,8 @@
 #pragma once
 
 #include "app/features/comp_types.h"
-#include "brenmar/base/hw_types.h"
 
 extern const compctrl_def_t compctrl_catalog;
 
 // The eight guide colours every colour property offers.
 extern const comp_color_t comp_guide_colors;
-
-// 1 when a select option is shown on `model` (in development mode when
-// `dev_mode` is non-zero), by its flags; the controller itself stores any
-// key.
-int comp_select_option_offered(const comp_select_option_t *option, enum hw_model model, int dev_mode);

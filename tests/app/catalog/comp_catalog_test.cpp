@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/catalog/comp_catalog.h"
 #include "app/config/config_ctrl.h"
-#include "app/features/comp_catalog.h"
 #include "app/features/compctrl.h"
 #include "features_fixture.h"
 

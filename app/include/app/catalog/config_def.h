@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/config/config.h"
-#include "brenmar/base/hw_types.h"
+#include "brenmar/unit/hw_types.h"
 
 // The user tag of the current schema.
 #define CONFIG_DEF_USER_TAG "kt9-config-v3"

@@ -1,4 +1,4 @@
-#include "brenmar/base/event.h"
+#include "brenmar/unit/event.h"
 
 #include <SDL/SDL.h>
 #include <cerrno>
@@ -225,28 +225,9 @@ void pipe_init()
     }
 }
 
-// Text from the pipe as a log line may show it: bytes that are not
-// printable ASCII appear as \xNN, so that binary written to the pipe cannot
-// garble the console or syslog.
-std::string printable(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[5];
-            snprintf(hex, sizeof(hex), "\\x%02x", c);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 void refuse_pipe_text(const std::string &text)
 {
-    LOGMSG(LOG_err, "invalid content read from event pipe: [%s]\n", printable(text).c_str());
+    LOGMSG(LOG_err, "invalid content read from event pipe: [%s]\n", log_printable(text).c_str());
 }
 
 // Reads from the pipe when no complete line is pending. Text without a line
@@ -289,14 +270,14 @@ bool pipe_get_event(struct event *e)
 
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
-        LOGMSG(LOG_warn, "event: info not currently supported (%s)\n", printable(line.substr(colon + 1)).c_str());
+        LOGMSG(LOG_warn, "event: info not currently supported (%s)\n", log_printable(line.substr(colon + 1)).c_str());
         line.erase(colon);
     }
     for (int i = 1; i < kTypeCount; ++i) {
         if (line == ev_maps[i].type_name)
             return make_event(ev_maps[i].type, e);
     }
-    LOGMSG(LOG_err, "invalid event id read from event pipe: [%s]\n", printable(line).c_str());
+    LOGMSG(LOG_err, "invalid event id read from event pipe: [%s]\n", log_printable(line).c_str());
     return false;
 }
 
