@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -51,11 +53,48 @@ std::string describe_state(sim_platform &sim, const std::vector<std::string> &)
     return out.str();
 }
 
+std::string describe_clock(sim_clock &clock)
+{
+    const sim_clock::mode m = clock.get_mode();
+    if (m == sim_clock::mode::real)
+        return "clock: real\n";
+    return std::string("clock: ") + (m == sim_clock::mode::manual ? "manual " : "auto ") +
+           std::to_string(clock.now_ns() / 1000000ull) + " ms\n";
+}
+
+// "clock", or "clock advance MS" on the manual clock of a process test:
+// the answer comes once the program has done what was due by then.
+std::string clock_command(sim_platform &sim, const std::vector<std::string> &args)
+{
+    sim_clock &clock = sim.clock();
+    if (args.empty())
+        return describe_clock(clock);
+    char *end = nullptr;
+    const unsigned long ms = args.size() == 2 ? std::strtoul(args[1].c_str(), &end, 10) : 0;
+    if (args.size() != 2 || args[0] != "advance" || !end || *end || args[1].empty() || args[1][0] == '-' || ms < 1 ||
+        ms > 600000)
+        return "error: usage: clock [advance 1-600000]\n";
+    if (clock.get_mode() != sim_clock::mode::manual)
+        return "error: the clock is not manual (KT9_SIM_CLOCK=manual)\n";
+    std::string busy;
+    if (!clock.run_for(static_cast<uint64_t>(ms) * 1000000ull, &busy)) {
+        // Said on the program's error output too, where a test that then
+        // fails shows it.
+        fprintf(stderr, "simulator: the clock moved on while threads were still busy: %s\n", busy.c_str());
+        return describe_clock(clock) + "busy: " + busy + "\n";
+    }
+    return describe_clock(clock);
+}
+
 void add_builtin_commands()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         sim_control_add_command("state", "modules, mounts, host name, processes and reboots", describe_state);
+        sim_control_add_command("clock",
+                                "the simulated clock; clock advance MS moves the manual clock of a process test, "
+                                "letting the program do what falls due",
+                                clock_command);
         sim_control_add_command("help", "this list", [](sim_platform &, const std::vector<std::string> &) {
             std::lock_guard<std::mutex> g(commands_lock);
             std::string out;
@@ -64,6 +103,27 @@ void add_builtin_commands()
             return out;
         });
     });
+}
+
+// One block per command, written whole under an exclusive lock: a reader
+// that takes the shared lock never sees half an answer (a write that spans
+// pages becomes visible page by page).
+void append_answer(const std::string &path, const std::string &block)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    ::flock(fd, LOCK_EX);
+    size_t done = 0;
+    while (done < block.size()) {
+        ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+        if (n <= 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            done += static_cast<size_t>(n);
+    }
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
 }
 
 // `keep` is held open for writing so that the FIFO does not report
@@ -87,7 +147,7 @@ void serve(sim_platform *sim, int fd, int keep)
             std::string line = pending.substr(0, eol);
             pending.erase(0, eol + 1);
             std::string answer = sim_control_execute(*sim, line);
-            std::ofstream(sim->root() + "/.sim/control.out", std::ios::app) << "> " << line << "\n" << answer;
+            append_answer(sim->root() + "/.sim/control.out", "> " + line + "\n" + answer);
         }
     }
     if (keep >= 0)

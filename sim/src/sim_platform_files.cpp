@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <linux/netlink.h>
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -191,20 +192,20 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
 {
     // One wake-up descriptor per polling thread, registered while it waits.
     thread_local int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    // Only a manual clock measures the time-out: the test advances it. On
-    // the other clocks the time-out passes in real time, so that a thread
-    // waiting for an interrupt line still sees its time-out (and its stop
-    // flag) while nothing sleeps to move an auto-advancing clock.
-    const bool manual = clock_.get_mode() == sim_clock::mode::manual;
-    auto now_ns = [&]() -> uint64_t {
-        if (manual)
-            return clock_.now_ns();
+    // On the manual clock the time-out ends when the clock passes it, and
+    // the clock wakes the poll then. On the other clocks the time-out
+    // passes in real time, so that a thread waiting for an interrupt line
+    // still sees its time-out (and its stop flag) while nothing sleeps to
+    // move an auto-advancing clock.
+    auto real_ns = [] {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count());
     };
-    const uint64_t start = now_ns();
+    const uint64_t real_start = real_ns();
     const uint64_t clock_start = clock_.now_ns();
+    const uint64_t clock_end =
+        timeout_ms < 0 ? UINT64_MAX : clock_start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
     std::vector<struct pollfd> real;
     std::vector<nfds_t> real_index;
     for (;;) {
@@ -237,23 +238,28 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         if (ready > 0 || timeout_ms == 0)
             return ready;
 
+        const bool manual = clock_.get_mode() == sim_clock::mode::manual;
         int wait_ms = -1;
-        if (timeout_ms > 0) {
-            uint64_t elapsed_ms = (now_ns() - start) / 1000000ull;
+        if (manual) {
+            if (clock_.now_ns() >= clock_end)
+                return 0;
+        } else if (timeout_ms > 0) {
+            uint64_t elapsed_ms = (real_ns() - real_start) / 1000000ull;
             if (elapsed_ms >= static_cast<uint64_t>(timeout_ms))
                 return 0;
             wait_ms = static_cast<int>(static_cast<uint64_t>(timeout_ms) - elapsed_ms);
-            // On a manual clock the time-out passes when a test advances
-            // the clock; look again often enough to notice.
-            if (manual)
-                wait_ms = std::min(wait_ms, 5);
         }
         real.push_back({wake_fd, POLLIN, 0});
         {
             std::lock_guard<std::mutex> g(lock_);
             pollers_.insert(wake_fd);
         }
-        ::poll(real.data(), real.size(), wait_ms);
+        {
+            std::optional<sim_clock::timed_wait> on_clock;
+            if (manual)
+                on_clock.emplace(clock_, clock_end, wake_fd);
+            ::poll(real.data(), real.size(), wait_ms);
+        }
         {
             std::lock_guard<std::mutex> g(lock_);
             pollers_.erase(wake_fd);
@@ -264,10 +270,9 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         // moment of real time is a sleep: the clock moves past its end, as
         // it does for nanosleep, so that waiting threads make progress.
         if (timeout_ms > 0 && clock_.get_mode() == sim_clock::mode::auto_advance) {
-            uint64_t end = clock_start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
             uint64_t now = clock_.now_ns();
-            if (now < end)
-                clock_.sleep_ns(end - now);
+            if (now < clock_end)
+                clock_.sleep_ns(clock_end - now);
         }
     }
 }

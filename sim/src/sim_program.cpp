@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "sim/models/sim_camera.h"
 #include "sim/models/sim_display.h"
 #include "sim/sim_control.h"
 #include "sim/sim_platform.h"
@@ -70,12 +71,17 @@ int sim_program_start()
     if (!lock_root(root))
         return -1;
     // Process tests of programs whose protocols wait for seconds (the
-    // MSP430 boot loader) run them on the auto-advancing clock.
-    const char *clock = getenv("KT9_SIM_CLOCK");
-    const bool auto_clock = clock && std::string(clock) == "auto";
-    program_sim =
-        std::make_unique<sim_platform>(root, auto_clock ? sim_clock::mode::auto_advance : sim_clock::mode::real);
+    // MSP430 boot loader) run them on the auto-advancing clock; tests that
+    // drive a program step by step advance a manual one themselves.
+    const std::string clock = getenv("KT9_SIM_CLOCK") ? getenv("KT9_SIM_CLOCK") : "";
+    const sim_clock::mode mode = clock == "auto"     ? sim_clock::mode::auto_advance
+                                 : clock == "manual" ? sim_clock::mode::manual
+                                                     : sim_clock::mode::real;
+    program_sim = std::make_unique<sim_platform>(root, mode);
     plat_set_backend(program_sim.get());
+    // A program's camera delivers frames by itself, as the unit's does.
+    if (auto camera = sim_camera_of(*program_sim))
+        camera->set_free_running(true);
     if (auto display = sim_display_of(*program_sim)) {
         // The panel gets a window when a display is there to show it; the
         // same window gives the program its SDL keys.
@@ -97,6 +103,10 @@ int sim_program_start()
 void sim_program_stop()
 {
     sim_control_stop();
+    // Nobody advances a manual clock any more: what still sleeps on it
+    // (a device's thread being taken down) must run to its end.
+    if (program_sim)
+        program_sim->clock().set_mode(sim_clock::mode::auto_advance);
     plat_set_backend(nullptr);
     program_sim.reset();
     if (root_lock >= 0)

@@ -1,10 +1,8 @@
 #include "driven_app.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -31,13 +29,8 @@ void driven_app::insert_card()
 void driven_app::remove_card()
 {
     app_.ask("sdcard remove");
-    bool gone = false;
-    for (int waited = 0; waited < wait_ms_ && !gone; waited += 50) {
-        gone = app_.ask("state").find("/media/sdcard") == std::string::npos;
-        if (!gone)
-            pause(50);
-    }
-    require(gone, "the card is unmounted");
+    require(app_.until([&] { return app_.ask("state").find("/media/sdcard") == std::string::npos; }, wait_ms_),
+            "the card is unmounted");
 }
 
 void driven_app::input(const std::string &name, int times)
@@ -63,10 +56,18 @@ void driven_app::hold_until(const std::string &title, int count)
 
 void driven_app::message_gone()
 {
-    require(app_.event("tally-change"), "the event pipe takes tally-change");
-    require(app_.wait_for_log("event: expansion-detect: tally-change", ++system_events_, wait_ms_),
-            "the program reads tally-change");
+    // Each message stops user input while it shows, and lets it in again
+    // when it goes.
+    require(app_.until(
+                [&] {
+                    return app_.log_count("events: stopped ignoring user events\n") >=
+                           app_.log_count("events: ignoring user events\n");
+                },
+                wait_ms_),
+            "the system message goes and input is taken again");
 }
+
+void driven_app::idle(int ms) { require(app_.advance_ms(ms), "the program runs on"); }
 
 void driven_app::wait_log(const std::string &text, int count)
 {
@@ -92,17 +93,23 @@ void driven_app::feature(const std::string &line)
 std::string driven_app::cnf_with(const std::vector<std::string> &lines)
 {
     std::string cnf;
-    for (int waited = 0; waited < wait_ms_; waited += 100) {
-        cnf = app_.read_unit_file("/media/flash/kt9.cnf");
-        bool all = true;
-        for (const auto &l : lines)
-            all = all && cnf.find(l + "\n") != std::string::npos;
-        if (all)
-            return cnf;
-        pause(100);
-    }
-    require(false, "kt9.cnf holds " + (lines.empty() ? std::string() : lines.front()) + "...\n" + cnf);
+    const bool all = app_.until(
+        [&] {
+            cnf = app_.read_unit_file("/media/flash/kt9.cnf");
+            for (const auto &l : lines)
+                if (cnf.find(l + "\n") == std::string::npos)
+                    return false;
+            return true;
+        },
+        wait_ms_);
+    require(all, "kt9.cnf holds " + (lines.empty() ? std::string() : lines.front()) + "...\n" + cnf);
     return cnf;
+}
+
+void driven_app::file_there(const std::string &host_path, bool present)
+{
+    require(app_.until([&] { return fs::exists(host_path) == present; }, wait_ms_),
+            host_path + (present ? " appears" : " goes"));
 }
 
 std::string driven_app::fpga() { return app_.ask("fpga", "fpga: bridge", wait_ms_); }
@@ -116,5 +123,3 @@ void driven_app::keep_picture(const std::string &name, const std::string &dir)
 }
 
 int driven_app::stop() { return app_.stop(wait_ms_).status; }
-
-void driven_app::pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -1,9 +1,10 @@
 // kt9_app on the simulator driven one step at a time, as a user at the unit
 // would drive it: each event through the pipe is taken by the program before
 // the next is sent, and each state the test waits for (a log line, a dialog,
-// a configuration line, a feature) has a limit. A step that does not come
-// about throws with the program's log, so that a test ends at its first
-// broken step instead of running every later wait into its limit.
+// a configuration line, a feature) has a limit in simulated time. A step
+// that does not come about throws with the program's log, so that a test
+// ends at its first broken step instead of running every later wait into
+// its limit.
 #pragma once
 
 #include <string>
@@ -14,10 +15,7 @@
 class driven_app
 {
 public:
-    // As long as the other process tests wait: a 4.6 KB bypass mask crosses
-    // the simulated I2C bus slowly when the armel build runs under
-    // emulation on a busy machine.
-    explicit driven_app(int wait_ms = 60000) : wait_ms_(wait_ms) {}
+    explicit driven_app(int wait_ms = app_session::kWaitMs) : wait_ms_(wait_ms) {}
 
     app_session &session() { return app_; }
     int wait_ms() const { return wait_ms_; }
@@ -33,8 +31,7 @@ public:
     void insert_card();
     void remove_card();
 
-    // Events through the pipe, each read by the program before the next
-    // (it keeps only the first line of a read).
+    // Events through the pipe, each read by the program before the next.
     void input(const std::string &name, int times = 1);
     // A whole press of the wheel, push then release. A dialog chooses only
     // on the release of a push it saw, and a menu whose hold a dialog took
@@ -44,9 +41,12 @@ public:
     // `count`th time), then lets go.
     void hold_until(const std::string &title, int count = 1);
     // Input given while a system message shows ("Loading look...",
-    // "Saving look...") is dropped. A system event is handled only after the
-    // task that clears the message, so input after it is seen.
+    // "Saving look...") is dropped: waits until every message shown so far
+    // has gone and input is taken again.
     void message_gone();
+    // Lets `ms` of simulated time pass with no input: a slow turn of the
+    // wheel, a hold.
+    void idle(int ms);
 
     void wait_log(const std::string &text, int count = 1);
     // The menu framework made `uid` the active controller `count` times.
@@ -55,9 +55,11 @@ public:
     void dialog(const std::string &title, int count = 1);
     // The feature model shows `line` ("function help_tips value 0 state off").
     void feature(const std::string &line);
-    // kt9.cnf once it holds every line (the store thread writes it every 2 s
-    // or so).
+    // kt9.cnf once it holds every line (the store thread writes it 2 s after
+    // a change).
     std::string cnf_with(const std::vector<std::string> &lines);
+    // A file of this machine's (a host path) once it exists, or is gone.
+    void file_there(const std::string &host_path, bool present);
     // The "fpga" control command's answer.
     std::string fpga();
     // A screenshot of the panel copied to `dir` as `name`, for review.
@@ -67,23 +69,17 @@ public:
     // differs from it); the last reading.
     template <class Read> std::string poll(Read read, const std::string &value, bool equal, const std::string &what)
     {
-        std::string now;
-        for (int waited = 0; waited < wait_ms_; waited += 50) {
-            now = read();
-            if ((now == value) == equal)
-                return now;
-            pause(50);
-        }
-        require(false, what + (equal ? " back to " : " away from ") + value + ", still " + now);
+        std::string now = read();
+        if (!app_.until([&] { return ((now = read()) == value) == equal; }, wait_ms_))
+            require(false, what + (equal ? " back to " : " away from ") + value + ", still " + now);
         return now;
     }
 
     // Ends the program; its exit status.
     int stop();
-    static void pause(int ms);
 
 private:
     app_session app_;
     int wait_ms_;
-    int inputs_ = 0, system_events_ = 0;
+    int inputs_ = 0;
 };

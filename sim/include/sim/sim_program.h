@@ -8,7 +8,10 @@
 // the unit) that receives the panel's last picture when the program ends.
 // KT9_SIM_CLOCK=auto runs the program on the auto-advancing clock instead
 // (every sleep returns at once and moves the clock), for tests of programs
-// that wait in device protocols.
+// that wait in device protocols; KT9_SIM_CLOCK=manual on a clock that stands
+// still until the control command "clock advance MS" moves it, for tests
+// that drive the program step by step: every wait of the program then
+// depends on what the test lets happen, not on how busy the machine is.
 #pragma once
 
 class sim_platform;

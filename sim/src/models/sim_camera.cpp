@@ -592,17 +592,23 @@ void sim_camera::set_fpga(const std::shared_ptr<sim_fpga> &fpga)
     fpga_ = fpga;
 }
 
-namespace
+void sim_camera::set_free_running(bool on)
 {
+    std::lock_guard<std::mutex> g(lock_);
+    free_running_ = on;
+}
 
-std::shared_ptr<sim_camera> camera_of(sim_platform &sim)
+std::shared_ptr<sim_camera> sim_camera_of(sim_platform &sim)
 {
     return std::dynamic_pointer_cast<sim_camera>(sim.find_device(sim_camera::kPath));
 }
 
+namespace
+{
+
 std::string camera_command(sim_platform &sim, const std::vector<std::string> &args)
 {
-    auto cam = camera_of(sim);
+    auto cam = sim_camera_of(sim);
     if (!cam)
         return "no camera\n";
     if (args.size() == 2 && args[0] == "signal" && (args[1] == "on" || args[1] == "off")) {

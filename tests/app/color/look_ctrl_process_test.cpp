@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app_process.h"
+#include "app_session.h"
 #include "look_files.h"
 #include "sim_fixture.h"
 
@@ -48,28 +47,24 @@ int badge_text(const panel_shot &s)
 
 TEST(look_ctrl_process_test, ScreenLookIsRestoredAtStartAndItsLossIsSurvived)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    fs::create_directories(root + "/.sim");
-    fs::create_directories(root + "/media/flash/looks/copied");
-    std::ofstream(root + "/media/flash/looks/copied/Dark.cube") << cube_text(17, 0.5);
+    app_session app;
+    app.write_unit_file("/media/flash/looks/copied/Dark.cube", cube_text(17, 0.5));
     const std::string config = "!config.format_version: v2\n"
                                "!config.user_tag: kt9-config-v3\n"
                                "look.screen.set: 1\n"
                                "look.screen.type: 'lut'\n"
                                "look.screen.path: 'internal_copied/Dark.cube'\n"
                                "opt.luts_info_display.on: 1\n";
-    std::ofstream(root + "/media/flash/kt9.cnf") << config;
+    app.write_unit_file("/media/flash/kt9.cnf", config);
 
     panel_shot graded, plain;
     std::string graded_lut;
     {
-        app_process app(KT9_APP_PATH, root, {"KT9_SIM_CAMERA_SOURCE=bars"});
-        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(app.start({"--console"}, {"KT9_SIM_CAMERA_SOURCE=bars"})) << app.log();
         // The picture darkens once the FPGA has the look's LUT.
-        EXPECT_TRUE(app.screen_until(
+        EXPECT_TRUE(app.screenshot_until(
             [](const panel_shot &s) { return badge_text(s) > 50 && white_bar(s) > 0 && white_bar(s) < 150; }, &graded));
-        graded_lut = screen_lut(app.control("fpga", "fpga: lut 0: 3281 bytes"));
+        graded_lut = screen_lut(app.ask("fpga", "fpga: lut 0: 3281 bytes"));
         process_result r = app.stop();
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("subsystem init: looks...\n"), std::string::npos) << r.out;
@@ -77,12 +72,11 @@ TEST(look_ctrl_process_test, ScreenLookIsRestoredAtStartAndItsLossIsSurvived)
     }
 
     // The look goes from the store; the configuration still names it.
-    fs::remove(root + "/media/flash/looks/copied/Dark.cube");
+    fs::remove(app.host("/media/flash/looks/copied/Dark.cube"));
     {
-        app_process app(KT9_APP_PATH, root, {"KT9_SIM_CAMERA_SOURCE=bars"});
-        ASSERT_TRUE(app.start());
-        std::string plain_lut = screen_lut(app.control("fpga", "fpga: lut 0: 3281 bytes"));
-        EXPECT_TRUE(app.screen_until([](const panel_shot &s) { return white_bar(s) > 0; }, &plain));
+        ASSERT_TRUE(app.start({"--console"}, {"KT9_SIM_CAMERA_SOURCE=bars"})) << app.log();
+        std::string plain_lut = screen_lut(app.ask("fpga", "fpga: lut 0: 3281 bytes"));
+        EXPECT_TRUE(app.screenshot_until([](const panel_shot &s) { return white_bar(s) > 0; }, &plain));
         process_result r = app.stop();
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("KT9 app ready"), std::string::npos) << r.out;
@@ -95,7 +89,7 @@ TEST(look_ctrl_process_test, ScreenLookIsRestoredAtStartAndItsLossIsSurvived)
     EXPECT_EQ(badge_text(plain), 0) << "no look, no name";
 
     // A later start, with the card or the look back, finds the look again.
-    const std::string kept = read_host_file(root + "/media/flash/kt9.cnf");
+    const std::string kept = app.read_unit_file("/media/flash/kt9.cnf");
     EXPECT_NE(kept.find("look.screen.path: 'internal_copied/Dark.cube'\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("look.screen.set: 1\n"), std::string::npos) << kept;
 }

@@ -8,10 +8,8 @@
 // while it is locked.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app_session.h"
 #include "fixture_tools.h"
@@ -21,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// The program runs in real time: a window in which something must not
-// happen, or in which it has had the chance to.
-void wait_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The tally frame: red along the top and left edges of the panel.
 bool tally_frame(const panel_shot &s)
@@ -47,12 +41,13 @@ std::string bundle_2_0(const std::string &dir)
 class controls_process_test : public ::testing::Test
 {
 protected:
-    // One event; a pause lets the main loop take it before the next.
+    // One event at a time, each taken by the main loop before the next.
     void input(const std::string &name, int times = 1)
     {
         for (int i = 0; i < times; ++i) {
+            const int seen = app_.log_count("event: user-input: " + name + "\n");
             ASSERT_TRUE(app_.event(name)) << name;
-            wait_ms(250);
+            ASSERT_TRUE(app_.wait_for_log("event: user-input: " + name + "\n", seen + 1)) << name << app_.log();
         }
     }
     // The configuration a first start writes, with the user's changes: the
@@ -62,8 +57,7 @@ protected:
     {
         app_session first;
         EXPECT_TRUE(first.start({"--console"}));
-        for (int i = 0; i < 100 && !fs::exists(first.host("/media/flash/kt9.cnf")); ++i)
-            wait_ms(100);
+        EXPECT_TRUE(first.until([&] { return fs::exists(first.host("/media/flash/kt9.cnf")); }));
         EXPECT_EQ(first.stop().status, 0);
         std::string config = first.read_unit_file("/media/flash/kt9.cnf");
         const size_t at = config.find("opt.battery_meter.on: 0");
@@ -104,16 +98,19 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     ASSERT_TRUE(app_.start({"--console", "--nofadeout", "-d"})) << app_.log();
     // Start-up is over once the chip is told so; the main loop follows.
     ASSERT_NE(app_.ask("msp430", "booting: no").find("leds: 00"), std::string::npos);
-    wait_ms(1000);
+    // Longer than the store waits after a change: a start changes nothing.
+    ASSERT_TRUE(app_.advance_ms(3000));
     const std::string before = app_.read_unit_file("/media/flash/kt9.cnf");
     ASSERT_EQ(before, config);
 
-    // Factory reset, then "Previous" (the default option).
+    // Factory reset, then "Previous" (the default option): nothing is
+    // stored in the time the store would take.
     app_.ask("factory-reset");
     ASSERT_TRUE(app_.wait_for_log("confirm_ctrl: presenting \"Factory Reset\"")) << app_.log();
     app_.ask("wheel push");
     app_.ask("wheel release");
-    wait_ms(3500);
+    ASSERT_TRUE(app_.wait_for_log("event: user-input: release\n")) << app_.log();
+    ASSERT_TRUE(app_.advance_ms(3000));
     EXPECT_EQ(app_.read_unit_file("/media/flash/kt9.cnf"), before);
 
     // Tally on: the frame and the LED.
@@ -124,21 +121,18 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     app_.ask("tally 0");
 
     // Locked: the notice shows, and the wheel is swallowed (it would open
-    // the smart keys) while the notice is put up again.
+    // the smart keys). A turn once the notice has gone puts it up again.
     app_.ask("lock 1");
     ASSERT_TRUE(app_.wait_for_log("lock-ctrl: locked\n")) << app_.log();
     EXPECT_TRUE(app_.screenshot_until(padlock, &shot));
-    // Every turn is swallowed. One that comes once the notice has gone puts
-    // it up again; one that comes while it still fades does not (it is
-    // still showing), so the wheel turns again.
-    bool shown_again = false;
-    for (int turn = 0; turn < 5 && !shown_again; ++turn) {
-        EXPECT_TRUE(app_.screenshot_until([](const panel_shot &s) { return !padlock(s); }, &shot));
-        app_.ask("wheel right");
-        shown_again = app_.screenshot_until(padlock, &shot, 3000);
-    }
-    EXPECT_TRUE(shown_again);
-    wait_ms(500);
+    // It shows for 1.5 s, then fades for 0.2 s; a turn while it fades
+    // puts up no second one.
+    ASSERT_TRUE(app_.advance_ms(2000));
+    ASSERT_TRUE(app_.screenshot("/tmp/unlocked-gone.png", &shot));
+    EXPECT_FALSE(padlock(shot));
+    app_.ask("wheel right");
+    EXPECT_TRUE(app_.screenshot_until(padlock, &shot, 1000));
+    ASSERT_TRUE(app_.advance_ms(500));
     EXPECT_EQ(app_.log().find("menu: set active controller: smart"), std::string::npos);
     // Start-up logs "unlocked" too: the wheel below would be swallowed if
     // it came before this one.
@@ -169,7 +163,7 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     {
         const std::string handled = "event: expansion-detect: tally-change";
         const int seen = app_.log_count(handled);
-        input("tally-change");
+        ASSERT_TRUE(app_.event("tally-change"));
         ASSERT_TRUE(app_.wait_for_log(handled, seen + 1)) << app_.log();
     }
 
@@ -195,9 +189,7 @@ TEST_F(controls_process_test, ResetTallyLockCaptureAndUpgradeOnTheRunningMonitor
     input("release");
     // The request goes to the flag partition and the unit reboots 2 s later.
     EXPECT_TRUE(app_.wait_for_log("rebooting...")) << app_.log();
-    for (int i = 0; i < 600 && app_.running(); ++i)
-        wait_ms(100);
-    process_result r = app_.stop();
+    process_result r = app_.wait_end();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(read_host_file(app_.host("/.sim/mtd3.bin")).substr(0, 8), "upgrade\n");
     EXPECT_NE(read_host_file(app_.host("/.sim/journal")).find("spawn reboot"), std::string::npos);
@@ -215,7 +207,7 @@ TEST_F(controls_process_test, ExitEndsTheProgramWhileLocked)
     app_.ask("lock 1");
     ASSERT_TRUE(app_.wait_for_log("lock-ctrl: locked\n")) << app_.log();
     app_.ask("wheel right");
-    wait_ms(300);
+    ASSERT_TRUE(app_.advance_ms(300));
     process_result r = app_.stop();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE((r.out + r.err).find("KT9 app all done"), std::string::npos) << r.out + r.err;

@@ -39,13 +39,8 @@ int count_if(const panel_shot &s, int x0, int y0, int x1, int y1, bool (*is)(uin
     return n;
 }
 
-// The FPGA's flip register (0x04) from the "fpga regs" dump, -1 when absent.
-int flip_register(app_session &app)
-{
-    const std::string regs = app.ask("fpga regs", "00: ");
-    const size_t row = regs.find("00: ");
-    return row == std::string::npos ? -1 : std::stoi(regs.substr(row + 4 + 3 * 4, 2), nullptr, 16);
-}
+// The FPGA's flip register.
+int flip_register(app_session &app) { return app.fpga_register(0x04); }
 
 TEST(image_flip_process_test, InvertedPanelIsSeenUprightAndTheUsersFlipTurnsThePicture)
 {

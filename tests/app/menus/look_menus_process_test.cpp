@@ -1,7 +1,8 @@
 // The look menus inside kt9_app on the simulator, reached through the main
 // menu and driven by the event pipe as a user at the unit would: a look of
 // the SD card loaded to the screen and removed, copied to the unit twice and
-// deleted there; then the look editor with a grade added in the Look
+// deleted there, and the list left for the main menu when the card is
+// pulled; then the look editor with a grade added in the Look
 // Designer, saved, split and exported. Results are read from the FPGA's
 // tables, the configuration file, the files on the card and the flash, and
 // the log; panel pictures go to the gallery directory for review.
@@ -54,6 +55,17 @@ protected:
     {
         return poll([&] { return applied_mask(); }, mask, equal, "the applied bypass mask");
     }
+    // A new mask applied in place of `before`: not `before` again, nor
+    // bypass off on the way.
+    std::string mask_replacing(const std::string &before, const std::string &what)
+    {
+        return poll(
+            [&] {
+                const std::string now = applied_mask();
+                return now == before ? std::string() : now;
+            },
+            "", false, what);
+    }
 
     // From the picture to the look load menu over the card's root folder.
     void open_card_looks()
@@ -70,12 +82,6 @@ protected:
 
     // Host path of a file of the flash.
     std::string flash(const std::string &name) { return session().host("/media/flash/" + name); }
-    void wait_file(const std::string &host_path, bool present)
-    {
-        for (int waited = 0; waited < wait_ms() && fs::exists(host_path) != present; waited += 50)
-            pause(50);
-        require(fs::exists(host_path) == present, host_path + (present ? " appears" : " goes"));
-    }
 };
 
 // Main menu: Input is focused when it opens; Look is three sections to the
@@ -110,12 +116,12 @@ TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
     hold_until("Copy Look?");
     wait_log("with the name \"Warm.cube\"");
     press();
-    wait_file(flash("looks/copied/Warm.cube"), true);
+    file_there(flash("looks/copied/Warm.cube"), true);
     EXPECT_EQ(read_host_file(flash("looks/copied/Warm.cube")), warm);
     hold_until("Copy Look?", 2);
     wait_log("with the name \"Warm_1.cube\"");
     press();
-    wait_file(flash("looks/copied/Warm_1.cube"), true);
+    file_there(flash("looks/copied/Warm_1.cube"), true);
     EXPECT_EQ(read_host_file(flash("looks/copied/Warm_1.cube")), warm);
 
     // "Stored from SD" holds both; each is deleted after its dialog.
@@ -131,10 +137,10 @@ TEST_F(look_menus_process_test, CardLookLoadedRemovedCopiedAndDeleted)
     hold_until("Delete Look?", 2);
     EXPECT_TRUE(fs::exists(flash("looks/copied/Warm.cube"))) << "Cancel deleted nothing";
     press();
-    wait_file(flash("looks/copied/Warm.cube"), false);
+    file_there(flash("looks/copied/Warm.cube"), false);
     hold_until("Delete Look?", 3);
     press();
-    wait_file(flash("looks/copied/Warm_1.cube"), false);
+    file_there(flash("looks/copied/Warm_1.cube"), false);
     keep_picture("lookload-process-empty.png", KT9_GALLERY_DIR);
     EXPECT_EQ(read_host_file(card("Warm.cube")), warm) << "the card's own file stays";
 
@@ -198,6 +204,21 @@ TEST_F(look_menus_process_test, NonAsciiLookNameIsListedAsWritten)
     EXPECT_EQ(stop(), 0);
 }
 
+// The card pulled while its looks are listed: its folder is gone, so the
+// look load menu hands back to the main menu instead of an empty list.
+TEST_F(look_menus_process_test, PullingTheCardWhileItsLooksAreListedReturnsToTheMainMenu)
+{
+    card_file("Warm.cube", cube_text(9, 0.5));
+    start();
+    insert_card();
+    open_card_looks();
+    keep_picture("lookload-process-card.png", KT9_GALLERY_DIR);
+    remove_card();
+    controller("main_menu", 2);
+    keep_picture("lookload-process-card-pulled.png", KT9_GALLERY_DIR);
+    EXPECT_EQ(stop(), 0);
+}
+
 // The nodes of a native look file ("bRML"): each node's letter and body.
 std::vector<std::pair<char, std::string>> look_nodes(const std::string &file)
 {
@@ -251,14 +272,15 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("release");
     controller("lookedit_menu");
     keep_picture("lookedit-process.png", KT9_GALLERY_DIR);
+    const std::string editor_mask = applied_mask();
 
     // "Add Correction", "Open Look Designer": the editor's controls keep
-    // the picture ungraded under them.
+    // the picture ungraded under them, with a mask of their own.
     input("scroll-right");
     input("release");
     input("release");
     controller("gradeedit_menu");
-    const std::string designer_mask = mask_becomes("", false);
+    const std::string designer_mask = mask_replacing(editor_mask, "the Look Designer's bypass mask");
     EXPECT_EQ(designer_mask.rfind("4608 bytes,", 0), 0u) << designer_mask;
 
     // The wheel: some strength first, so that every hue step changes the
@@ -274,19 +296,17 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("scroll-left"); // the hue
     input("release");
     for (int step = 0; step < 5; ++step) {
-        pause(600); // slow turns step by one degree
+        idle(600); // slow turns step by one degree
         input("scroll-right");
         graded = lut_becomes(0, graded, false);
     }
     cnf_with({"look.screen.unsaved: 1"});
     // The unsaved look is stored every 2 s or so.
     std::vector<std::pair<char, std::string>> nodes;
-    for (int waited = 0; waited < wait_ms(); waited += 100) {
+    session().until([&] {
         nodes = look_nodes(read_host_file(flash("looks/unsaved_look")));
-        if (nodes.size() == 2 && nodes[1].second.size() == 27 && shadows_hue(nodes[1].second) == 5)
-            break;
-        pause(100);
-    }
+        return nodes.size() == 2 && nodes[1].second.size() == 27 && shadows_hue(nodes[1].second) == 5;
+    });
     require(nodes.size() == 2, "the unsaved look holds two nodes");
     EXPECT_EQ(nodes[0].first, 'L');
     EXPECT_EQ(nodes[1].first, 'G');
@@ -297,12 +317,12 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     keep_picture("gradeedit-process.png", KT9_GALLERY_DIR);
 
     // Back to the node list: the look and the grade; the Designer's mask
-    // is replaced by one without its controls.
+    // is replaced by the node list's, without its controls.
     input("release");         // the wheel stops adjusting
     input("scroll-right", 6); // strength, then luma, Enable, back
     input("release");
     controller("lookedit_menu", 2);
-    const std::string cleared_mask = mask_becomes(designer_mask, false);
+    mask_becomes(editor_mask, true);
     keep_picture("lookedit-process-graded.png", KT9_GALLERY_DIR);
 
     // Save with the dialog's defaults: beside the card look.
@@ -313,7 +333,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("scroll-right", 6); // the dialog's Save button
     input("release");
     wait_log("sysmsg: info set: 'Saving look...'");
-    wait_file(card("Warm.cube.brm"), true);
+    file_there(card("Warm.cube.brm"), true);
     message_gone();
     cnf_with({"look.screen.path: 'sdcard/Warm.cube.brm'", "look.screen.type: 'look'", "look.screen.unsaved: 0"});
     nodes = look_nodes(read_host_file(card("Warm.cube.brm")));
@@ -325,10 +345,10 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     input("scroll-left", 12); // back
     input("scroll-right");    // split
     input("release");
-    mask_becomes(cleared_mask, false);
+    mask_replacing(editor_mask, "the split's bypass mask");
     keep_picture("lookedit-process-split.png", KT9_GALLERY_DIR);
     input("release");
-    mask_becomes(cleared_mask, true);
+    mask_becomes(editor_mask, true);
 
     // Export: onto the card, in the format of "look.export_fmt"
     // (Davinci Resolve, 33 points); the card's Warm.cube is in the way.
@@ -350,10 +370,7 @@ TEST_F(look_menus_process_test, LookAndGradeEditSaveSplitAndExport)
     wait_log("sysmsg: info set: 'Exporting look...'");
     const std::string header = "TITLE \"Generated by KT-9\"\nLUT_3D_SIZE 33\n";
     std::string cube;
-    for (int waited = 0; waited < wait_ms() && cube.rfind(header, 0) != 0; waited += 50) {
-        pause(50);
-        cube = read_host_file(card("Warm.cube"));
-    }
+    session().until([&] { return (cube = read_host_file(card("Warm.cube"))).rfind(header, 0) == 0; });
     message_gone();
     EXPECT_EQ(cube.rfind(header, 0), 0u) << cube.substr(0, 200);
     EXPECT_EQ(std::count(cube.begin(), cube.end(), '\n'), 2 + 33 * 33 * 33);

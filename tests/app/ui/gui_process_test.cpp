@@ -28,10 +28,9 @@ protected:
     // first screenshot waits for the control channel instead.
     void start(const std::vector<std::string> &args) { ASSERT_TRUE(app_.start(args, {}, "")); }
 
-    void control(const std::string &line) { ASSERT_TRUE(fifo_write(app_.host("/.sim/control"), line + "\n")); }
+    void control(const std::string &line) { ASSERT_FALSE(app_.ask(line).empty()) << line; }
 
-    // Panel screenshots, each taken once the program has written it, until
-    // `ok` holds for one (the program draws in its own time).
+    // Panel screenshots until `ok` holds for one.
     bool screen_until(const std::function<bool(const panel_picture &)> &ok, panel_picture *last)
     {
         return app_.screenshot_until([&](const panel_picture &p) { return p.w == kPanelW && p.h == kPanelH && ok(p); },

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "app_process.h"
+#include "app_session.h"
 #include "sim_fixture.h"
 #include "update_fixture.h"
 
@@ -26,7 +27,7 @@ bool plate_red(uint32_t p)
 class updater_process_test : public ::testing::Test
 {
 protected:
-    std::string root() const { return dir_.path() + "/root"; }
+    std::string root() const { return app_.root(); }
     void put(const std::string &unit_path, const std::string &bytes) { write_host_file(root() + unit_path, bytes); }
     std::string get(const std::string &unit_path) const { return read_host_file(root() + unit_path); }
 
@@ -42,10 +43,15 @@ protected:
         put("/.sim/msp430.conf", "panel oled\n");
     }
 
-    std::unique_ptr<app_process> updater(const std::vector<std::string> &args = {"-d"})
+    // The updater on the auto-advancing clock: the MSP430's boot loader
+    // waits 13 s per image, and the screen only shows the outcome.
+    bool start_updater(const std::vector<std::string> &args = {"-d"})
     {
-        return std::make_unique<app_process>(
-            KT9_KT9_UPDATER_PATH, root(), std::vector<std::string>{"KT9_SIM_CLOCK=auto", "KT9_SIM_HEADLESS=1"}, args);
+        return app_.start(args, {"KT9_SIM_CLOCK=auto"}, "", KT9_KT9_UPDATER_PATH);
+    }
+    bool screen_until(const std::function<bool(const panel_shot &)> &ok, panel_shot *shot)
+    {
+        return app_.screenshot_until(ok, shot, 60000);
     }
 
     process_result run(const std::vector<std::string> &args)
@@ -61,7 +67,7 @@ protected:
         return s.count(340, 160, 940, 200, [&](uint32_t p) { return p == colour; });
     }
 
-    temp_dir dir_;
+    app_session app_;
 };
 
 TEST_F(updater_process_test, CommandLine)
@@ -94,14 +100,13 @@ TEST_F(updater_process_test, UpdatesFromTheUsbStickToComplete)
     ASSERT_FALSE(file.empty());
     upgrade_unit(file, "/var/tmp/usb/kt9-update-2.3.bin", "2.0|old");
 
-    auto app = updater();
-    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(start_updater());
     panel_shot shot;
-    EXPECT_TRUE(app->screen_until([](const panel_shot &s) { return subtitle_pixels(s, kGreen) > 100; }, &shot));
+    EXPECT_TRUE(screen_until([](const panel_shot &s) { return subtitle_pixels(s, kGreen) > 100; }, &shot));
     EXPECT_EQ(subtitle_pixels(shot, kRed), 0);
     EXPECT_GT(shot.count(390, 300, 890, 500, [](uint32_t p) { return p == kWhite; }), 500) << "the outcome's box";
     EXPECT_GT(shot.count(340, 60, 940, 130, [](uint32_t p) { return p == kWhite; }), 500) << "the title";
-    process_result end = app->stop();
+    process_result end = app_.stop();
     EXPECT_EQ(end.status, 0);
     const std::string all = end.out + end.err;
     EXPECT_NE(all.find("update file_name /var/tmp/usb//kt9-update-2.3.bin"), std::string::npos) << all;
@@ -127,12 +132,11 @@ TEST_F(updater_process_test, AFailingBundleEndsInTheFailureView)
     ASSERT_FALSE(file.empty());
     upgrade_unit(file, "/media/sd/kt9_update.bin", "2.1|old");
 
-    auto app = updater();
-    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(start_updater());
     panel_shot shot;
-    EXPECT_TRUE(app->screen_until([](const panel_shot &s) { return subtitle_pixels(s, kRed) > 100; }, &shot));
+    EXPECT_TRUE(screen_until([](const panel_shot &s) { return subtitle_pixels(s, kRed) > 100; }, &shot));
     EXPECT_EQ(subtitle_pixels(shot, kGreen), 0);
-    process_result end = app->stop();
+    process_result end = app_.stop();
     const std::string all = end.out + end.err;
     EXPECT_NE(all.find("update failed"), std::string::npos) << all;
     EXPECT_EQ(get("/.sim/mtd3.bin").substr(0, 8), "upgrade\n") << "the flag stays for the next boot";
@@ -146,19 +150,18 @@ TEST_F(updater_process_test, AFailingBundleEndsInTheFailureView)
 TEST_F(updater_process_test, IntroThroughTheEventPipeOnAMirroredPanel)
 {
     put("/var/tmp/usb/kt9-update.bin", "any bytes");
-    auto app = updater();
-    ASSERT_TRUE(app->start());
+    ASSERT_TRUE(start_updater());
     panel_shot shot;
     auto ok_plate = [](const panel_shot &s, int y0, int y1) { return s.count(0, y0, 1280, y1, plate_red); };
-    ASSERT_TRUE(app->screen_until([&](const panel_shot &s) { return ok_plate(s, 500, 700) > 1000; }, &shot));
+    ASSERT_TRUE(screen_until([&](const panel_shot &s) { return ok_plate(s, 500, 700) > 1000; }, &shot));
     EXPECT_EQ(ok_plate(shot, 0, 300), 0) << "not turned over";
     EXPECT_GT(shot.count(340, 60, 940, 130, [](uint32_t p) { return p == kWhite; }), 500) << "the title, upright";
 
     for (const char *e : {"scroll-left", "scroll-right", "scroll-right"})
-        EXPECT_TRUE(app->event(e));
-    EXPECT_TRUE(app->event("push"));
-    EXPECT_TRUE(app->screen_until([&](const panel_shot &s) { return ok_plate(s, 0, 800) == 0; }, &shot));
-    process_result end = app->stop();
+        EXPECT_TRUE(app_.event(e));
+    EXPECT_TRUE(app_.event("push"));
+    EXPECT_TRUE(screen_until([&](const panel_shot &s) { return ok_plate(s, 0, 800) == 0; }, &shot));
+    process_result end = app_.stop();
     const std::string all = end.out + end.err;
     EXPECT_NE(all.find("flashed_major is -1"), std::string::npos) << all;
     EXPECT_NE(all.find("ui: moved to view \"intro\""), std::string::npos);

@@ -12,8 +12,8 @@
 
 #include <string>
 
+#include "app/bindings/smart_link.h"
 #include "app/menus/menu_tree.h"
-#include "app/menus/smart_link.h"
 #include "brenmar/gui/widgets.h"
 
 typedef struct main_menu_source main_menu_source_t;

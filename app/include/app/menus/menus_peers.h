@@ -9,7 +9,7 @@
 // Main thread only.
 #pragma once
 
-#include "app/menus/smart_link.h"
+#include "app/bindings/smart_link.h"
 #include "brenmar/unit/event.h"
 
 // Modes of the smart-key menu as the menus set them.

@@ -10,8 +10,8 @@
 // Main thread only.
 #pragma once
 
+#include "app/bindings/smart_link.h"
 #include "app/menu/menu_item.h"
-#include "app/menus/smart_link.h"
 #include "brenmar/unit/event.h"
 
 class skassign_handler

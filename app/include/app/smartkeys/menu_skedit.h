@@ -7,7 +7,7 @@
 // the editor. Main thread only; file-static state.
 #pragma once
 
-#include "app/smartkeys/sk_look.h"
+#include "app/bindings/sk_look.h"
 #include "brenmar/gui/widgets.h"
 
 // Fonts and images; kept by pointer, any image may be NULL.

@@ -15,7 +15,7 @@
 // ignored (or refused with -1 where a result is given).
 #pragma once
 
-#include "app/smartkeys/sk_look.h"
+#include "app/bindings/sk_look.h"
 #include "brenmar/gui/widgets.h"
 #include "brenmar/unit/event.h"
 

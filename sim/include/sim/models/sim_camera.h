@@ -4,8 +4,9 @@
 // order they were queued, frame stamps on the wall clock and a signal that
 // can be switched off.
 //
-// Frames come from a producer: free-running at 60 Hz on a real clock (a
-// program on the simulator), or stepped by the test with produce_frame().
+// Frames come from a producer: free-running at 60 Hz of the simulated clock
+// for a program on the simulator (on a real clock, or the manual clock a
+// process test advances), or stepped by the test with produce_frame().
 // Each frame is stamped with the simulated wall clock when it is filled.
 // The picture is moving studio-range colour bars, or a raw UYVY file
 // (scaled to the format) named with set_source, the "camera source"
@@ -73,6 +74,9 @@ public:
     void fail_request(unsigned long request, int err, int count = 1);
     // Most buffers VIDIOC_REQBUFS grants.
     void set_max_buffers(unsigned n);
+    // Frames from the producer thread (a program) or only from
+    // produce_frame (a test that steps them); from the next stream start.
+    void set_free_running(bool on);
     // The FPGA in front of the capture port (none: the picture as painted).
     void set_fpga(const std::shared_ptr<sim_fpga> &fpga);
 
@@ -123,7 +127,7 @@ private:
     void record(const std::string &line);
 
     sim_platform &sim_;
-    const bool free_running_;
+    bool free_running_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     bool open_ = false;
@@ -176,3 +180,5 @@ private:
 
 // Registers the camera at "/dev/video0" and its control commands.
 void sim_camera_install(sim_platform &sim);
+// The camera installed on `sim`, if any.
+std::shared_ptr<sim_camera> sim_camera_of(sim_platform &sim);

@@ -1,4 +1,4 @@
-#include "app/smartkeys/sk_look.h"
+#include "app/bindings/sk_look.h"
 
 #include <cstdlib>
 #include <cstring>

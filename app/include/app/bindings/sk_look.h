@@ -15,15 +15,15 @@
 // refused (-1, NULL or nothing done).
 #pragma once
 
+#include "app/bindings/smart_link.h"
 #include "app/color/look_ctrl.h"
 #include "app/features/comp_types.h"
 #include "app/looks/look.h"
 #include "app/menu/menu.h"
-#include "app/menus/smart_link.h"
 
 constexpr int kSmartKeyCount = 24;
 
-// Links (smart_link_t, app/menus/smart_link.h): a look link's folder is
+// Links (smart_link_t, app/bindings/smart_link.h): a look link's folder is
 // owned by whoever holds the link.
 
 // 1 when both links name the same thing: the same menu point uid, the same

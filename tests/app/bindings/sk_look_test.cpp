@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/bindings/sk_look.h"
 #include "app/config/config_ctrl.h"
 #include "app/features/compctrl.h"
-#include "app/smartkeys/sk_look.h"
 #include "features_fixture.h"
 
 namespace
