@@ -27,14 +27,6 @@ namespace
 class look_menus_process_test : public ::testing::Test, protected driven_app
 {
 protected:
-    // The FPGA's line for one LUT table ("fpga: lut N: size, crc32 ...").
-    std::string lut(int sel)
-    {
-        const std::string all = session().ask("fpga", "fpga: lut 3:", wait_ms());
-        const std::string key = "fpga: lut " + std::to_string(sel) + ":";
-        const size_t at = all.find(key);
-        return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
-    }
     std::string lut_becomes(int sel, const std::string &crc_line, bool equal)
     {
         return poll([&] { return lut(sel); }, crc_line, equal, "the FPGA's LUT " + std::to_string(sel));
