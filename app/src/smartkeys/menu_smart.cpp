@@ -13,6 +13,7 @@
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
+#include "app/controls/lookstat_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
@@ -35,6 +36,7 @@ constexpr int kScreenW = 1280;
 constexpr int kScreenH = 800;
 constexpr int kKeyW = 260;
 constexpr int kLineW = 226;
+constexpr int kTopStripH = 40; // the look status strip
 constexpr int kLineGap = 34;
 constexpr int kPagesW = 281;
 constexpr int kPagesH = 109;
@@ -623,6 +625,19 @@ void show_details(smart_key &k, bool show)
         widget_enable(d.widget, show ? 1 : 0);
 }
 
+// The look status strip along the top gives up the corners a shown key
+// stands in, so that neither hides the other.
+void share_top_strip()
+{
+    int left = 0, right = 0;
+    for (const smart_key &k : _s.keys) {
+        if (!k.button || !k.button->enabled || k.button->y >= kTopStripH)
+            continue;
+        (k.button->x < kScreenW / 2 ? left : right) = kKeyW;
+    }
+    lookstat_ctrl_set_margins(left, right);
+}
+
 void smart_update_view()
 {
     const bool display = _s.mode == SMART_MODE_DISPLAY;
@@ -686,6 +701,7 @@ void smart_update_view()
         break;
     }
     }
+    share_top_strip();
 }
 
 void redraw_all_keys(bool hide_state)
@@ -1253,6 +1269,7 @@ void smart_hide()
     for (widget_t *d : _s.dots)
         widget_enable(d, 0);
     widget_enable(_s.pages, 0);
+    share_top_strip();
     _s.shown = false;
 }
 

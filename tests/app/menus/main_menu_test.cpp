@@ -69,14 +69,6 @@ protected:
         }
         return seen;
     }
-    // From the first item of the focused level to `id`.
-    void go_to(const std::string &id)
-    {
-        scroll(-40);
-        for (int i = 0; i < 40 && focus() != id; ++i)
-            scroll(1);
-        ASSERT_EQ(focus(), id);
-    }
 };
 
 TEST_F(main_menu_test, SectionRowAndGroupRowStandWhereTheyShould)
