@@ -168,7 +168,7 @@ int main(int argc, char **argv)
             {"tips-settings1-1", tip({"SCROLL TO MOVE,", "RELEASE TO CHOOSE"}, 0, 39)},
             {"tips-settings1-2", tip({"RELEASE HERE", "TO LEAVE"})},
             {"tips-settings1-3", tip({"HOLD TO PUT", "ON A SMART KEY"}, 0, 6)},
-            {"tips-settings1-4", tip({"KEYS SHOW WHAT", "THEY HOLD"})},
+            {"tips-settings1-4", tip({"KEYS SHOW WHAT", "THEY HOLD"}, 0, 64)},
             {"tips-settings1-lut1", tip({"INTERNAL", "LOOKS"})},
             {"tips-settings1-lut2", tip({"HOLD A FOLDER", "FOR A SMART KEY"}, 0, 2)},
             {"tips-settings1-lut3", tip({"LOOKS ON", "THE SD CARD"})},

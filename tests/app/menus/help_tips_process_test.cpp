@@ -38,7 +38,9 @@ struct tip_picture {
 class help_tips_process_test : public ::testing::Test, protected driven_app
 {
 protected:
-    void SetUp() override
+    // Starts the program on a unit whose configuration holds `settings`
+    // beside the tips switched off.
+    void start_with(const std::string &settings = "")
     {
         // A plain picture, so that whatever differs from it was drawn by the
         // menus.
@@ -48,7 +50,8 @@ protected:
         session().write_unit_file("/tmp/grey.uyvy", grey);
         session().write_unit_file("/media/flash/kt9.cnf", "!config.format_version: v2\n"
                                                           "!config.user_tag: kt9-config-v3\n"
-                                                          "opt.help_tips.on: 0\n");
+                                                          "opt.help_tips.on: 0\n" +
+                                                              settings);
         // Two identity looks at the card's root, one with a name long enough
         // to fill the look strip along the top, and seven folders: Browse
         // then pages its second column.
@@ -171,6 +174,7 @@ protected:
 // 5 smart-key assignment, 6 Active Filters, 8 look load.
 TEST_F(help_tips_process_test, NoTipLiesOnWhatAMenuScreenShows)
 {
+    start_with();
     // The smart keys, their second page with its number, and the editor of
     // the second key of the left column held open.
     input("scroll-right");
@@ -278,6 +282,20 @@ TEST_F(help_tips_process_test, NoTipLiesOnWhatAMenuScreenShows)
             icon += ((p >> 8) & 0xff) > 150 && ((p >> 16) & 0xff) < 100;
         }
     EXPECT_GT(icon, 20) << "the screen look's icon between the keys";
+    EXPECT_EQ(stop(), 0);
+}
+
+// With the sun hood the keys stand a page of four at their own places: the
+// key of the focused "Active Filters" beside the main menu is the second
+// one, low at the left.
+TEST_F(help_tips_process_test, NoTipLiesOnTheSunhoodKeysBesideTheMainMenu)
+{
+    start_with("opt.sunhood_mode.on: 1\n");
+    input("release");
+    controller("main_menu");
+    input("scroll-right", 6); // Settings
+    input("release");         // Active Filters
+    check(3, "main-sunhood");
     EXPECT_EQ(stop(), 0);
 }
 

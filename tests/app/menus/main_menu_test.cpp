@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/bindings/smart_keys.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/main_menu_sources.h"
-#include "app/menus/menus_peers.h"
 #include "menu_input.h"
 #include "menus_fixture.h"
 #include "smart_menu_stub.h"
@@ -24,26 +24,34 @@ namespace
 std::vector<std::string> smart_calls;
 void fake_set_mode(int mode) { smart_calls.push_back("mode " + std::to_string(mode)); }
 void fake_target(const smart_link_t *) {}
-int fake_count(const smart_link_t *) { return 0; }
-int fake_assign(int index, const smart_link_t *link)
+// The key-binding model bound a key.
+void fake_bound(int index)
 {
+    const smart_link_t *link = smart_key_link(index);
+    if (!link)
+        return;
     std::string what = link->type == SMART_LINK_MENUPOINT ? std::string("menu ") + link->menu_point->uid
                        : link->type == SMART_LINK_FUNC    ? std::string("func ") + link->func->name
                                                           : "other";
     smart_calls.push_back("assign " + std::to_string(index) + " " + what);
-    return 0;
 }
 void fake_flash(int index) { smart_calls.push_back("flash " + std::to_string(index)); }
 void fake_page(int forward) { smart_calls.push_back(forward ? "page +" : "page -"); }
 void fake_highlight(int, int) {}
-void fake_update() {}
-const menus_smart_ops_t kFakeSmart = {fake_set_mode, fake_target,    fake_count,          fake_assign, fake_flash,
-                                      fake_page,     fake_highlight, smart_menu_stub_key, fake_update, nullptr};
+void fake_nothing() {}
+void fake_sunhood(int) {}
+const smart_screen_t kFakeSmart = {fake_nothing,   fake_nothing, fake_set_mode, fake_target,
+                                   fake_highlight, fake_flash,   fake_page,     smart_menu_stub_key,
+                                   fake_nothing,   fake_bound,   fake_nothing,  fake_sunhood};
 
 class main_menu_test : public menus_fixture
 {
 protected:
-    ~main_menu_test() override { menus_set_smart_ops(nullptr); }
+    ~main_menu_test() override
+    {
+        smart_screen_set(nullptr);
+        smart_keys_uninit();
+    }
 
     void open(hw_model model = HW_MODEL_UNKNOWN, int dev = 0)
     {
@@ -272,8 +280,9 @@ TEST_F(main_menu_test, OnlyAssignableOptionsStartAHold)
 TEST_F(main_menu_test, HoldingAMenuPointBindsItToTheReleasedKeyOnly)
 {
     open();
-    menus_set_smart_ops(&kFakeSmart);
+    smart_screen_set(&kFakeSmart);
     menu_register_controller(&smart_menu_stub);
+    smart_keys_init();
     scroll(10);
     scroll(-1);
     ASSERT_EQ(focus(), "Settings");
