@@ -277,13 +277,34 @@ TEST_F(sim_fpga_picture_test, FocusAssistMarksOnlyEdgesAboveTheThreshold)
     }
     // A marked pair shows the register's colour.
     ASSERT_EQ(fpga_focus_assist_custom_threshold(5), 0);
-    frame wide(64, 16);
+    frame edge(64, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 64; ++x)
-            wide.set(x, y, {x < 33 ? 40 : 200, 100, 150});
+            edge.set(x, y, {x < 33 ? 40 : 200, 100, 150});
+    frame wide = edge;
     draw(wide);
     EXPECT_EQ(wide.colour(32, 3), reg_colour(0x5b)); // 32 and 33 lie on the edge
     EXPECT_EQ(wide.colour(30, 3), (ycc{40, 100, 150}));
+
+    // A second threshold splits the marked edges: the step of 40 stays in
+    // the first colour, the step of 100 passes 70 and takes the second.
+    ASSERT_EQ(fpga_focus_assist_custom_threshold(30), 0);
+    ASSERT_EQ(fpga_focus_assist_custom_threshold2(70), 0);
+    ASSERT_EQ(fpga_focus_assist_color2(0, 0, 255), 0);
+    ASSERT_NE(fpga_->reg(0x1b), fpga_->reg(0x5b));
+    frame split = steps;
+    draw(split);
+    for (int y = 0; y < 16; ++y) {
+        for (int x : {19, 20})
+            EXPECT_EQ(split.luma(x, y), fpga_->reg(0x5b)) << x << "," << y;
+        for (int x : {39, 40})
+            EXPECT_EQ(split.luma(x, y), fpga_->reg(0x1b)) << x << "," << y;
+        EXPECT_EQ(split.luma(30, y), 140);
+    }
+    frame wide2 = edge;
+    draw(wide2);
+    EXPECT_EQ(wide2.colour(32, 3), reg_colour(0x1b));
+    ASSERT_EQ(fpga_focus_assist_custom_threshold2(0), 0);
 
     // A flat picture has no edge to mark; over a mono background only its
     // colour goes.
