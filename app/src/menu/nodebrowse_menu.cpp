@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ struct row {
     std::string display; // node display name or name
     int container = 0;
     int provider = -1; // provider rows: the index
-    int node = -1;     // node rows: the position among the node rows
+    int node = -1;     // node rows: the position among all node rows
 };
 
 using node_ptr = std::unique_ptr<nodebrowser_node_t, void (*)(nodebrowser_node_t *)>;
@@ -57,7 +58,12 @@ using node_ptr = std::unique_ptr<nodebrowser_node_t, void (*)(nodebrowser_node_t
 struct browser {
     const nodebrowse_menu_skin *skin = nullptr;
     const nodebrowse_menu_request *request = nullptr;
+    // The rows that exist: the back button, the providers, the node rows of
+    // the page shown, then the page row and the buttons. A folder may hold
+    // thousands of nodes; each row is a widget with its own surface, so
+    // only the page's rows are made, as the page turns.
     std::vector<row> rows;
+    std::vector<node_ptr> nodes;      // every node the list shows, in order
     std::vector<menu_item_t *> items; // the rows' items, for navigation
     int focused = -1;
     int focus_tag = 0; // the row to focus after the next rebuild, 0: none
@@ -86,6 +92,7 @@ browser _b;
 
 void rebuild();
 void layout();
+void make_page_rows();
 
 // ---- providers and paths ----
 
@@ -414,6 +421,7 @@ void pager_set(menu_item_t *, int page)
     if (page < 1 || (page - 1) * rows_per_page() >= _b.node_rows)
         return;
     _b.page = page - 1;
+    make_page_rows();
     layout();
 }
 
@@ -480,6 +488,7 @@ void free_rows()
     for (row &r : _b.rows)
         menu_item_free(r.item);
     _b.rows.clear();
+    _b.nodes.clear();
     _b.items.clear();
     _b.focused = -1;
 }
@@ -539,29 +548,12 @@ void build_rows()
             add_row(select_row(p->label ? p->label : "", &kProviderOps), r);
         }
 
-    _b.node_rows = 0;
+    _b.nodes.clear();
     const bool deeper = may_go_deeper();
-    for (node_ptr &n : list_current()) {
-        if (n->container ? !deeper : folder_only)
-            continue;
-        row r;
-        r.tag = TAG_NODE;
-        r.name = n->name;
-        r.display = nodebrowser_node_label(n.get());
-        r.container = n->container;
-        menu_item_t *item = nullptr;
-        if (n->container && !folder_only) {
-            item = button(kRowW, r.display.c_str(), WIDGET_H_ALIGN_LEFT, 10, 25, container_pressed);
-            if (item)
-                menubutton_widget_set_image(item->widget, 0, skin_image(&nodebrowse_menu_skin::container));
-        } else {
-            item = select_row(r.display, &kNodeOps);
-        }
-        if (!item)
-            continue;
-        r.node = _b.node_rows++;
-        add_row(item, r);
-    }
+    for (node_ptr &n : list_current())
+        if (n->container ? deeper : !folder_only)
+            _b.nodes.push_back(std::move(n));
+    _b.node_rows = static_cast<int>(_b.nodes.size());
 
     if (page_count() > 1) {
         row r;
@@ -590,6 +582,80 @@ void build_rows()
         menu_item_refresh(r.item);
 }
 
+// The row of node `index` (a position in _b.nodes).
+menu_item_t *node_item(int index, row *r)
+{
+    const nodebrowser_node_t *n = _b.nodes[static_cast<size_t>(index)].get();
+    const int folder_only = _b.request && _b.request->folder_only;
+    r->tag = TAG_NODE;
+    r->name = n->name;
+    r->display = nodebrowser_node_label(n);
+    r->container = n->container;
+    r->node = index;
+    if (n->container && !folder_only) {
+        menu_item_t *item = button(kRowW, r->display.c_str(), WIDGET_H_ALIGN_LEFT, 10, 25, container_pressed);
+        if (item)
+            menubutton_widget_set_image(item->widget, 0, skin_image(&nodebrowse_menu_skin::container));
+        return item;
+    }
+    return select_row(r->display, &kNodeOps);
+}
+
+// Makes the node rows those of the current page: the rows of another page
+// go and the page's rows take their place (after the providers, before the
+// page row). The focus stays on its item when that item is kept.
+void make_page_rows()
+{
+    const int per_page = rows_per_page();
+    const int first = std::min(_b.page * per_page, _b.node_rows);
+    const int last = std::min(first + per_page, _b.node_rows);
+    int expected = first;
+    bool current = true;
+    for (const row &r : _b.rows)
+        if (r.tag == TAG_NODE)
+            current = current && r.node == expected++;
+    if (current && expected == last)
+        return;
+
+    menu_item_t *focused = _b.focused >= 0 ? _b.rows[_b.focused].item : nullptr;
+    std::vector<row> rows;
+    rows.reserve(_b.rows.size() + static_cast<size_t>(last - first));
+    for (row &r : _b.rows) {
+        if (r.tag != TAG_NODE) {
+            rows.push_back(std::move(r));
+            continue;
+        }
+        if (r.item == focused)
+            focused = nullptr;
+        menu_item_free(r.item);
+    }
+    std::vector<row> page;
+    for (int i = first; i < last; ++i) {
+        row r;
+        r.item = node_item(i, &r);
+        if (r.item)
+            page.push_back(std::move(r));
+    }
+    auto at = std::find_if(rows.begin(), rows.end(), [](const row &r) { return r.tag > TAG_NODE; });
+    rows.insert(at, std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    _b.rows = std::move(rows);
+    _b.items.clear();
+    _b.focused = -1;
+    for (size_t i = 0; i < _b.rows.size(); ++i) {
+        row &r = _b.rows[i];
+        r.item->user = reinterpret_cast<void *>(static_cast<intptr_t>(i));
+        _b.items.push_back(r.item);
+        if (r.tag == TAG_NODE) {
+            r.item->navigate_previous = navigate_previous;
+            r.item->navigate_next = navigate_next;
+            r.item->shown = 1;
+            menu_item_refresh(r.item);
+        }
+        if (r.item == focused)
+            _b.focused = static_cast<int>(i);
+    }
+}
+
 int find_tag(int tag)
 {
     for (size_t i = 0; i < _b.rows.size(); ++i)
@@ -599,35 +665,46 @@ int find_tag(int tag)
 }
 
 // The row remembered for focus, else the first provider, else the first
-// node, else the first row.
-int focus_after_rebuild()
-{
-    if (_b.focus_tag)
-        for (size_t i = 0; i < _b.rows.size(); ++i) {
-            const row &r = _b.rows[i];
-            const bool named = r.tag == TAG_PROVIDER || r.tag == TAG_NODE;
-            if (r.tag == _b.focus_tag && (!named || r.name == _b.focus_name))
-                return static_cast<int>(i);
-        }
-    for (int tag : {TAG_PROVIDER, TAG_NODE})
-        if (int i = find_tag(tag); i >= 0)
-            return i;
-    return _b.rows.empty() ? -1 : 0;
-}
-
+// node, else the first row; a node's page becomes the current page. The
+// page's rows are made before the focus is given.
 void rebuild()
 {
     _b.rebuild_pending = 0;
     _b.hold.stop();
     free_rows();
     build_rows();
-    const int focus = focus_after_rebuild();
+    menu_item_t *focus = nullptr;
+    int focus_node = -1;
+    if (_b.focus_tag == TAG_NODE) {
+        for (size_t i = 0; i < _b.nodes.size() && focus_node < 0; ++i)
+            if (_b.focus_name == _b.nodes[i]->name)
+                focus_node = static_cast<int>(i);
+    } else if (_b.focus_tag) {
+        for (const row &r : _b.rows)
+            if (r.tag == _b.focus_tag && (r.tag != TAG_PROVIDER || r.name == _b.focus_name)) {
+                focus = r.item;
+                break;
+            }
+    }
+    if (!focus && focus_node < 0) {
+        if (int i = find_tag(TAG_PROVIDER); i >= 0)
+            focus = _b.rows[i].item;
+        else if (!_b.nodes.empty())
+            focus_node = 0;
+        else if (!_b.rows.empty())
+            focus = _b.rows[0].item;
+    }
     _b.focus_tag = 0;
-    if (focus >= 0 && _b.rows[focus].tag == TAG_NODE)
-        _b.page = page_of(_b.rows[focus]);
+    if (focus_node >= 0)
+        _b.page = focus_node / rows_per_page();
     _b.page = std::min(std::max(_b.page, 0), page_count() - 1);
+    make_page_rows();
+    int index = -1;
+    for (size_t i = 0; i < _b.rows.size(); ++i)
+        if (focus_node >= 0 ? _b.rows[i].node == focus_node : _b.rows[i].item == focus)
+            index = static_cast<int>(i);
     layout();
-    focus_row(focus);
+    focus_row(index);
 }
 
 // Places and shows what the current page holds.

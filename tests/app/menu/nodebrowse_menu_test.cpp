@@ -177,6 +177,41 @@ TEST_F(nodebrowse_menu_test, FoldersAreEnteredAndLeftWithTheFocusOnWhereTheUserC
     EXPECT_EQ(said, std::vector<std::string>{});
 }
 
+// A folder of hundreds of looks makes widgets for the page shown only, and
+// the rows made as the page turns are the page's looks: the last row of
+// page 3 (Clip25 to Clip36) chooses Clip36.
+TEST_F(nodebrowse_menu_test, ABigFolderMakesRowsForThePageShownOnly)
+{
+    tree("card", {"Big/"});
+    for (const std::string &f : numbered("Clip", 300, ".cube"))
+        write_unit_file("/media/sdcard/card/Big/" + f, "x");
+    auto row_widgets = [] {
+        int n = 0;
+        for (widget_t *w : zorder())
+            n += w->w == 232 && w->h == 36 ? 1 : 0;
+        return n;
+    };
+    start(&files);
+    // The provider's row and Big's, and the other screens' widgets of that
+    // size.
+    const int others = row_widgets() - 2;
+    go_to(rows()[1]);
+    press();
+    EXPECT_EQ(row_ys(), ys(96, 12));
+    EXPECT_EQ(row_widgets(), others + 12);
+    go_to(pager());
+    press();
+    scroll(EVENT_SCROLL_RIGHT, 2);
+    EXPECT_EQ(row_ys(), ys(96, 12));
+    EXPECT_EQ(row_widgets(), others + 12);
+    press(); // done with the page row
+    scroll(EVENT_SCROLL_LEFT, 1);
+    EXPECT_EQ(focused(), rows()[11]);
+    press();
+    wait_ms(505);
+    EXPECT_EQ(said, std::vector<std::string>{"select card/Big/Clip36.cube"});
+}
+
 TEST_F(nodebrowse_menu_test, AChosenFileIsHandedOnHalfASecondLaterUnlessTheMenuCloses)
 {
     tree("card", {"Day/", "Day/Warm.cube", "Day/Cold.cube"});
