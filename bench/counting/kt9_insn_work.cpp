@@ -95,12 +95,13 @@ void flip_run(int reps)
     g_sink = out[0];
 }
 
-void uyvy709_run(int reps)
+// A conversion of a whole frame's UYVY words.
+void frame_convert_run(int reps, void (*convert)(uint8_t *, int, int, uint8_t *))
 {
     std::vector<uint32_t> in = scrambled(static_cast<size_t>(kFrameW) * kFrameH / 2), out(in.size());
     for (int i = 0; i < reps; ++i)
-        imgconv_uyvy_jpeg_to_uyvy_rec709_studio(static_cast<uint8_t *>(static_cast<void *>(in.data())), kFrameW,
-                                                kFrameH, static_cast<uint8_t *>(static_cast<void *>(out.data())));
+        convert(static_cast<uint8_t *>(static_cast<void *>(in.data())), kFrameW, kFrameH,
+                static_cast<uint8_t *>(static_cast<void *>(out.data())));
     g_sink = out[0];
 }
 
@@ -212,7 +213,10 @@ const std::vector<routine> &routines()
         {"comp_surface_blend_255", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 255); }},
         {"comp_surface_blend_128", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 128); }},
         {"comp_color_dim", "pixel", [] { return kScreen; }, dim_run},
-        {"uyvy_jpeg_to_709", "pixel", [] { return kFrame; }, uyvy709_run},
+        {"uyvy_jpeg_to_709", "pixel", [] { return kFrame; },
+         [](int n) { frame_convert_run(n, imgconv_uyvy_jpeg_to_uyvy_rec709_studio); }},
+        {"uyvy_709_to_jpeg", "pixel", [] { return kFrame; },
+         [](int n) { frame_convert_run(n, imgconv_uyvy_rec709_studio_to_uyvy_jpeg); }},
         {"clut_lattice_build", "build", [] { return 1.0; }, lattice_run},
         {"lut_from_look_33", "call", [] { return 1.0; }, sample_look_run},
         {"lut_read_cube_33", "byte", cube_bytes, read_cube_run},

@@ -3,6 +3,7 @@
 // codecs, with the codecs' limits and result conventions.
 #include "brenmar/codec/codec_engine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
@@ -471,6 +472,130 @@ struct IMGDEC1_Obj {
 namespace
 {
 
+// How a file's planes map onto the interleaved 4:2:2 picture when they
+// can be taken straight from the decoder, before any upsampling: luma at
+// full size, chroma (both planes alike) at full or half size in each
+// direction. Replicating a chroma sample and then averaging the two pixels
+// of a pair gives that very sample (half width) or the pair's average (full
+// width), so this path writes what the upsampled scanlines would, with no
+// full-size colour rows in between. Other layouts take the scanlines.
+struct raw_layout {
+    bool usable = false;
+    int half_w = 0, half_h = 0; // chroma halved across, and down
+};
+
+raw_layout raw_layout_of(const jpeg_decompress_struct &d)
+{
+    raw_layout r;
+    const jpeg_component_info *c = d.comp_info;
+    if (d.num_components == 1) {
+        r.usable = d.jpeg_color_space == JCS_GRAYSCALE;
+        return r;
+    }
+    if (d.num_components != 3 || d.jpeg_color_space != JCS_YCbCr)
+        return r;
+    const int h = d.max_h_samp_factor, v = d.max_v_samp_factor;
+    if (c[0].h_samp_factor != h || c[0].v_samp_factor != v || c[1].h_samp_factor != c[2].h_samp_factor ||
+        c[1].v_samp_factor != c[2].v_samp_factor)
+        return r;
+    const int across = h / c[1].h_samp_factor, down = v / c[1].v_samp_factor;
+    if (across * c[1].h_samp_factor != h || down * c[1].v_samp_factor != v || across > 2 || down > 2)
+        return r;
+    r.usable = true;
+    r.half_w = across == 2;
+    r.half_h = down == 2;
+    return r;
+}
+
+// One row of UYVY from a luma row and the chroma rows of its pixels.
+void interleave_row(uint8_t *dst, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int w, int even_w,
+                    bool half_w)
+{
+    const int pairs = w / 2;
+    if (half_w && reinterpret_cast<uintptr_t>(dst) % 4 == 0) {
+        // The file's own 4:2:2: a word per pair, straight from the planes.
+        auto *words = static_cast<uint32_t *>(static_cast<void *>(dst));
+        for (int p = 0; p < pairs; ++p)
+            words[p] = static_cast<uint32_t>(cb[p]) | static_cast<uint32_t>(y[2 * p]) << 8 |
+                       static_cast<uint32_t>(cr[p]) << 16 | static_cast<uint32_t>(y[2 * p + 1]) << 24;
+    } else {
+        for (int p = 0; p < pairs; ++p) {
+            const int x = 2 * p;
+            dst[2 * x] = half_w ? cb[p] : static_cast<uint8_t>((cb[x] + cb[x + 1] + 1) / 2);
+            dst[2 * x + 1] = y[x];
+            dst[2 * x + 2] = half_w ? cr[p] : static_cast<uint8_t>((cr[x] + cr[x + 1] + 1) / 2);
+            dst[2 * x + 3] = y[x + 1];
+        }
+    }
+    if (even_w != w) {
+        // An odd width: the last pixel stands for both of its pair.
+        const int x = w - 1;
+        uint8_t *q = dst + 2 * x;
+        q[0] = half_w ? cb[x / 2] : cb[x];
+        q[1] = q[3] = y[x];
+        q[2] = half_w ? cr[x / 2] : cr[x];
+    }
+}
+
+// The planes as the decoder leaves them, a row of blocks at a time.
+void read_raw(jpeg_decompress_struct &d, const raw_layout &raw, int w, int even_w, uint8_t *out)
+{
+    const int comps = d.num_components;
+    const int rows_per_read = d.max_v_samp_factor * DCTSIZE;
+    JSAMPARRAY planes[3];
+    for (int c = 0; c < comps; ++c) {
+        const jpeg_component_info &info = d.comp_info[c];
+        planes[c] =
+            (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, info.width_in_blocks * DCTSIZE,
+                                   static_cast<JDIMENSION>(info.v_samp_factor * DCTSIZE));
+    }
+    // Chroma of a grey picture: the neutral value, a row of it.
+    JSAMPROW neutral = nullptr;
+    if (comps == 1) {
+        neutral = static_cast<JSAMPROW>(
+            (*d.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, static_cast<size_t>(w) + 1));
+        std::memset(neutral, 128, static_cast<size_t>(w) + 1);
+    }
+    const size_t out_row = static_cast<size_t>(even_w) * 2;
+    const int h = static_cast<int>(d.output_height);
+    for (int top = 0; top < h; top += rows_per_read) {
+        jpeg_read_raw_data(&d, planes, static_cast<JDIMENSION>(rows_per_read));
+        const int rows = std::min(rows_per_read, h - top);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t *cb = neutral, *cr = neutral;
+            if (comps == 3) {
+                const int cr_row = raw.half_h ? r / 2 : r;
+                cb = planes[1][cr_row];
+                cr = planes[2][cr_row];
+            }
+            interleave_row(out + static_cast<size_t>(top + r) * out_row, planes[0][r], cb, cr, w, even_w,
+                           comps == 3 && raw.half_w);
+        }
+    }
+}
+
+// Any other layout: full-size scanlines, each pixel pair's chroma averaged.
+void read_scanlines(jpeg_decompress_struct &d, int w, int even_w, bool grey, uint8_t *out)
+{
+    const int comps = d.output_components;
+    // From libjpeg's own pool, so that a failure frees it with the rest.
+    JSAMPARRAY row =
+        (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, static_cast<JDIMENSION>(w * comps), 1);
+    while (d.output_scanline < d.output_height) {
+        uint8_t *dst = out + static_cast<size_t>(d.output_scanline) * static_cast<size_t>(even_w) * 2;
+        jpeg_read_scanlines(&d, row, 1);
+        for (int x = 0; x < even_w; x += 2) {
+            int x1 = x + 1 < w ? x + 1 : x;
+            const uint8_t *p0 = &row[0][x * comps];
+            const uint8_t *p1 = &row[0][x1 * comps];
+            dst[2 * x] = grey ? 128 : static_cast<uint8_t>((p0[1] + p1[1] + 1) / 2);
+            dst[2 * x + 1] = p0[0];
+            dst[2 * x + 2] = grey ? 128 : static_cast<uint8_t>((p0[2] + p1[2] + 1) / 2);
+            dst[2 * x + 3] = p1[0];
+        }
+    }
+}
+
 // Decodes into rows of the even width; returns 0 or an extended error.
 int32_t decode_to_422(IMGDEC1_Obj &codec, const uint8_t *data, size_t size, uint8_t *out, size_t out_size)
 {
@@ -506,24 +631,13 @@ int32_t decode_to_422(IMGDEC1_Obj &codec, const uint8_t *data, size_t size, uint
     d.do_fancy_upsampling = FALSE;
     d.dct_method = JDCT_ISLOW;
     failure = XDM_CORRUPTEDDATA;
+    const raw_layout raw = raw_layout_of(d);
+    d.raw_data_out = raw.usable ? TRUE : FALSE;
     jpeg_start_decompress(&d);
-    const int comps = d.output_components;
-    // From libjpeg's own pool, so that a failure frees it with the rest.
-    JSAMPARRAY row =
-        (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, static_cast<JDIMENSION>(w * comps), 1);
-    while (d.output_scanline < d.output_height) {
-        uint8_t *dst = out + static_cast<size_t>(d.output_scanline) * static_cast<size_t>(even_w) * 2;
-        jpeg_read_scanlines(&d, row, 1);
-        for (int x = 0; x < even_w; x += 2) {
-            int x1 = x + 1 < w ? x + 1 : x;
-            const uint8_t *p0 = &row[0][x * comps];
-            const uint8_t *p1 = &row[0][x1 * comps];
-            dst[2 * x] = grey ? 128 : static_cast<uint8_t>((p0[1] + p1[1] + 1) / 2);
-            dst[2 * x + 1] = p0[0];
-            dst[2 * x + 2] = grey ? 128 : static_cast<uint8_t>((p0[2] + p1[2] + 1) / 2);
-            dst[2 * x + 3] = p1[0];
-        }
-    }
+    if (raw.usable)
+        read_raw(d, raw, w, even_w, out);
+    else
+        read_scanlines(d, w, even_w, grey, out);
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     codec.out_w = even_w;

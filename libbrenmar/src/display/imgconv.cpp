@@ -184,6 +184,82 @@ inline uint32_t jpeg_to_709_word(uint32_t w, const weights_709 &k)
     return ((lumas & k.bytes_1_3) | (uv_sums & k.bytes_1_3) >> 8) + ((uv_sums & 0xf000) == 0);
 }
 
+// Studio BT.709 to full range BT.601, the range and matrix of JPEG files.
+// Each channel of the first step is clamp((298 * (y - 16) + k + 128) >> 8)
+// with k from the chroma alone: per chroma value a table holds the part of
+// k it adds (U: blue's and its share of green's, V: red's and the rest of
+// green's), with 128 - 298 * 16 folded in, so that a channel costs an add
+// and a clamp-table load that shifts its own index.
+struct chroma_terms {
+    int32_t own;   // of blue for U, of red for V
+    int32_t green; // this chroma's share of green's
+};
+struct tables_601 {
+    chroma_terms by_u[256], by_v[256];
+};
+constexpr tables_601 kTables601 = [] {
+    tables_601 t{};
+    for (int c = 0; c < 256; ++c) {
+        t.by_u[c] = {541 * (c - 128) + 128 - 298 * 16, -55 * (c - 128)};
+        t.by_v[c] = {459 * (c - 128) + 128 - 298 * 16, -136 * (c - 128) + 128 - 298 * 16};
+    }
+    return t;
+}();
+
+// The multipliers of the second step, in registers (see in_register.h).
+struct weights_601 {
+    uint32_t studio_y;       // 298
+    uint32_t y_red, y_green; // 77, 150 (blue's 29 is a shift and two adds)
+    uint32_t y_round;        // 128 in each half: both lumas come out of one sum
+    // Of U (low half) and V (high half) for each channel, and the rounding
+    // with 127 * 256 in each half: the two sums of the first pixel come out
+    // of one product per channel. Each half's sum then lies in 0 to 65280,
+    // so the low half neither borrows from the high one nor carries into
+    // it, and is U or V less one, in 256ths.
+    uint32_t uv_red, uv_green, uv_blue, uv_round;
+    // Value 0 of the clamp table: a channel's load shifts its own index.
+    const uint8_t *zero;
+};
+
+inline weights_601 make_weights_601()
+{
+    const uint8_t *zero = kClamp.data() - kClampLow;
+#ifdef __arm__
+    asm("" : "+r"(zero));
+#endif
+    constexpr uint32_t half_round = 128 + 127 * 256;
+    return {in_register(298),
+            in_register(77),
+            in_register(150),
+            in_register(0x00800080u),
+            in_register((128u << 16) - 43u),
+            in_register(0u - (107u << 16) - 85u),
+            in_register(128u - (21u << 16)),
+            in_register(half_round | half_round << 16),
+            zero};
+}
+
+[[gnu::always_inline]] inline uint32_t studio709_to_jpeg_word(uint32_t w, const weights_601 &k)
+{
+    const chroma_terms cu = kTables601.by_u[w & 0xff], cv = kTables601.by_v[w << 8 >> 24];
+    const uint8_t *zero = k.zero;
+    const int kg = cu.green + cv.green;
+    const int l0 = static_cast<int>(k.studio_y * (w << 16 >> 24)), l1 = static_cast<int>(k.studio_y * (w >> 24));
+    const uint32_t r0 = zero[(l0 + cv.own) >> 8], g0 = zero[(l0 + kg) >> 8], b0 = zero[(l0 + cu.own) >> 8];
+    const uint32_t uv = r0 * k.uv_red + g0 * k.uv_green + b0 * k.uv_blue + k.uv_round;
+    // The second pixel's channels beside the first's: both lumas from one
+    // sum, each below 65536 in its half.
+    const uint32_t r = r0 | static_cast<uint32_t>(zero[(l1 + cv.own) >> 8]) << 16;
+    const uint32_t g = g0 | static_cast<uint32_t>(zero[(l1 + kg) >> 8]) << 16;
+    const uint32_t b = b0 | static_cast<uint32_t>(zero[(l1 + cu.own) >> 8]) << 16;
+    const uint32_t lumas = r * k.y_red + g * k.y_green + b * 29 + k.y_round;
+    // U and V are one above what their halves hold, limited to 255: the
+    // clamp table one place on does both.
+    const uint8_t *one_more = zero + 1;
+    const uint32_t u = one_more[uv >> 8 & 0xff], v = one_more[uv >> 24];
+    return u | (lumas & 0xff00ff00u) | v << 16;
+}
+
 // Swaps the two lumas of a pair; the chroma bytes stay. The lumas move by a
 // rotation, which the unit does inside the OR that joins the halves.
 inline uint32_t mirror_pair(uint32_t w)
@@ -221,15 +297,10 @@ void imgconv_uyvy_jpeg_to_uyvy_rec709_studio(uint8_t *input, int w, int h, uint8
 
 void imgconv_uyvy_rec709_studio_to_uyvy_jpeg(uint8_t *input, int w, int h, uint8_t *output)
 {
+    const weights_601 k = make_weights_601();
     each_word(
-        input, w, h, output, [](uint32_t word) __attribute__((always_inline)) {
-            return convert_word(
-                word, [](int u, int y0, int v, int y1) __attribute__((always_inline)) {
-                    const rgb p0 = studio709_to_rgb(y0, u, v);
-                    const rgb p1 = studio709_to_rgb(y1, u, v);
-                    return pack(full601_u(p0), full601_y(p0), full601_v(p0), full601_y(p1));
-                });
-        });
+        input, w, h,
+        output, [&k](uint32_t word) __attribute__((always_inline)) { return studio709_to_jpeg_word(word, k); });
 }
 
 void imgconv_uyvy_rec601_studio_to_rgb32_nonstudio_with_alpha(uint8_t *input, int w, int h, uint8_t *output,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -90,6 +91,81 @@ std::vector<uint8_t> plain_jpeg(int w, int h, bool grey)
     jpeg_destroy_compress(&c);
     std::vector<uint8_t> out(mem, mem + size);
     free(mem);
+    return out;
+}
+
+// A noisy picture in any sampling libjpeg writes: luma factors h x v over
+// chroma at 1 x 1, or grey.
+std::vector<uint8_t> sampled_jpeg(int w, int h, int y_h, int y_v, bool grey)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char *mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = grey ? 1 : 3;
+    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    if (!grey) {
+        c.comp_info[0].h_samp_factor = y_h;
+        c.comp_info[0].v_samp_factor = y_v;
+    }
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    uint32_t seed = 99991;
+    while (c.next_scanline < c.image_height) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            row[i] = static_cast<uint8_t>((i * 7 + c.next_scanline * 3) % 256 / 2 + (seed >> 25));
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> out(mem, mem + size);
+    free(mem);
+    return out;
+}
+
+// The picture as the decoder's upsampled scanlines give it: each chroma
+// sample repeated over the pixels it covers, then each pixel pair's two
+// chroma values averaged (rounding up) into the pair's word.
+std::vector<uint8_t> upsampled_422(const std::vector<uint8_t> &file)
+{
+    jpeg_decompress_struct d;
+    jpeg_error_mgr err;
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&d, TRUE);
+    const bool grey = d.jpeg_color_space == JCS_GRAYSCALE;
+    d.out_color_space = grey ? JCS_GRAYSCALE : JCS_YCbCr;
+    d.do_fancy_upsampling = FALSE;
+    d.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&d);
+    const int w = static_cast<int>(d.output_width), comps = d.output_components, even_w = (w + 1) / 2 * 2;
+    std::vector<uint8_t> line(static_cast<size_t>(w) * comps), out(static_cast<size_t>(even_w) * d.output_height * 2);
+    while (d.output_scanline < d.output_height) {
+        uint8_t *dst = &out[static_cast<size_t>(d.output_scanline) * even_w * 2];
+        JSAMPROW r = line.data();
+        jpeg_read_scanlines(&d, &r, 1);
+        for (int x = 0; x < even_w; x += 2) {
+            const uint8_t *p0 = &line[static_cast<size_t>(x) * comps];
+            const uint8_t *p1 = &line[static_cast<size_t>(x + 1 < w ? x + 1 : x) * comps];
+            dst[2 * x] = grey ? 128 : static_cast<uint8_t>((p0[1] + p1[1] + 1) / 2);
+            dst[2 * x + 1] = p0[0];
+            dst[2 * x + 2] = grey ? 128 : static_cast<uint8_t>((p0[2] + p1[2] + 1) / 2);
+            dst[2 * x + 3] = p1[0];
+        }
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
     return out;
 }
 
@@ -225,6 +301,42 @@ TEST_F(image_codec_test, GreyAndOddWidthPicturesBecomeEvenPairs)
         EXPECT_EQ(dst[2 * i + 2], 128);
     }
     EXPECT_EQ(dst[34 * 8 * 2], kGuard);
+}
+
+// Whatever way the decoder takes to the interleaved picture, it gives the
+// upsampled scanlines' picture bit for bit: every sampling, odd sizes,
+// heights that end inside a row of blocks, and an
+// output that does not start on a word.
+TEST_F(image_codec_test, DecodedPicturesMatchTheUpsampledScanlines)
+{
+    struct {
+        int w, h, y_h, y_v;
+        bool grey;
+        size_t offset;
+    } cases[] = {
+        {1280, 720, 2, 1, false, 0}, // the monitor's own 4:2:2
+        {37, 21, 2, 1, false, 0},    {38, 19, 2, 2, false, 0}, {37, 9, 1, 1, false, 0},
+        {36, 23, 1, 2, false, 0},    {41, 17, 4, 1, false, 0}, {33, 17, 1, 1, true, 0},
+        {70, 30, 2, 2, false, 0},    {38, 16, 2, 1, false, 2}, {37, 18, 1, 1, false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", luma " << c.y_h << " x " << c.y_v
+                                        << (c.grey ? ", grey" : "") << ", output at +" << c.offset);
+        std::vector<uint8_t> file = sampled_jpeg(c.w, c.h, c.y_h, c.y_v, c.grey);
+        const std::vector<uint8_t> expected = upsampled_422(file);
+        std::vector<uint8_t> dst(c.offset + expected.size() + 16, kGuard);
+        int w = 0, h = 0;
+        ASSERT_EQ(image_decoder_process_buffer(dec_, file.data(), static_cast<int>(file.size()), dst.data() + c.offset,
+                                               static_cast<int>(expected.size()), &w, &h),
+                  0);
+        EXPECT_EQ(w, (c.w + 1) / 2 * 2);
+        EXPECT_EQ(h, c.h);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), dst.begin() + static_cast<ptrdiff_t>(c.offset)));
+        EXPECT_EQ(dst[c.offset + expected.size()], kGuard);
+        if (c.offset) {
+            EXPECT_EQ(dst[0], kGuard);
+        }
+    }
 }
 
 TEST_F(image_codec_test, FailedStepsAreReportedWithTheCodecsMessages)

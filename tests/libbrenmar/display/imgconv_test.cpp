@@ -91,6 +91,44 @@ TEST(imgconv_test, Studio709ToFullRange)
         EXPECT_EQ(w, uyvy(128, 255, 128, 0));
 }
 
+// Studio BT.709 to full range BT.601 as plainly written: each pixel made
+// RGB (rounded, limited to 0-255), then Y of each pixel, U and V of the
+// first, each rounded and limited to 255.
+uint32_t plain_709_to_jpeg(uint32_t word)
+{
+    const int u = static_cast<int>(word & 0xff) - 128, v = static_cast<int>(word >> 16 & 0xff) - 128;
+    const int lumas[2] = {static_cast<int>(word >> 8 & 0xff), static_cast<int>(word >> 24)};
+    int y[2] = {}, out_u = 0, out_v = 0;
+    for (int i = 0; i < 2; ++i) {
+        const int l = 298 * (lumas[i] - 16) + 128;
+        const int r = std::clamp((l + 459 * v) >> 8, 0, 255), g = std::clamp((l - 55 * u - 136 * v) >> 8, 0, 255),
+                  b = std::clamp((l + 541 * u) >> 8, 0, 255);
+        y[i] = (77 * r + 150 * g + 29 * b + 128) >> 8;
+        if (i == 0) {
+            out_u = std::min(((-43 * r - 85 * g + 128 * b + 128) >> 8) + 128, 255);
+            out_v = std::min(((128 * r - 107 * g - 21 * b + 128) >> 8) + 128, 255);
+        }
+    }
+    return uyvy(out_u, y[0], out_v, y[1]);
+}
+
+TEST(imgconv_test, Studio709ToFullRangeMatchesThePlainArithmeticForEveryInput)
+{
+    // Every U, V and first luma, the second luma running the other way.
+    std::vector<uint32_t> in, out;
+    for (int u = 0; u < 256; ++u) {
+        in.clear();
+        for (int v = 0; v < 256; ++v)
+            for (int y = 0; y < 256; ++y)
+                in.push_back(uyvy(u, y, v, 255 - y));
+        out.assign(in.size(), 0);
+        imgconv_uyvy_rec709_studio_to_uyvy_jpeg(reinterpret_cast<uint8_t *>(in.data()), static_cast<int>(in.size()) * 2,
+                                                1, reinterpret_cast<uint8_t *>(out.data()));
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i], plain_709_to_jpeg(in[i])) << std::hex << in[i];
+    }
+}
+
 TEST(imgconv_test, Studio601ToArgb)
 {
     uint32_t in[2] = {uyvy(128, 16, 128, 235), uyvy(128, 126, 240, 126)};
