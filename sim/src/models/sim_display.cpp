@@ -107,6 +107,7 @@ struct sim_display::impl {
     uint64_t osd_presented = 0;
     uint64_t osd_presented_ns = 0;
     bool window_fresh = true; // the window shows nothing of the panel yet
+    bool shown_late = false;  // the last composition came after its sync
     // The mount seen last; the destructor cannot ask the MSP430, which may
     // already be gone.
     std::atomic<bool> last_inverted{false};
@@ -408,8 +409,9 @@ struct sim_display::impl {
     // the simulated clock) it has drawn its frame: the panel takes it now
     // and the window shows it as soon as it is composed, a frame earlier
     // than at the sync itself. On real time the wait for the composition
-    // ends at the sync, so a slow one never holds the program up; what it
-    // composed late is shown at the next request.
+    // ends at the sync, so a slow one does not hold the program up; what it
+    // composed late is shown at the next request, which waits for its own
+    // composition however long it takes.
     void frame_drawn(uint64_t next)
     {
         std::lock_guard<std::mutex> p(present_lock);
@@ -430,13 +432,16 @@ struct sim_display::impl {
             return;
         auto done = [&] { return composed >= mine; };
         sim_clock &clock = sim.clock();
-        if (clock.get_mode() == sim_clock::mode::real) {
+        if (clock.get_mode() == sim_clock::mode::real && !shown_late) {
             const uint64_t now = clock.now_ns();
             panel_changed.wait_for(g, std::chrono::nanoseconds(next > now ? next - now : 0), done);
         } else {
             panel_changed.wait(g, done);
         }
-        if (!done())
+        // A machine too busy to compose within a frame still sees every
+        // other one.
+        shown_late = !done();
+        if (shown_late)
             return;
         int first = unshown_first, end = unshown_end;
         if (window_fresh) {

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/bindings/smart_keys.h"
+#include "app/devices/wireless.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/main_menu_sources.h"
 #include "menu_input.h"
 #include "menus_fixture.h"
+#include "sim/models/sim_wireless.h"
 #include "smart_menu_stub.h"
 #include "widget_probe.h"
 
@@ -435,6 +437,34 @@ TEST_F(main_menu_test, TreeOptionsToggleInPlaceOrOpenTheEditPage)
     ASSERT_EQ(focus(), "waveform");
     press();
     EXPECT_EQ(active_uid(), "edit_menu");
+}
+
+// A wireless transmitter brings the wireless output into the Input
+// section; when the link goes, the output is switched off and its row
+// leaves the column.
+TEST_F(main_menu_test, AWirelessTransmitterThatGoesTakesItsOutputAlong)
+{
+    open();
+    sim_wireless_plug(sim(), std::make_shared<sim_wireless_link>(sim_wireless_link::kTransmitter, 0x7701));
+    ASSERT_EQ(msp430_peripheral_enable(), 0);
+    ASSERT_EQ(wireless_insert(0x7701), 0);
+    wireless_poll();
+    ASSERT_TRUE(wireless_is_output());
+    wireless_check_change(nullptr);
+    press(); // into Input
+    go_to("output_wireless");
+    ASSERT_EQ(switch_func("output_wireless", 1), 0);
+    recorder.calls.clear();
+
+    wireless_removed();
+    wireless_check_change(nullptr);
+    EXPECT_EQ(onoff("output_wireless"), 0);
+    EXPECT_EQ(recorder.func_calls(), std::vector<std::string>{"func output_wireless 0"});
+    std::vector<std::string> ids;
+    for (auto &[id, r] : walk_level())
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"back", "input_sdi", "input_sdi2", "input_hdmi", "input_composite",
+                                             "output_sdi", "output_hdmi", "back"}));
 }
 
 TEST(main_menu_sources, ALookBelongsToAFolderOnlyDirectly)

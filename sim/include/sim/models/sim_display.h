@@ -84,7 +84,8 @@ public:
     // vertical sync, the panel thread reads the planes and composes what
     // changed, and the waiting thread shows it before the wait ends (on
     // real time: unless the sync comes first; it is then shown at the next
-    // wait). SDL is only used from that thread.
+    // wait, which waits for its own composition). SDL is only used from
+    // that thread.
     void set_window(bool on);
     // How many frames the window has been given: one per vertical sync of
     // the OSD at which the panel changed.
