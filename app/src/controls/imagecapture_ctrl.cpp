@@ -41,13 +41,6 @@ struct capture_root {
 };
 const capture_root kRoots[] = {{"internal", kInternalDir}, {"sdcard", "/media/sdcard"}};
 
-const char *kOk[] = {"OK"};
-confirm_ctrl_request not_found = {
-    "Save Location Not Found", "The selected save location was not found.", kOk, 1, 0, nullptr};
-confirm_ctrl_request no_space = {
-    "Not Enough Space", "There was not enough space to save the image.", kOk, 1, 0, nullptr};
-confirm_ctrl_request save_failed = {"Image Save Failed", "An error occured when saving the image.", kOk, 1, 0, nullptr};
-
 bool initialized = false;
 std::unique_ptr<std::string> location;
 int hide_scopes = 0;
@@ -134,7 +127,7 @@ int image_capture_completion(void *)
         imageoverlay_ctrl_set_last_path(store_path.c_str());
     } else {
         LOGMSG(LOG_err, "imagecapture-ctrl: failed to save current video frame\n");
-        confirm_ctrl_present(&save_failed);
+        confirm_ctrl_notice("Image Save Failed", "An error occured when saving the image.");
     }
     if (hide_scopes)
         scope_visibility_set_capture_hide(0);
@@ -220,12 +213,12 @@ void imagecapture_ctrl_capture(int hide)
     }
     if (!is_dir(dir)) {
         LOGMSG(LOG_info, "imagecapture-ctrl: capture directoy doesn't exist\n");
-        confirm_ctrl_present(&not_found);
+        confirm_ctrl_notice("Save Location Not Found", "The selected save location was not found.");
         return;
     }
     if (starts_with_root(*location, "internal") && flash_remaining_usable_space() <= kMinFreeBytes) {
         LOGMSG(LOG_info, "imagecapture-ctrl: user space full\n");
-        confirm_ctrl_present(&no_space);
+        confirm_ctrl_notice("Not Enough Space", "There was not enough space to save the image.");
         return;
     }
     hide_scopes = hide;
