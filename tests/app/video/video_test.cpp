@@ -130,24 +130,20 @@ TEST_F(capture_test, MissingFramesSetNoSignalUntilOneArrives)
     };
 
     std::thread t = wait_in_thread();
-    sim().clock().advance_ms(199);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run_clock_ms(199);
     EXPECT_EQ(result, 1); // still waiting
-    while (result == 1) {
-        sim().clock().advance_ms(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    t.join();
+    run_clock_ms(1);
     EXPECT_EQ(result, -1);
+    t.join();
     EXPECT_EQ(videoin_is_nosync(), 1);
 
     // Without a signal the wait is 1 ms.
     result = 1;
     t = wait_in_thread();
-    while (result == 1) {
-        sim().clock().advance_ms(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    run_clock_ms(0);
+    EXPECT_EQ(result, 1);
+    run_clock_ms(1);
+    EXPECT_EQ(result, -1);
     t.join();
     EXPECT_EQ(result, -1);
 
@@ -274,8 +270,7 @@ TEST_F(video_test, NoSignalCyclesTheSpareFrames)
     video_enable(1);
     std::vector<int> shown;
     for (int step = 0; step < 2000 && shown.size() < 5; ++step) {
-        sim().clock().advance_ms(1);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        run_clock_ms(1);
         int f = shown_frame();
         if (display_->plane(1).var.yoffset != 0 && (shown.empty() || shown.back() != f))
             shown.push_back(f);
@@ -296,8 +291,7 @@ TEST_F(video_test, PassesWithoutAFrameAddNoHoldTime)
     video_enable(1);
     bool shown = false;
     for (int step = 0; step < 2000 && !shown; ++step) {
-        sim().clock().advance_ms(1);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        run_clock_ms(1);
         shown = pans() > 0;
     }
     with_clock_running([] { video_enable(0); });
