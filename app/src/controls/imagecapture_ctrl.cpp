@@ -12,6 +12,7 @@
 #include "app/base/sdcard.h"
 #include "app/base/system.h"
 #include "app/base/tasks.h"
+#include "app/controls/image_flip.h"
 #include "app/controls/imageoverlay_ctrl.h"
 #include "app/controls/scope_visibility.h"
 #include "app/ui/confirm_ctrl.h"
@@ -102,6 +103,13 @@ int image_capture_completion(void *)
     }
     if (copy) {
         auto *data = static_cast<uint8_t *>(copy);
+        // The frame is turned for a panel hanging upside down; the still
+        // shows what the person in front of the panel sees, so it takes
+        // that turn back (a flip the user chose stays, as on the screen).
+        int mount_h = 0, mount_v = 0;
+        image_flip_get_mount_inversion(&mount_h, &mount_v);
+        if (mount_h || mount_v)
+            imgconv_uyvy_flip(data, data, w / 2, h, mount_h, mount_v);
         imgconv_uyvy_rec709_studio_to_uyvy_jpeg(data, w, h, data);
         // Written beside its final name and renamed once complete, so that a
         // failure or a power cut never leaves a broken Image-N.jpg.
