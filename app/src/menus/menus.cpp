@@ -367,21 +367,21 @@ gradeedit_skin_t gradeedit_skin;
 int create_keyboard(int)
 {
     // The keyboard draws with three of the four sizes the tables give it.
-    keyboard_skin = {menus_font(20), menus_font(16), menus_font(18)};
+    keyboard_skin = {.text_font = menus_font(20), .second_font = menus_font(16), .key_font = menus_font(18)};
     return keyboard_menu_register(&keyboard_skin);
 }
 
 int create_nodebrowser(int)
 {
-    nodebrowse_skin = {menus_font(20),
-                       img("back-clear"),
-                       img("back_fg_longpress"),
-                       img("main_menu_option_bg_go"),
-                       img("main_menu_pager_bg"),
-                       img("main_menu_pager_forward"),
-                       img("main_menu_pager_back"),
-                       img("s2_sel_single_option_bg_on"),
-                       img("filebrowser_section_indicator")};
+    nodebrowse_skin = {.text_font = menus_font(20),
+                       .back = img("back-clear"),
+                       .back_longpress = img("back_fg_longpress"),
+                       .container = img("main_menu_option_bg_go"),
+                       .pager_focus = img("main_menu_pager_bg"),
+                       .pager_forward = img("main_menu_pager_forward"),
+                       .pager_back = img("main_menu_pager_back"),
+                       .option_selected = img("s2_sel_single_option_bg_on"),
+                       .section_separator = img("filebrowser_section_indicator")};
     return nodebrowse_menu_register(&nodebrowse_skin);
 }
 
@@ -391,123 +391,126 @@ main_menu_skin_t main_skin;
 
 int create_activefunc(int)
 {
-    activefunc_skin = {menus_font(20),
-                       menus_font(18),
-                       menus_font(22),
-                       menus_font(24),
-                       img("hold_exit"),
-                       img("back-clear"),
-                       img("back_fg_longpress"),
-                       img("s2_exit"),
-                       img("s2_link"),
-                       img("s2_sel_multi_option_bg"),
-                       img("s2_sel_multi_option_bg_on")};
+    activefunc_skin = {.label_font = menus_font(20),
+                       .hold_text_font = menus_font(18),
+                       .font22 = menus_font(22),
+                       .hold_count_font = menus_font(24),
+                       .hold_exit = img("hold_exit"),
+                       .back_clear = img("back-clear"),
+                       .back_held = img("back_fg_longpress"),
+                       .exit = img("s2_exit"),
+                       .link = img("s2_link"),
+                       .entry_off = img("s2_sel_multi_option_bg"),
+                       .entry_on = img("s2_sel_multi_option_bg_on")};
     return activefunc_register(active_features_exclusions, &activefunc_skin);
 }
 
 int create_edit_menu(int dev_mode)
 {
-    edit_skin = {menus_font(20),
-                 menus_font(18),
-                 menus_font(24),
-                 menus_font(22),
-                 img("hold_exit"),
-                 img("back-clear"),
-                 img("back_fg_longpress"),
-                 img("s2_exit"),
-                 img("s2_onoff_on"),
-                 img("s2_onoff_off"),
-                 img("s2_onoff_suppressed"),
-                 img("l2_container_bg"),
-                 img("s2_link"),
-                 img("s2_val_std_focus"),
-                 img("s2_sel_single_val_edit"),
-                 img("s2_sel_single_option_bg_on"),
-                 img("s2_sel_multi_option_bg"),
-                 img("s2_sel_multi_option_bg_on"),
-                 img("s2_range_hl"),
-                 img("range_pointer"),
-                 img("range_scale"),
-                 img("s2_color_pointer"),
-                 img("location_go")};
+    edit_skin = {.label_font = menus_font(20),
+                 .hold_text_font = menus_font(18),
+                 .hold_count_font = menus_font(24),
+                 .font22 = menus_font(22),
+                 .hold_exit = img("hold_exit"),
+                 .back_clear = img("back-clear"),
+                 .back_held = img("back_fg_longpress"),
+                 .exit = img("s2_exit"),
+                 .onoff_on = img("s2_onoff_on"),
+                 .onoff_off = img("s2_onoff_off"),
+                 .onoff_suppressed = img("s2_onoff_suppressed"),
+                 .container_bg = img("l2_container_bg"),
+                 .link = img("s2_link"),
+                 .value_focus = img("s2_val_std_focus"),
+                 .choice_edit = img("s2_sel_single_val_edit"),
+                 .option_on = img("s2_sel_single_option_bg_on"),
+                 .bool_off = img("s2_sel_multi_option_bg"),
+                 .bool_on = img("s2_sel_multi_option_bg_on"),
+                 .range_hl = img("s2_range_hl"),
+                 .range_pointer = img("range_pointer"),
+                 .range_scale = img("range_scale"),
+                 .color_pointer = img("s2_color_pointer"),
+                 .location_go = img("location_go")};
     return edit_menu_register(&edit_skin, dev_mode);
 }
 
 int create_lookload(int)
 {
-    lookload_skin = {menus_font(20),
-                     menus_font(18),
-                     menus_font(24),
-                     menus_font(22),
-                     img("back-clear"),
-                     img("back_fg_longpress"),
-                     img("s2_exit"),
-                     img("lut"),
-                     img("lut_stored"),
-                     img("main_menu_pager_bg"),
-                     img("main_menu_pager_forward"),
-                     img("main_menu_pager_back"),
-                     img("s2_link"),
-                     img("loadlut_menu_preview"),
-                     img("hold_store"),
-                     img("hold_delete"),
-                     img("hold_exit")};
+    lookload_skin = {.label_font = menus_font(20),
+                     .hold_small = menus_font(18),
+                     .hold_large = menus_font(24),
+                     .font22 = menus_font(22),
+                     .back = img("back-clear"),
+                     .back_longpress = img("back_fg_longpress"),
+                     .exit = img("s2_exit"),
+                     .lut = img("lut"),
+                     .lut_stored = img("lut_stored"),
+                     .pager_bg = img("main_menu_pager_bg"),
+                     .pager_forward = img("main_menu_pager_forward"),
+                     .pager_back = img("main_menu_pager_back"),
+                     .link = img("s2_link"),
+                     .preview = img("loadlut_menu_preview"),
+                     .hold_store = img("hold_store"),
+                     .hold_delete = img("hold_delete"),
+                     .hold_exit = img("hold_exit")};
     return lookload_menu_register(&lookload_skin);
 }
 
 int create_lookedit(int)
 {
-    lookedit_skin = {menus_font(20),
-                     menus_font(10),
-                     img("back-clear"),
-                     img("back_fg_longpress"),
-                     img("lookedit_addnode"),
-                     img("lookedit_gradenode"),
-                     img("lookedit_looknode"),
-                     img("lookedit_nodearrow"),
-                     img("lookedit_nodearrow_up"),
-                     img("lookedit_nodeenable_on"),
-                     img("lookedit_nodeenable_off"),
-                     img("lookedit_grade_shadows"),
-                     img("lookedit_grade_midtones"),
-                     img("lookedit_grade_highlights"),
-                     img("lookedit_grade_overall"),
-                     img("lookedit_grade_saturation"),
-                     img("s2_onoff_on"),
-                     img("s2_onoff_off"),
-                     img("lookedit_split_on"),
-                     img("lookedit_split_off")};
+    lookedit_skin = {.label_font = menus_font(20),
+                     .detail_font = menus_font(10),
+                     .back = img("back-clear"),
+                     .back_longpress = img("back_fg_longpress"),
+                     .addnode = img("lookedit_addnode"),
+                     .gradenode = img("lookedit_gradenode"),
+                     .looknode = img("lookedit_looknode"),
+                     .nodearrow = img("lookedit_nodearrow"),
+                     .nodearrow_up = img("lookedit_nodearrow_up"),
+                     .nodeenable_on = img("lookedit_nodeenable_on"),
+                     .nodeenable_off = img("lookedit_nodeenable_off"),
+                     .grade_shadows = img("lookedit_grade_shadows"),
+                     .grade_midtones = img("lookedit_grade_midtones"),
+                     .grade_highlights = img("lookedit_grade_highlights"),
+                     .grade_overall = img("lookedit_grade_overall"),
+                     .grade_saturation = img("lookedit_grade_saturation"),
+                     .onoff_on = img("s2_onoff_on"),
+                     .onoff_off = img("s2_onoff_off"),
+                     .split_on = img("lookedit_split_on"),
+                     .split_off = img("lookedit_split_off")};
     return lookedit_menu_register(&lookedit_skin);
 }
 
 int create_gradeedit(int)
 {
-    gradeedit_skin = {menus_font(20),
-                      menus_font(10),
-                      img("gradeedit_curves"),
-                      img("back-clear"),
-                      img("back_fg_longpress"),
-                      img("gradeedit_adjust"),
-                      img("gradeedit_colorwheel_bg"),
-                      img("gradeedit_colorwheel_hue_guide"),
-                      img("gradeedit_colorwheel_hue_guide_active"),
-                      img("gradeedit_colorwheel_strength_guide"),
-                      img("gradeedit_colorwheel_strength_guide_active"),
-                      img("gradeedit_colorwheel_point"),
-                      img("gradeedit_range_pointer"),
-                      img("gradeedit_enable_on"),
-                      img("gradeedit_enable_off"),
-                      img("gradeedit_shadows"),
-                      img("gradeedit_midtones"),
-                      img("gradeedit_highlights"),
-                      img("gradeedit_overall")};
+    gradeedit_skin = {.label_font = menus_font(20),
+                      .value_font = menus_font(10),
+                      .curves = img("gradeedit_curves"),
+                      .back = img("back-clear"),
+                      .back_longpress = img("back_fg_longpress"),
+                      .adjust = img("gradeedit_adjust"),
+                      .wheel_bg = img("gradeedit_colorwheel_bg"),
+                      .hue_guide = img("gradeedit_colorwheel_hue_guide"),
+                      .hue_guide_active = img("gradeedit_colorwheel_hue_guide_active"),
+                      .strength_guide = img("gradeedit_colorwheel_strength_guide"),
+                      .strength_guide_active = img("gradeedit_colorwheel_strength_guide_active"),
+                      .wheel_point = img("gradeedit_colorwheel_point"),
+                      .range_pointer = img("gradeedit_range_pointer"),
+                      .enable_on = img("gradeedit_enable_on"),
+                      .enable_off = img("gradeedit_enable_off"),
+                      .shadows = img("gradeedit_shadows"),
+                      .midtones = img("gradeedit_midtones"),
+                      .highlights = img("gradeedit_highlights"),
+                      .overall = img("gradeedit_overall")};
     return gradeedit_menu_register(&gradeedit_skin);
 }
 
 int create_save(int)
 {
-    save_skin = {menus_font(20), menus_font(26), img("back-clear"), img("lookedit_nodeenable_on"),
-                 img("lookedit_nodeenable_off")};
+    save_skin = {.text_font = menus_font(20),
+                 .heading_font = menus_font(26),
+                 .back = img("back-clear"),
+                 .format_chosen = img("lookedit_nodeenable_on"),
+                 .format_unchosen = img("lookedit_nodeenable_off")};
     return save_menu_register(&save_skin);
 }
 bool initialised;
@@ -690,26 +693,26 @@ int menus_wireless_changed(void)
 
 int configure_main_menu(int dev_mode)
 {
-    main_skin = {menus_font(20),
-                 menus_font(24),
-                 menus_font(18),
-                 img("main_menu_section_label_std_top"),
-                 img("main_menu_section_label_std_bottom"),
-                 img("main_menu_section_label_std_top"),
-                 img("main_menu_section_label_std_bottom"),
-                 img("hold_skassign"),
-                 img("hold_exit"),
-                 img("main_menu_l1_back_fg"),
-                 img("main_menu_l1sub_back_fg"),
-                 img("main_menu_l1sub_back_fg_longpress"),
-                 img("back-clear"),
-                 img("back_fg_longpress"),
-                 img("sk_assign"),
-                 img("sk_assign_multi"),
-                 img("on_suppressed"),
-                 img("main_menu_pager_bg"),
-                 img("main_menu_pager_forward"),
-                 img("main_menu_pager_back")};
+    main_skin = {.label_font = menus_font(20),
+                 .hold_count_font = menus_font(24),
+                 .hold_text_font = menus_font(18),
+                 .upper_label_top = img("main_menu_section_label_std_top"),
+                 .upper_label_bottom = img("main_menu_section_label_std_bottom"),
+                 .lower_label_top = img("main_menu_section_label_std_top"),
+                 .lower_label_bottom = img("main_menu_section_label_std_bottom"),
+                 .hold_skassign = img("hold_skassign"),
+                 .hold_exit = img("hold_exit"),
+                 .top_back = img("main_menu_l1_back_fg"),
+                 .group_back = img("main_menu_l1sub_back_fg"),
+                 .group_back_held = img("main_menu_l1sub_back_fg_longpress"),
+                 .column_back = img("back-clear"),
+                 .column_back_held = img("back_fg_longpress"),
+                 .sk_single = img("sk_assign"),
+                 .sk_multi = img("sk_assign_multi"),
+                 .suppressed = img("on_suppressed"),
+                 .pager_bg = img("main_menu_pager_bg"),
+                 .pager_forward = img("main_menu_pager_forward"),
+                 .pager_back = img("main_menu_pager_back")};
     if (main_menu_register(&main_skin) != 0) {
         LOGMSG(LOG_err, "menus: failed to init main menu\n");
         return -1;
@@ -732,7 +735,7 @@ int menus_init(int dev_mode)
     if (initialised)
         return 0;
     load_fonts();
-    framework_skin = {menus_font(20), menus_font(22)};
+    framework_skin = {.small_font = menus_font(20), .banner_font = menus_font(22)};
     if (menu_init(&menus_config, &framework_skin) != 0)
         return -1;
     initialised = true;
