@@ -39,10 +39,7 @@
 #include "brenmar/unit/event.h"
 #include "brenmar/unit/hw_types.h"
 #include "brenmar/unit/version.h"
-
-#ifndef KT9_BUILD_DATE
-#define KT9_BUILD_DATE "unknown"
-#endif
+#include "kt9_build_date.h"
 
 startup_values startup;
 
