@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "app/color/clut.h"
@@ -11,7 +12,8 @@
 #include "bench_support.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/display/cmat.h"
-#include "sim/models/sim_fpga_screen.h"
+#include "sim/models/sim_fpga.h"
+#include "sim/sim_platform.h"
 
 namespace
 {
@@ -99,10 +101,21 @@ std::vector<uint8_t> picture(int kind)
     return frame;
 }
 
-// The simulated FPGA's work on each camera frame once a look is loaded:
-// matrix, screen LUT (trilinear) and the split bypass.
+// The simulated FPGA's work on each camera frame once a look is loaded, as
+// the camera runs it (sim_fpga::video_path): the flip of a panel that hangs
+// upside down, matrix, screen LUT (trilinear) and the split bypass; with
+// tools (second argument 1) also zebra 1, focus assist, false colour, the
+// aspect and safe-area guides and the full-width waveform, which the FPGA
+// draws upright on the turned picture.
 void sim_screen_frame(benchmark::State &state)
 {
+    root();
+    const std::shared_ptr<sim_fpga> fpga = sim_fpga_get(root().sim());
+    if (!fpga || fpga_init() != 0) {
+        state.SkipWithError("no FPGA");
+        return;
+    }
+    fpga->reset();
     look_t *look = bench_look();
     const bench_screen_chain chain(look, 0);
     std::vector<uint8_t> lut(CLUT_LATTICE_BYTES), matrix(CMAT_PACKED_SIZE);
@@ -111,16 +124,40 @@ void sim_screen_frame(benchmark::State &state)
     cmat_t m;
     cmat_build_screen(&m, 70000, 60000, 80000, 0);
     cmat_pack(&m, matrix.data());
-    const sim_fpga_screen screen(matrix, lut, true, split_mask(true));
+    const std::vector<uint8_t> mask = split_mask(true);
+    fpga_set_matrix(FPGA_CMAT_SCREEN, matrix.data(), static_cast<int>(matrix.size()));
+    fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, lut.data(), static_cast<int>(lut.size()));
+    fpga_select_lut_bypass(0, 0, 0);
+    fpga_load_lut_bypass(mask.data(), static_cast<int>(mask.size()));
+    fpga_select_lut_bypass(1, 0, 0);
+    fpga_image_flip(1, 1);
+    if (state.range(1)) {
+        fpga_zebra1_lower(90);
+        fpga_zebra1_upper(109);
+        fpga_zebra1(1);
+        fpga_focus_assist_custom_threshold(55);
+        fpga_focus_assist_color(255, 0, 0);
+        fpga_focus_assist(1);
+        fpga_enable_false_color_arri(1);
+        fpga_aspect_ratio(1);
+        fpga_aspect_style(1);
+        fpga_enable_aspect(1);
+        fpga_safe_setting(3);
+        fpga_enable_safe(1);
+        fpga_waveform(1);
+    }
 
     const std::vector<uint8_t> source = picture(static_cast<int>(state.range(0)));
     std::vector<uint8_t> frame(source.size());
+    uint64_t frame_number = 0;
     for (auto _ : state) {
         std::memcpy(frame.data(), source.data(), source.size());
-        screen.apply(frame.data(), 1280, 720, 1280 * 2);
+        fpga->video_path(frame.data(), 1280, 720, 1280 * 2, frame_number++, 1920);
         benchmark::DoNotOptimize(frame.data());
     }
+    fpga->reset();
+    fpga_uninit();
 }
-BENCHMARK(sim_screen_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sim_screen_frame)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,4 +19,5 @@ if [ -n "$bad" ]; then
   echo "$bad" >&2
   exit 1
 fi
+sh scripts/check-layers.sh
 echo "source checks passed"

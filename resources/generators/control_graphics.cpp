@@ -5,10 +5,9 @@
 // straight alpha.
 
 #include "resgen.h"
+#include "resources/false_colour.h"
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -72,17 +71,18 @@ canvas battery_bar(uint32_t colour)
 }
 
 // A legend at the right edge of an otherwise clear screen: one swatch per
-// exposure band with its level.
-canvas false_colour_guide(const std::vector<std::pair<uint32_t, std::string>> &bands)
+// band of the scheme with its levels, brightest first, as the FPGA paints
+// them.
+canvas false_colour_guide(const false_colour_scheme &scheme)
 {
     canvas c(1280, 800);
-    const double x0 = 1280 - 110, y0 = 200;
+    const double x0 = 1280 - 118, y0 = 200;
     const double row = 32;
-    c.rect(x0 - 8, y0 - 8, 1280 - 10, y0 + row * bands.size() + 4, 0xc0000000);
-    for (size_t i = 0; i < bands.size(); ++i) {
-        const double y = y0 + row * i;
-        c.rect(x0, y, x0 + 24, y + 24, bands[i].first);
-        c.text(bands[i].second, x0 + 32, y + 5, 2, kWhite);
+    c.rect(x0 - 8, y0 - 8, 1280 - 10, y0 + row * static_cast<double>(scheme.count) + 4, 0xc0000000);
+    for (size_t i = 0; i < scheme.count; ++i) {
+        const double y = y0 + row * static_cast<double>(i);
+        c.rect(x0, y, x0 + 24, y + 24, scheme.bands[i].argb);
+        c.text(scheme.bands[i].label, x0 + 32, y + 5, 2, kWhite);
     }
     return c;
 }
@@ -92,12 +92,6 @@ canvas false_colour_guide(const std::vector<std::pair<uint32_t, std::string>> &b
 int main(int argc, char **argv)
 {
     return run(argc, argv, [](const std::string &dir) {
-        const std::vector<std::pair<uint32_t, std::string>> standard = {
-            {0xffff0000, "100"}, {0xffffff00, "97"}, {0xffff8000, "90"}, {0xffff80c0, "56"},
-            {0xff00c000, "42"},  {0xff808080, "20"}, {0xff0080ff, "4"},  {0xff8000c0, "2"}};
-        const std::vector<std::pair<uint32_t, std::string>> maker = {{0xffff0000, "99"}, {0xffffff00, "95"},
-                                                                     {0xffff80c0, "55"}, {0xff00c000, "45"},
-                                                                     {0xff0080ff, "5"},  {0xff8000c0, "1"}};
         return write_tga(dir + "/locked.tga", padlock(false)) && write_tga(dir + "/unlocked.tga", padlock(true)) &&
                write_tga(dir + "/horizon_bg_green.tga", horizon_bg(0xff20c020)) &&
                write_tga(dir + "/horizon_bg_red.tga", horizon_bg(0xffe02020)) &&
@@ -108,7 +102,7 @@ int main(int argc, char **argv)
                write_tga(dir + "/battery-bar-yellow.tga", battery_bar(0xffe0e020)) &&
                write_tga(dir + "/battery-bar-organe.tga", battery_bar(0xffff8000)) &&
                write_tga(dir + "/battery-bar-red.tga", battery_bar(0xffe02020)) &&
-               write_tga(dir + "/false-color-guide.tga", false_colour_guide(standard)) &&
-               write_tga(dir + "/false-color-guide-brenmar.tga", false_colour_guide(maker));
+               write_tga(dir + "/false-color-guide.tga", false_colour_guide(false_colour_standard())) &&
+               write_tga(dir + "/false-color-guide-brenmar.tga", false_colour_guide(false_colour_maker()));
     });
 }

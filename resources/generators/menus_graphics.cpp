@@ -7,7 +7,9 @@
 
 #include "resgen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,17 +24,31 @@ constexpr uint32_t kMid = 0xff808080;
 
 double text_width(const std::string &s, double cell) { return (6 * static_cast<double>(s.size()) - 1) * cell; }
 
-// A help tip: one or two lines on a panel sized to them.
-canvas tip(const std::string &line1, const std::string &line2 = "")
+// A help tip: its lines on a plate sized to them, the plate `dx`, `dy`
+// into a picture that is clear around it. The menus place each tip's
+// picture at a fixed point; where the plate would lie on what a screen
+// shows (rows, values, the smart keys, the look strip along the top, the
+// page number of the smart keys), it is moved into the clear part, and
+// long texts are broken into short lines, so that the plate stays beside
+// what it describes.
+canvas tip(std::initializer_list<std::string> lines, int dx = 0, int dy = 0)
 {
     const double cell = 2;
-    const int w = int(std::max(text_width(line1, cell), text_width(line2, cell))) + 24;
-    const int h = line2.empty() ? 38 : 60;
-    canvas c(w, h, kPanel);
-    c.rect(0, 0, 4, h, kAccent);
-    c.text(line1, 14, 12, cell, kWhite);
-    if (!line2.empty())
-        c.text(line2, 14, 34, cell, kWhite);
+    constexpr int kLine = 14, kGap = 7, kPadY = 7, kTextX = 12, kPadRight = 8;
+    double text_w = 0;
+    for (const std::string &line : lines)
+        text_w = std::max(text_w, text_width(line, cell));
+    const int n = static_cast<int>(lines.size());
+    const int w = kTextX + static_cast<int>(text_w) + kPadRight;
+    const int h = 2 * kPadY + n * kLine + (n - 1) * kGap;
+    canvas c(dx + w, dy + h);
+    c.rect(dx, dy, dx + w, dy + h, kPanel);
+    c.rect(dx, dy, dx + 4, dy + h, kAccent);
+    int y = dy + kPadY;
+    for (const std::string &line : lines) {
+        c.text(line, dx + kTextX, y, cell, kWhite);
+        y += kLine + kGap;
+    }
     return c;
 }
 
@@ -143,30 +159,32 @@ int main(int argc, char **argv)
     return run(argc, argv, [](const std::string &dir) {
         const std::vector<std::pair<std::string, canvas>> files = {
             // Help tips.
-            {"tips-smart-1", tip("SMART KEYS: TAP A KEY TO USE IT")},
-            {"tips-smart-2", tip("HOLD A KEY", "TO CHANGE IT")},
-            {"tips-smart-3", tip("SCROLL FOR", "MORE KEYS")},
-            {"tips-smart-4", tip("RELEASE THE WHEEL FOR THE MAIN MENU")},
-            {"tips-settings1-1", tip("SCROLL TO MOVE, RELEASE TO CHOOSE")},
-            {"tips-settings1-2", tip("RELEASE HERE", "TO LEAVE")},
-            {"tips-settings1-3", tip("HOLD TO PUT", "ON A SMART KEY")},
-            {"tips-settings1-4", tip("KEYS SHOW WHAT", "THEY HOLD")},
-            {"tips-settings1-lut1", tip("LOOKS ON", "THE MONITOR")},
-            {"tips-settings1-lut2", tip("HOLD A FOLDER", "FOR A SMART KEY")},
-            {"tips-settings1-lut3", tip("LOOKS ON", "THE SD CARD")},
-            {"tips-settings2-1", tip("SCROLL TO MOVE")},
-            {"tips-settings2-2", tip("RELEASE TO CHANGE A SETTING")},
-            {"tips-settings2-3", tip("HOLD BACK TO LEAVE THE MENUS")},
-            {"tips-skassign-1", tip("PRESS A KEY", "TO PUT IT THERE")},
-            {"tips-skassign-2", tip("SCROLL FOR MORE KEYS")},
-            {"tips-activefunc-3", tip("CLEAR SWITCHES OFF", "ALL SELECTED")},
-            {"tips-lutload-1", tip("RELEASE TO LOAD A LOOK")},
-            {"tips-lutload-2", tip("HOLD FOR", "MORE")},
-            {"tips-lutload-3", tip("STORED LOOKS")},
-            {"tips-lutload-4", tip("HOLD FOR A SMART KEY")},
-            {"tips-lutload-5", tip("PREVIEW")},
-            {"tips-lutload-6", tip("PREVIEW ON SCREEN")},
-            {"tips-skedit-1", tip("CHANGE WHAT", "THE KEY DOES")},
+            // Help tips (the offsets are where their plates stand clear of
+            // the screens' contents).
+            {"tips-smart-1", tip({"SMART KEYS: TAP A KEY TO USE IT"}, 0, 22)},
+            {"tips-smart-2", tip({"HOLD A KEY", "TO CHANGE IT"})},
+            {"tips-smart-3", tip({"SCROLL FOR", "MORE KEYS"})},
+            {"tips-smart-4", tip({"RELEASE", "FOR THE", "MAIN MENU"})},
+            {"tips-settings1-1", tip({"SCROLL TO MOVE,", "RELEASE TO CHOOSE"}, 0, 39)},
+            {"tips-settings1-2", tip({"RELEASE HERE", "TO LEAVE"})},
+            {"tips-settings1-3", tip({"HOLD TO PUT", "ON A SMART KEY"}, 0, 6)},
+            {"tips-settings1-4", tip({"KEYS SHOW WHAT", "THEY HOLD"}, 0, 64)},
+            {"tips-settings1-lut1", tip({"INTERNAL", "LOOKS"})},
+            {"tips-settings1-lut2", tip({"HOLD A FOLDER", "FOR A SMART KEY"}, 0, 2)},
+            {"tips-settings1-lut3", tip({"LOOKS ON", "THE SD CARD"})},
+            {"tips-settings2-1", tip({"SCROLL TO MOVE"})},
+            {"tips-settings2-2", tip({"RELEASE", "TO EDIT"})},
+            {"tips-settings2-3", tip({"HOLD BACK", "TO LEAVE", "THE MENUS"})},
+            {"tips-skassign-1", tip({"PRESS A KEY", "TO PUT IT THERE"}, 298, 0)},
+            {"tips-skassign-2", tip({"SCROLL FOR", "MORE KEYS"})},
+            {"tips-activefunc-3", tip({"CLEAR SWITCHES OFF", "ALL SELECTED"}, 11, 29)},
+            {"tips-lutload-1", tip({"RELEASE", "TO LOAD", "A LOOK"})},
+            {"tips-lutload-2", tip({"HOLD FOR", "MORE"})},
+            {"tips-lutload-3", tip({"STORED LOOKS"})},
+            {"tips-lutload-4", tip({"HOLD FOR A SMART KEY"})},
+            {"tips-lutload-5", tip({"PREVIEW"})},
+            {"tips-lutload-6", tip({"PREVIEW ON SCREEN"})},
+            {"tips-skedit-1", tip({"CHANGE WHAT", "THE KEY DOES"}, 45, 0)},
             // Back buttons and their held looks.
             {"back_fg_longpress", back_held(50, 36)},
             {"main_menu_l1_back_fg", back(50, 42, 0, kWhite)},

@@ -486,7 +486,23 @@ void sim_platform::exit_if_armed(const char *call, const char *path)
     _exit(status);
 }
 int sim_platform::mkfifo(const char *path, mode_t mode) { return ::mkfifo(host_of(path).c_str(), mode); }
-DIR *sim_platform::opendir(const char *path) { return ::opendir(host_of(path).c_str()); }
+DIR *sim_platform::opendir(const char *path)
+{
+    const std::string u = unit_path(path);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        ++listings_[u];
+    }
+    return ::opendir(host_of(path).c_str());
+}
+
+int sim_platform::listings(const std::string &unit_dir) const
+{
+    const std::string u = unit_path(unit_dir.c_str());
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = listings_.find(u);
+    return it == listings_.end() ? 0 : it->second;
+}
 int sim_platform::statvfs(const char *path, struct statvfs *st)
 {
     std::string u = unit_path(path);

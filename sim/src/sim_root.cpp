@@ -1,10 +1,12 @@
 // The unit's file system under the simulator root.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
 #include "resources/sounds.h"
+#include "sim/models/sim_fpga.h"
 #include "sim/sim_platform.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +73,19 @@ bool sim_root_prepare(const std::string &root)
         fs::copy(KT9_GENERATED_RESOURCES_DIR, root + "/kt9/resources",
                  fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
 #endif
+#ifdef KT9_GENERATED_VERSION_FILE
+    // The system's version text, as the firmware installs it: this build's.
+    if (!fs::exists(root + "/etc/kt9-version", ec))
+        fs::copy_file(KT9_GENERATED_VERSION_FILE, root + "/etc/kt9-version", ec);
+#endif
+    // The expected CRC-32 of the FPGA image the flash ships with, which the
+    // FPGA fixer checks both images against.
+    const std::string checksum = root + "/etc/fpga-checksum";
+    if (!fs::exists(checksum, ec)) {
+        char text[16];
+        snprintf(text, sizeof(text), "%08x\n", sim_fpga_shipped_image_crc());
+        std::ofstream(checksum) << text;
+    }
     for (auto &[path, name] : kModules) {
         std::string file = root + path;
         if (!fs::exists(file, ec))

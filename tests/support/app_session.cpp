@@ -140,7 +140,8 @@ std::string app_session::read_unit_file(const std::string &unit_path) const { re
 bool app_session::start(const std::vector<std::string> &args, const std::vector<std::string> &env,
                         const std::string &ready, const std::string &program)
 {
-    std::string command = "exec " + program_command(program);
+    std::string command =
+        (cwd_.empty() ? "" : "cd " + shell_quoted(cwd_) + " && ") + "exec " + program_command(program);
     for (auto &a : args)
         command += " " + shell_quoted(a);
     command += " > " + shell_quoted(out_path_) + " 2> " + shell_quoted(err_path_);

@@ -65,6 +65,9 @@ public:
     // when it does not get there (it ended, or the limit passed).
     bool start(const std::vector<std::string> &args = {"--console"}, const std::vector<std::string> &env = {},
                const std::string &ready = "KT9 app ready", const std::string &program = KT9_APP_PATH);
+    // The working directory (a host path) of the next start; by default
+    // the test's own.
+    void set_working_directory(const std::string &host_dir) { cwd_ = host_dir; }
     bool running();
 
     // Standard output and standard error so far.
@@ -120,6 +123,7 @@ private:
     temp_dir dir_;
     std::string root_;
     std::string out_path_, err_path_;
+    std::string cwd_;
     std::string out_text_, err_text_;
     std::unique_ptr<child_process> app_;
     // Whether this session moves the program's clock (not when the test

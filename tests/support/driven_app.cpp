@@ -114,6 +114,14 @@ void driven_app::file_there(const std::string &host_path, bool present)
 
 std::string driven_app::fpga() { return app_.ask("fpga", "fpga: bridge", wait_ms_); }
 
+std::string driven_app::lut(int sel)
+{
+    const std::string all = fpga();
+    const std::string key = "fpga: lut " + std::to_string(sel) + ":";
+    const size_t at = all.find(key);
+    return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
+}
+
 void driven_app::keep_picture(const std::string &name, const std::string &dir)
 {
     panel_shot shot;

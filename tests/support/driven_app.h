@@ -62,6 +62,9 @@ public:
     void file_there(const std::string &host_path, bool present);
     // The "fpga" control command's answer.
     std::string fpga();
+    // Its line for LUT table `sel` ("fpga: lut 0: 3281 bytes, crc32 ..."):
+    // 0 the screen's, 2 the output's.
+    std::string lut(int sel);
     // A screenshot of the panel copied to `dir` as `name`, for review.
     void keep_picture(const std::string &name, const std::string &dir);
 

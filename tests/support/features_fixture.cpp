@@ -173,13 +173,3 @@ comp_func_state features_test::state(const char *name)
 uint8_t features_test::fpga_reg(uint8_t reg) { return sim_fpga_get(sim())->reg(reg); }
 
 uint8_t features_test::msp430_reg(uint8_t reg) { return sim_msp430_get(sim())->reg(reg); }
-
-std::vector<std::string> features_test::pending_calls() const
-{
-    static const std::string kPrefix = "  not in this build yet: ";
-    std::vector<std::string> out;
-    for (auto &line : log_.lines())
-        if (line.rfind(kPrefix, 0) == 0)
-            out.push_back(line.substr(kPrefix.size(), line.size() - kPrefix.size() - 1));
-    return out;
-}

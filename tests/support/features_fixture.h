@@ -63,8 +63,6 @@ protected:
 
     uint8_t fpga_reg(uint8_t reg);
     uint8_t msp430_reg(uint8_t reg);
-    // The debug lines of effects whose module is not built yet.
-    std::vector<std::string> pending_calls() const;
 
     bool devices_ = false;
 };

@@ -8,7 +8,6 @@
 #include "brenmar/base/platform.h"
 #include "flash_fixture.h"
 #include "menu_input.h"
-#include "panel_png.h"
 
 namespace
 {
@@ -148,15 +147,4 @@ std::vector<std::string> menu_screens_fixture::caller_calls()
     std::vector<std::string> out = calls;
     calls.clear();
     return out;
-}
-
-std::vector<uint32_t> menu_screens_fixture::dump(const std::string &name, const std::string &dir)
-{
-    redraw();
-    std::vector<uint32_t> panel;
-    int w = 0, h = 0;
-    EXPECT_TRUE(gallery_picture(sim(), name, dir, &w, &h, &panel));
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 800);
-    return panel;
 }

@@ -50,10 +50,6 @@ protected:
     // The caller's calls ("caller.show", "caller.hide") since the last look.
     static std::vector<std::string> caller_calls();
 
-    // Draws the panel, keeps it as a PNG for review (gallery_picture) and
-    // gives its pixels (0x00RRGGBB).
-    std::vector<uint32_t> dump(const std::string &name, const std::string &dir);
-
     keyboard_menu_skin keyboard_skin_{};
     nodebrowse_menu_skin browser_skin_{};
     save_menu_skin save_skin_{};

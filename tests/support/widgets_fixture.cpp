@@ -5,6 +5,7 @@
 
 #include "brenmar/display/composite.h"
 #include "brenmar/display/kt9_fb.h"
+#include "panel_png.h"
 
 namespace
 {
@@ -103,4 +104,16 @@ void widgets_fixture::install_file(const std::string &host_source, const std::st
     std::string target = host(unit_path);
     std::filesystem::create_directories(std::filesystem::path(target).parent_path());
     std::filesystem::copy_file(host_source, target, std::filesystem::copy_options::overwrite_existing);
+}
+
+std::vector<uint32_t> widgets_fixture::gallery_dump(const std::string &name, const std::string &dir)
+{
+    redraw();
+    std::vector<uint32_t> panel;
+    int w = 0, h = 0, osd_w = 0, osd_h = 0;
+    widgets_get_screen_size(&osd_w, &osd_h);
+    EXPECT_TRUE(gallery_picture(sim(), name, dir, &w, &h, &panel)) << name;
+    EXPECT_EQ(w, osd_w);
+    EXPECT_EQ(h, osd_h);
+    return panel;
 }

@@ -42,6 +42,10 @@ protected:
     // What the next redraw hands to the OSD renderer.
     std::vector<rect_t> dirty() const;
     void redraw() { widgets_redraw(); }
+    // Draws, keeps the panel as <name>.png in `dir` (or $KT9_GALLERY_DIR) for
+    // review (gallery_picture) and gives its pixels (0x00RRGGBB); a picture
+    // of another size than the OSD fails the test.
+    std::vector<uint32_t> gallery_dump(const std::string &name, const std::string &dir);
     // A pixel of the compose surface (straight ARGB).
     uint32_t pixel(int x, int y) const;
     // Copies a file of this machine into the unit's file system.

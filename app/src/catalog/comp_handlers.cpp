@@ -2,7 +2,6 @@
 // setter of the FPGA, the MSP430, the video path or a control expects.
 #include "app/catalog/comp_handlers.h"
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "app/base/sdcard.h"
 #include "app/base/sound.h"
 #include "app/base/tasks.h"
+#include "app/bindings/smart_keys.h"
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
@@ -75,19 +75,6 @@ struct handler_state {
 };
 
 handler_state _h;
-
-// Effects whose module is not part of this build yet: the call is logged
-// and taken as done, so that the value is still stored and the rest of the
-// change goes on.
-__attribute__((format(printf, 1, 2))) void pending(const char *format, ...)
-{
-    char call[160];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(call, sizeof(call), format, ap);
-    va_end(ap);
-    LOGMSG(LOG_dbg, "  not in this build yet: %s\n", call);
-}
 
 // Key-to-code tables: a key that is not listed gives the first entry's code.
 struct key_code {
@@ -464,9 +451,6 @@ bool func_not_off(const char *name)
     return f && compctrl_get_func_onoff_state(f, &state) == 0 && state != COMP_FUNC_OFF;
 }
 
-// The smart-key menu sits above this area and hands its setters in.
-const comph_smart_hooks *smart_hooks = nullptr;
-
 } // namespace
 
 const compctrl_handlers_t comp_handlers = {dispatch_set_prop, dispatch_set_func, dispatch_exec_action,
@@ -665,10 +649,7 @@ int comph_image_flip_onoff(int on)
 int comph_sunhood_mode_onoff(int on)
 {
     msp430_sunhood_mode_enable(on);
-    if (smart_hooks && smart_hooks->set_sunhood_mode)
-        smart_hooks->set_sunhood_mode(on);
-    else
-        pending("smart_set_sunhood_mode(%d)", on);
+    smart_set_sunhood_mode(on);
     return 0;
 }
 
@@ -1271,41 +1252,14 @@ int comph_prox_sensor(const comp_prop_val_t *value)
 
 int comph_smartkeys_timeout(const comp_prop_val_t *value)
 {
-    const int ms = is(value, "1") ? 1000 : is(value, "3") ? 3000 : is(value, "5") ? 5000 : 10000;
-    if (smart_hooks && smart_hooks->set_timeout)
-        smart_hooks->set_timeout(ms);
-    else
-        pending("smart_set_timeout(%d)", ms);
+    smart_set_timeout(is(value, "1") ? 1000 : is(value, "3") ? 3000 : is(value, "5") ? 5000 : 10000);
     return 0;
 }
 
 int comph_smartkeys_detail(const comp_prop_val_t *value)
 {
-    if (smart_hooks && smart_hooks->set_detail)
-        smart_hooks->set_detail(is(value, "advanced"));
-    else
-        pending("smart_set_detail(%d)", is(value, "advanced"));
+    smart_set_detail(is(value, "advanced"));
     return 0;
-}
-
-void comp_handlers_set_smart_hooks(const comph_smart_hooks *hooks)
-{
-    smart_hooks = hooks;
-    if (!hooks)
-        return;
-    // The settings were applied at start-up, before the menu listened.
-    const comp_func_t *keys = compctrl_find_func("smartkeys");
-    comp_prop_val_t v{};
-    if (const comp_prop_t *p = compctrl_find_func_prop(keys, "smartkeys_timeout");
-        p && compctrl_get_prop_val(p, &v) == 0)
-        comph_smartkeys_timeout(&v);
-    if (const comp_prop_t *p = compctrl_find_func_prop(keys, "smartkeys_detail");
-        p && compctrl_get_prop_val(p, &v) == 0)
-        comph_smartkeys_detail(&v);
-    comp_func_state state = COMP_FUNC_OFF;
-    if (const comp_func_t *f = compctrl_find_func("sunhood_mode");
-        f && compctrl_get_func_onoff_state(f, &state) == 0 && hooks->set_sunhood_mode)
-        hooks->set_sunhood_mode(state == COMP_FUNC_ON ? 1 : 0);
 }
 
 int comph_tally_indicators(const comp_prop_val_t *value)

@@ -294,12 +294,15 @@ void fpga_clut_ctrl_uninit(void)
 
 void fpga_clut_screen_set_correction_type(int type)
 {
+    // An unknown type keeps the panel's table: the rebuild asked for still
+    // comes, with the correction the panel had.
     const clut_table_t *table = clut_correction_table(type);
-    if (!table) {
+    if (!table)
         LOGMSG(LOG_err, "fpga-clut-ctrl: unsupported correction type\n");
-        table = clut_correction_table(0);
-    }
-    store_and_raise(REQ_SCREEN_LUTS, [&] { values.table = table; });
+    store_and_raise(REQ_SCREEN_LUTS, [&] {
+        if (table)
+            values.table = table;
+    });
 }
 
 void fpga_clut_set_display_brightness(int value)

@@ -1,5 +1,6 @@
 #include "app/controls/lookstat_ctrl.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,7 @@ struct lookstat_state {
     lookstat_ctrl_resources *res = nullptr;
     tracker screen, output;
     int screen_display = 0, output_display = 0;
+    int margin_left = 0, margin_right = 0; // the strip's ends others stand on
     widget_t *screen_icon = nullptr, *linked_icon = nullptr, *output_icon = nullptr;
     name_box screen_name, output_name;
     task_t *task = nullptr;
@@ -158,6 +160,31 @@ void add_names(name_box &box, const tracker &t, const std::string &text, int roo
     }
 }
 
+// Room for a name whose icon takes `icon_room` pixels from its end of the
+// strip: up to kNameRoom pixels of that end, and, while the ends are taken
+// by others, no further than the middle, so that the two names never meet.
+// `from_end` is where the name starts, counted from its own end.
+int name_room(int icon_room, int from_end, int screen_w)
+{
+    const int room = kNameRoom - icon_room;
+    if (_l.margin_left == 0 && _l.margin_right == 0)
+        return room;
+    return std::min(room, screen_w / 2 - kNameGap - from_end);
+}
+
+// The icons stand kIconMargin inside the strip's free part.
+void place_icons()
+{
+    int screen_w = 0, screen_h = 0;
+    widgets_get_screen_size(&screen_w, &screen_h);
+    for (widget_t *icon : {_l.screen_icon, _l.linked_icon})
+        if (icon)
+            widget_move(icon, _l.margin_left + kIconMargin, icon->y);
+    if (_l.output_icon)
+        widget_move(_l.output_icon, screen_w - _l.margin_right - icon_width(_l.output_icon) - kIconMargin,
+                    _l.output_icon->y);
+}
+
 std::string display_path(const tracker &t)
 {
     char text[kDisplayPathMax];
@@ -181,8 +208,9 @@ void refresh()
         widget_t *icon = s.linked ? _l.linked_icon : _l.screen_icon;
         widget_t *other = s.linked ? _l.screen_icon : _l.linked_icon;
         int ix = icon_x(icon), iw = icon_width(icon);
-        widget_move(_l.screen_name.widget, ix + iw + kNameGap, 0);
-        add_names(_l.screen_name, s, text, kNameRoom - iw - ix);
+        const int name_x = ix + iw + kNameGap;
+        widget_move(_l.screen_name.widget, name_x, 0);
+        add_names(_l.screen_name, s, text, name_room(ix - _l.margin_left + iw, name_x, screen_w));
         widget_enable(icon, 1);
         widget_enable(other, 0);
         widget_enable(_l.screen_name.widget, 1);
@@ -194,7 +222,8 @@ void refresh()
 
     if (output_shown) {
         int ix = icon_x(_l.output_icon);
-        add_names(_l.output_name, o, display_path(o), ix + kNameRoom - screen_w);
+        const int edge = screen_w - _l.margin_right;
+        add_names(_l.output_name, o, display_path(o), name_room(edge - ix, screen_w - (ix - kNameGap), screen_w));
         // The name ends beside the icon.
         int x, y, text_w = 0, h;
         if (_l.output_name.grey)
@@ -260,6 +289,7 @@ int lookstat_ctrl_init(lookstat_ctrl_resources *resources)
     _l.screen_name.widget = widget_create(0, 0, kNameBoxWidth, kStripHeight);
     _l.output_name.widget = widget_create(0, 0, kNameBoxWidth, kStripHeight);
     _l.initialised = true;
+    place_icons();
 
     bool changed = update_slot(_l.screen);
     changed = update_slot(_l.output) || changed;
@@ -288,6 +318,7 @@ void lookstat_ctrl_uninit(void)
     _l.screen_name = name_box{};
     _l.output_name = name_box{};
     _l.screen_display = _l.output_display = 0;
+    _l.margin_left = _l.margin_right = 0;
     _l.initialised = false;
 }
 
@@ -303,6 +334,20 @@ void lookstat_ctrl_set_output_display(int on)
     _l.output_display = on;
     if (_l.initialised)
         refresh();
+}
+
+void lookstat_ctrl_set_margins(int left, int right)
+{
+    left = std::max(left, 0);
+    right = std::max(right, 0);
+    if (left == _l.margin_left && right == _l.margin_right)
+        return;
+    _l.margin_left = left;
+    _l.margin_right = right;
+    if (!_l.initialised)
+        return;
+    place_icons();
+    refresh();
 }
 
 void lookstat_ctrl_look_changed(void *)

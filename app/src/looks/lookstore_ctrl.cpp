@@ -401,8 +401,14 @@ int lookstore_ctrl_path_exists(const char *look_path)
     target t;
     if (!resolve(look_path, &t))
         return 0;
-    return t.rest.empty() ? 1 : lookstore_ctrl_node_exists(look_path);
+    if (!t.rest.empty())
+        return lookstore_ctrl_node_exists(look_path);
+    // The card's store stays registered without a card; its folder is gone
+    // with the card, so that a screen showing it leaves.
+    return strcmp(t.store->uid, "sdcard") != 0 || sdcard_mounted() ? 1 : 0;
 }
+
+int lookstore_ctrl_store_known(const char *uid) { return uid && !strchr(uid, '/') && get_store(uid) ? 1 : 0; }
 
 int lookstore_ctrl_store_can_copy(const char *uid)
 {

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "app/base/atomic_file.h"
 #include "app/base/system.h"
@@ -19,7 +22,8 @@ namespace
 
 const char kList[] = "/media/flash/luts/stored/stored-luts.cfg";
 const char kStoredDir[] = "/media/flash/luts/stored/";
-constexpr int kMaxPasses = 999;
+// Conversions in one start; the rest waits for the next.
+constexpr int kMaxConversions = 999;
 constexpr size_t kMaxName = 511;
 constexpr size_t kMaxExtension = 127;
 constexpr int kMaxSuffix = 9999;
@@ -77,9 +81,38 @@ std::string str_at(config_t *config, const std::string &path)
     return s ? s : "";
 }
 
-// The look path the entry is copied to: its name, or with the first free
-// number from 1 ("Warm_1.cube") when the store has that name already.
-bool target_path(const std::string &name, std::string *out)
+// The names taken in the "internal_copied" store: listed once, then kept
+// up to date by the conversion itself, so that the free names of a list
+// of equal names are found without listing the folder for every try.
+class taken_names
+{
+public:
+    bool taken(const std::string &name)
+    {
+        if (!listed_) {
+            listed_ = true;
+            linked_list_t *nodes = lookstore_ctrl_get_nodes("internal_copied");
+            for (linked_node_t *n = nodes ? nodes->head : nullptr; n; n = n->next)
+                names_.insert(static_cast<lookstore_node_t *>(n->data)->name);
+            lookstore_ctrl_free_nodes(nodes);
+        }
+        return names_.count(name) != 0;
+    }
+    void take(const std::string &name) { names_.insert(name); }
+    // Every number up to this one is taken for a base and extension (names
+    // are only ever added): the next entry of the same name goes on from
+    // there instead of trying 1, 2, ... again.
+    int &taken_up_to(const std::string &base, const std::string &ext) { return taken_up_to_[base + '\0' + ext]; }
+
+private:
+    bool listed_ = false;
+    std::set<std::string> names_;
+    std::map<std::string, int> taken_up_to_;
+};
+
+// The name the entry is copied to in the store: its name, or with the first
+// free number from 1 ("Warm_1.cube") when the store has that name already.
+bool target_name(const std::string &name, taken_names &names, std::string *out)
 {
     if (name.size() > kMaxName)
         return false;
@@ -88,27 +121,34 @@ bool target_path(const std::string &name, std::string *out)
     std::string ext = dot == std::string::npos ? "" : name.substr(dot);
     if (ext.size() > kMaxExtension + 1)
         return false;
-    std::string path = "internal_copied/" + base + ext;
-    for (int i = 1; lookstore_ctrl_path_exists(path.c_str()); ++i) {
-        if (i > kMaxSuffix)
-            return false;
-        path = "internal_copied/" + base + "_" + std::to_string(i) + ext;
+    std::string candidate = base + ext;
+    if (names.taken(candidate)) {
+        int &known = names.taken_up_to(base, ext);
+        for (int i = known + 1;; ++i) {
+            if (i > kMaxSuffix)
+                return false;
+            candidate = base + "_" + std::to_string(i) + ext;
+            if (!names.taken(candidate))
+                break;
+            known = i;
+        }
     }
-    *out = path;
+    *out = candidate;
     return true;
 }
 
-int convert_entry(const entry &e)
+int convert_entry(const entry &e, taken_names &names)
 {
     if (!plain_file_name(e.name) || !plain_file_name(e.path)) {
         LOGMSG(LOG_err, "lutcopied-conv: refused stored lut name or path: %s (%s)\n", e.name.c_str(), e.path.c_str());
         return -1;
     }
-    std::string target;
-    if (!target_path(e.name, &target)) {
+    std::string name;
+    if (!target_name(e.name, names, &name)) {
         LOGMSG(LOG_err, "lutcopied-conv: failed to find converted name for lut\n");
         return -1;
     }
+    const std::string target = "internal_copied/" + name;
     LOGMSG(LOG_info, "lutcopied-conv: converting to: %s\n", target.c_str());
     std::string source = kStoredDir + e.path;
     int r = lookstore_ctrl_copy_from_fs_path(source.c_str(), target.c_str());
@@ -116,6 +156,7 @@ int convert_entry(const entry &e)
         LOGMSG(LOG_err, "lutcopied-conv: failed to copy lut: %s\n", look_result_text(r));
         return -1;
     }
+    names.take(name);
     return 0;
 }
 
@@ -152,21 +193,16 @@ bool rewrite_list(config_t *config)
 }
 
 // Takes the entry out of the list, then deletes its stored file unless
-// another entry still needs it. The list goes first: a cut between the two
-// leaves a stray file rather than an entry whose source has gone.
-bool remove_entry(config_t *config, linked_list_t *luts, const entry &e)
+// another entry still needs it (`last_user`). The list goes first: a cut
+// between the two leaves a stray file rather than an entry whose source has
+// gone.
+bool remove_entry(config_t *config, const entry &e, bool last_user)
 {
     LOGMSG(LOG_info, "lutcopied-conv: deleteing %s (%s)\n", e.name.c_str(), e.path.c_str());
-    int sharing = 0;
-    for (linked_node_t *n = luts->head; n; n = n->next) {
-        auto *other = static_cast<config_entry_t *>(n->data);
-        if (str_at(config, std::string("luts.") + other->name + ".path") == e.path)
-            ++sharing;
-    }
     config_remove(config, ("luts." + e.id).c_str());
     if (!rewrite_list(config))
         return false;
-    if (sharing == 1) {
+    if (last_user) {
         std::string file = kStoredDir + e.path;
         LOGMSG(LOG_info, "lutcopied-conv: deleting lut file '%s'\n", file.c_str());
         if (plat_unlink(file.c_str()) != 0)
@@ -175,63 +211,60 @@ bool remove_entry(config_t *config, linked_list_t *luts, const entry &e)
     return true;
 }
 
-enum pass_result { PASS_CONVERTED, PASS_NOTHING, PASS_DONE, PASS_FAILED };
+} // namespace
 
-pass_result convert_pass()
+// The list is read once and its entries taken in order; after each entry
+// that was copied the list is written again without it, so that a power cut
+// never copies an entry twice. An entry that fails waits for the next start
+// (tried again within this run it would only fail again, and a long list
+// of such entries would make every later entry pay for all of them).
+int lutcopied_store_convert(void)
 {
+    if (!path_is_file(kList))
+        return 0;
     std::string text;
     if (!read_list(&text))
-        return PASS_FAILED;
+        return -1;
     config_holder cfg{config_create()};
     if (!cfg.config)
-        return PASS_FAILED;
+        return -1;
     config_apply_str(cfg.config, text.c_str());
     linked_list_t *luts = config_get_map(cfg.config, "luts");
     if (!luts) {
         plat_unlink(kList);
-        return PASS_DONE;
+        return 0;
     }
+    std::vector<entry> entries;
+    std::map<std::string, int> users; // stored file -> entries still naming it
     for (linked_node_t *n = luts->head; n; n = n->next) {
         auto *item = static_cast<config_entry_t *>(n->data);
         std::string prefix = std::string("luts.") + item->name;
-        entry e{item->name, str_at(cfg.config, prefix + ".name"), str_at(cfg.config, prefix + ".path")};
+        entries.push_back({item->name, str_at(cfg.config, prefix + ".name"), str_at(cfg.config, prefix + ".path")});
+        ++users[entries.back().path];
+    }
+
+    taken_names names;
+    int converted = 0;
+    int rc = 0;
+    for (const entry &e : entries) {
+        if (converted == kMaxConversions)
+            break;
         LOGMSG(LOG_info, "lutcopied-conv: converting: %s (%s)\n", e.name.c_str(), e.path.c_str());
-        if (convert_entry(e) != 0) {
+        if (convert_entry(e, names) != 0) {
             LOGMSG(LOG_err, "lutcopied-conv: failed to convert: %s (%s)\n", e.name.c_str(), e.path.c_str());
             continue;
         }
-        // An entry left in the list would be copied again at every pass.
-        if (!remove_entry(cfg.config, luts, e)) {
+        if (!remove_entry(cfg.config, e, --users[e.path] == 0)) {
             LOGMSG(LOG_err, "lutcopied-conv: failed to delete: %s (%s)\n", e.name.c_str(), e.path.c_str());
-            return PASS_FAILED;
+            rc = -1;
+            break;
         }
         LOGMSG(LOG_info, "lutcopied-conv: single conversion complete\n");
-        return PASS_CONVERTED;
-    }
-    return PASS_NOTHING;
-}
-
-} // namespace
-
-int lutcopied_store_convert(void)
-{
-    int converted = 0;
-    int passes = 0;
-    int rc = 0;
-    for (; passes < kMaxPasses && path_is_file(kList); ++passes) {
-        pass_result r = convert_pass();
-        if (r == PASS_CONVERTED) {
-            ++converted;
-            continue;
-        }
-        // Entries that failed wait for the next start.
-        if (r == PASS_FAILED)
-            rc = -1;
-        break;
+        ++converted;
     }
     if (converted > 0)
         LOGMSG(LOG_info, "lutcopied-conv: converted %d luts\n", converted);
-    if (passes == kMaxPasses && path_is_file(kList))
+    if (converted == kMaxConversions && path_is_file(kList))
         LOGMSG(LOG_info, "lutcopied-conv: didn't complete all conversions\n");
     return rc;
 }

@@ -225,6 +225,9 @@ void finish()
         menu_controller_set_active(_k.request->return_menu);
 }
 
+// The menus closed under the keyboard: its request ends unanswered.
+void menus_closed() { _k.request = nullptr; }
+
 void pressed(menu_item_t *item, const struct event *)
 {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(item->user));
@@ -385,6 +388,7 @@ std::vector<widget_t *> all_widgets()
 
 void deinit()
 {
+    menu_remove_close_listener(menus_closed);
     _k.hold.stop();
     _k.hold_key = -1;
     if (_k.blink)
@@ -444,6 +448,7 @@ int init()
     centre();
     layout();
     redraw_text();
+    menu_add_close_listener(menus_closed);
     return 0;
 }
 

@@ -307,6 +307,16 @@ void choose(const std::string &path)
     finish();
 }
 
+// The menus closed under the browser (or under its keyboard): the request
+// ends unanswered, as the caller's cancel is for the user's own way back,
+// and a storage change afterwards finds none.
+void menus_closed()
+{
+    stop_select_delay();
+    _b.request = nullptr;
+    _b.keyboard_open = 0;
+}
+
 int select_delay_over(void *)
 {
     // A one-shot task is gone after this run.
@@ -722,6 +732,7 @@ std::vector<widget_t *> fixed_widgets()
 
 void deinit()
 {
+    menu_remove_close_listener(menus_closed);
     stop_select_delay();
     _b.hold.stop();
     free_rows();
@@ -752,6 +763,7 @@ int init()
     widget_move(_b.location_label, 538, 99);
     widget_move(_b.separator[0], kColumnX, 114);
     _b.opacity = 255;
+    menu_add_close_listener(menus_closed);
     return 0;
 }
 

@@ -125,7 +125,7 @@ std::string display_name(const std::string &uid)
 
 nodebrowser_provider_t *nodebrowser_provider_lookstore_new(const char *uid)
 {
-    if (!uid || !lookstore_ctrl_path_exists(uid) || strchr(uid, '/'))
+    if (!lookstore_ctrl_store_known(uid))
         return nullptr;
     auto priv = std::unique_ptr<lookstore_private>(new (std::nothrow) lookstore_private{});
     if (!priv)

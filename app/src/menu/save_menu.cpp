@@ -316,6 +316,14 @@ void finish()
         menu_controller_set_active(_d.request->return_menu);
 }
 
+// The menus closed under the dialog (or under its keyboard or browser):
+// the request ends unanswered, and a storage change afterwards finds none.
+void menus_closed()
+{
+    _d.request = nullptr;
+    _d.keyboard_open = _d.browser_open = 0;
+}
+
 void save()
 {
     if (!save_possible())
@@ -463,11 +471,13 @@ int handle_event(const struct event *e)
 int init()
 {
     _d.rebuild_pending = 1;
+    menu_add_close_listener(menus_closed);
     return 0;
 }
 
 void deinit()
 {
+    menu_remove_close_listener(menus_closed);
     if (_d.on_format_page && _d.shown)
         menu_set_title(nullptr);
     delete_page(_d.main);

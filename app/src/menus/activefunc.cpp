@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/base/tasks.h"
+#include "app/bindings/smart_keys.h"
 #include "app/color/look_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/menu/menu.h"
@@ -18,7 +19,6 @@
 #include "app/menu/widget_menubutton.h"
 #include "app/menus/edit_frame.h"
 #include "app/menus/main_menu.h"
-#include "app/menus/menus_peers.h"
 #include "app/menus/skassign.h"
 #include "app/ui/sysmsg.h"
 #include "brenmar/base/log.h"
@@ -203,23 +203,23 @@ void view_update()
         focus(s.clear);
     if (!s.shown)
         return;
-    menu_controller_t *smart_ctrl = menu_find_controller("smart");
+    const smart_screen_t *smart = smart_screen();
     if (s.mode == MODE_LIST) {
         s.frame.show_list(s.focus == s.back);
         for (menu_item_t *mi : items())
             show(mi, true, 255);
         menu_show_tips(6);
-        if (smart_ctrl && smart_ctrl->hide)
-            smart_ctrl->hide();
+        if (smart)
+            smart->hide();
     } else if (s.mode == MODE_ASSIGN) {
         s.frame.show_assign();
         for (menu_item_t *mi : items())
             show(mi, mi->tag == TAG_ENTRY, 176);
-        if (const menus_smart_ops_t *smart = menus_smart())
-            smart->set_mode(MENUS_SMART_MODE_ASSIGN);
+        if (smart)
+            smart->set_mode(SMART_MODE_ASSIGN);
         menu_show_tips(5);
-        if (smart_ctrl && smart_ctrl->show)
-            smart_ctrl->show();
+        if (smart)
+            smart->show();
     } else {
         LOGMSG(LOG_err, "menu-activefeatures: unsupported mode\n");
     }
@@ -378,7 +378,7 @@ void activefunc_hide()
     for (menu_item_t *mi : items())
         widget_enable(mi->widget, 0);
     menu_set_title(nullptr);
-    if (menu_controller_t *smart = menu_find_controller("smart"); smart && smart->hide)
+    if (const smart_screen_t *smart = smart_screen())
         smart->hide();
     s.shown = false;
 }

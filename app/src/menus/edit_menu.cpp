@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/base/sdcard.h"
+#include "app/bindings/smart_keys.h"
 #include "app/features/compctrl.h"
 #include "app/menu/menu.h"
 #include "app/menu/menu_hold.h"
@@ -25,7 +26,6 @@
 #include "app/menu/nodebrowser_provider_fs.h"
 #include "app/menu/widget_menubutton.h"
 #include "app/menus/edit_frame.h"
-#include "app/menus/menus_peers.h"
 #include "app/menus/menus_toggle.h"
 #include "app/menus/skassign.h"
 #include "app/ui/display_text.h"
@@ -603,8 +603,7 @@ void redraw()
     }
     if (!s.shown)
         return;
-    const menus_smart_ops_t *smart = menus_smart();
-    menu_controller_t *smart_ctrl = menu_find_controller("smart");
+    const smart_screen_t *smart = smart_screen();
     if (s.skassign) {
         s.frame.show_assign();
         hide_items(s.items);
@@ -612,10 +611,10 @@ void redraw()
             if (it->prop && it->placed)
                 show_item(it.get(), it->visible, 176);
         if (smart)
-            smart->set_mode(3);
+            smart->set_mode(SMART_MODE_ASSIGN);
         menu_show_tips(5);
-        if (smart_ctrl && smart_ctrl->show)
-            smart_ctrl->show();
+        if (smart)
+            smart->show();
         return;
     }
     s.frame.show_list(s.focus && s.focus->mi->tag == TAG_BACK);
@@ -626,8 +625,8 @@ void redraw()
             show_item(child.get(), child->visible && focus_inside(it.get()), 255);
     }
     menu_show_tips(4);
-    if (smart_ctrl && smart_ctrl->hide)
-        smart_ctrl->hide();
+    if (smart)
+        smart->hide();
 }
 
 void navigate(menu_item_t *mi, int step)
@@ -887,7 +886,7 @@ void edit_menu_hide()
     menu_set_title(nullptr);
     s.frame.hide();
     hide_items(s.items);
-    if (menu_controller_t *smart = menu_find_controller("smart"); smart && smart->hide)
+    if (const smart_screen_t *smart = smart_screen())
         smart->hide();
     s.shown = false;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/bindings/smart_keys.h"
 #include "app/menu/menu.h"
 #include "app/menu/menu_hold.h"
 #include "app/menu/menu_item.h"
@@ -18,7 +19,6 @@
 #include "app/menu/widget_group_label.h"
 #include "app/menu/widget_hold_hint.h"
 #include "app/menu/widget_menubutton.h"
-#include "app/menus/menus_peers.h"
 #include "app/menus/skassign.h"
 #include "app/ui/widgets/widget_box.h"
 #include "app/ui/widgets/widget_button.h"
@@ -588,8 +588,8 @@ void redraw_marks(mm_item *it, bool near_focus, bool preview)
         widget_enable(m.numeral, 1);
     }
     smart_link_t link;
-    if (const menus_smart_ops_t *smart = menus_smart(); smart && option_link(o, &link)) {
-        const int keys = smart->count_link_keys(&link);
+    if (smart_screen() && option_link(o, &link)) {
+        const int keys = smart_count_link_keys(&link);
         std::free(link.look_folder);
         if (m.single)
             widget_enable(m.single, keys == 1);
@@ -770,7 +770,7 @@ void redraw()
 
 void give_link_to_smart(mm_item *it)
 {
-    const menus_smart_ops_t *smart = menus_smart();
+    const smart_screen_t *smart = smart_screen();
     if (!smart)
         return;
     smart_link_t link;
@@ -817,8 +817,8 @@ void set_skassign(bool on)
 {
     s.skassign = on;
     s.assign.reset();
-    if (const menus_smart_ops_t *smart = menus_smart())
-        smart->set_mode(on ? MENUS_SMART_MODE_ASSIGN : MENUS_SMART_MODE_DISPLAY);
+    if (const smart_screen_t *smart = smart_screen())
+        smart->set_mode(on ? SMART_MODE_ASSIGN : SMART_MODE_DISPLAY);
     menu_show_tips(on ? 5 : 3);
     redraw();
 }
@@ -1131,13 +1131,13 @@ void main_menu_show()
                 focus(s.top[i].get());
                 break;
             }
-    if (const menus_smart_ops_t *smart = menus_smart())
-        smart->set_mode(s.skassign ? MENUS_SMART_MODE_ASSIGN : MENUS_SMART_MODE_DISPLAY);
+    if (const smart_screen_t *smart = smart_screen())
+        smart->set_mode(s.skassign ? SMART_MODE_ASSIGN : SMART_MODE_DISPLAY);
     menu_show_tips(s.skassign ? 5 : 3);
     s.shown = true;
     redraw();
     give_link_to_smart(s.focus);
-    if (menu_controller_t *smart = menu_find_controller("smart"); smart && smart->show)
+    if (const smart_screen_t *smart = smart_screen())
         smart->show();
 }
 
@@ -1147,7 +1147,7 @@ void main_menu_hide()
     hide_all_widgets();
     hide_group_labels();
     menu_set_hint(nullptr);
-    if (menu_controller_t *smart = menu_find_controller("smart"); smart && smart->hide)
+    if (const smart_screen_t *smart = smart_screen())
         smart->hide();
     s.shown = false;
 }
@@ -1160,8 +1160,8 @@ void main_menu_set_defaults()
         s.skassign = false;
         s.assign.reset();
         if (s.shown) {
-            if (const menus_smart_ops_t *smart = menus_smart())
-                smart->set_mode(MENUS_SMART_MODE_DISPLAY);
+            if (const smart_screen_t *smart = smart_screen())
+                smart->set_mode(SMART_MODE_DISPLAY);
             menu_show_tips(3);
         }
         redraw();

@@ -9,7 +9,7 @@
 #include "app/color/look_ctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
-#include "app/menus/menus_peers.h"
+#include "app/menus/menu_lookload.h"
 #include "app/ui/ui_resources.h"
 
 namespace
@@ -91,10 +91,8 @@ int label_inset(const main_menu_option_t *o, int inset)
 
 void open_folder(const main_menu_option_t *o)
 {
-    if (const menus_lookload_ops_t *lookload = menus_lookload()) {
-        lookload->set_folder(o->id.c_str());
-        lookload->set_target(target_of(o));
-    }
+    lookload_menu_set_folder(o->id.c_str());
+    lookload_menu_set_target(target_of(o));
     menu_controller_open("lookload_menu");
 }
 

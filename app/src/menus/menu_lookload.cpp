@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bindings/smart_keys.h"
 #include "app/color/look_ctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
@@ -14,7 +15,6 @@
 #include "app/menu/menu_style.h"
 #include "app/menu/widget_hold_hint.h"
 #include "app/menu/widget_menubutton.h"
-#include "app/menus/menus_peers.h"
 #include "app/menus/skassign.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/widgets/widget_box.h"
@@ -433,8 +433,7 @@ void update_view()
     }
     menu_set_title("Load Look");
     widget_enable(_l.folder_label, 1);
-    const menus_smart_ops_t *smart = menus_smart();
-    menu_controller_t *smart_ctrl = menu_find_controller("smart");
+    const smart_screen_t *smart = smart_screen();
     if (_l.assign) {
         widget_enable(_l.top_back, 1);
         widget_enable(_l.panel, 0);
@@ -443,10 +442,10 @@ void update_view()
             widget_focus(item->widget, 0);
             widget_set_alpha(item->widget, static_cast<uint8_t>(item_alpha * item->alpha / 255));
         }
-        if (smart)
-            smart->set_mode(MENUS_SMART_MODE_ASSIGN);
-        if (smart_ctrl && smart_ctrl->show)
-            smart_ctrl->show();
+        if (smart) {
+            smart->set_mode(SMART_MODE_ASSIGN);
+            smart->show();
+        }
         return;
     }
     menu_set_hint(_l.focus_text.empty() ? nullptr : _l.focus_text.c_str());
@@ -467,8 +466,8 @@ void update_view()
         widget_set_alpha(item->widget, static_cast<uint8_t>(_l.alpha * item->alpha / 255));
         place_on_label(item);
     }
-    if (smart_ctrl && smart_ctrl->hide)
-        smart_ctrl->hide();
+    if (smart)
+        smart->hide();
 }
 
 // ---- holding a row ----
@@ -530,7 +529,6 @@ bool holdable(const menu_item_t *item)
 
 int bind_look(int key, void *)
 {
-    const menus_smart_ops_t *smart = menus_smart();
     const look_row *chosen = nullptr;
     for (menu_item_t *item : _l.items)
         if (const look_row *r = row_of(item); r && look_on(r)) {
@@ -540,7 +538,7 @@ int bind_look(int key, void *)
     for (menu_item_t *item : _l.items)
         if (!chosen && row_of(item))
             chosen = row_of(item);
-    if (!chosen || !smart || !smart->assign_look)
+    if (!chosen)
         return -1;
     const std::string path = path_of(chosen);
     // The short forms, as the look-key editor binds them: key labels are
@@ -548,7 +546,10 @@ int bind_look(int key, void *)
     char name[1024] = "", location[4096] = "";
     lookstore_ctrl_get_display_name(path.c_str(), 0, name, sizeof(name));
     lookstore_ctrl_get_display_path(_l.folder.c_str(), 0, location, sizeof(location));
-    return smart->assign_look(key, path.c_str(), chosen->type, _l.target, name, location);
+    sk_look_info_t *info = sk_look_info_new(path.c_str(), chosen->type, _l.target, name, location);
+    const int r = info ? smart_assign_look(key, info) : -1;
+    sk_look_info_free(info);
+    return r;
 }
 
 int assign_event(const struct event *e)
@@ -742,7 +743,7 @@ void lookload_hide()
     for (widget_t *w : {_l.panel, _l.info, _l.top_back, _l.on_label, _l.marker, _l.folder_label, _l.sides[0],
                         _l.sides[1], _l.hints[0], _l.hints[1]})
         widget_enable(w, 0);
-    if (menu_controller_t *smart = menu_find_controller("smart"); smart && smart->hide && _l.shown)
+    if (const smart_screen_t *smart = smart_screen(); smart && _l.shown)
         smart->hide();
     _l.shown = false;
 }
@@ -789,8 +790,6 @@ menu_controller_t lookload_ctrl = {"lookload_menu",
                                    nullptr,
                                    lookload_set_alpha};
 
-const menus_lookload_ops_t kOps = {lookload_menu_set_folder, lookload_menu_set_target};
-
 } // namespace
 
 int lookload_menu_register(const lookload_skin_t *skin)
@@ -800,8 +799,6 @@ int lookload_menu_register(const lookload_skin_t *skin)
     _l.skin = skin ? *skin : lookload_skin_t{};
     menu_register_controller(&lookload_ctrl);
     _l.registered = menu_find_controller("lookload_menu") == &lookload_ctrl;
-    if (_l.registered)
-        menus_set_lookload_ops(&kOps);
     return _l.registered ? 0 : -1;
 }
 
@@ -809,8 +806,6 @@ void lookload_menu_unregister(void)
 {
     if (!_l.registered)
         return;
-    if (menus_lookload() == &kOps)
-        menus_set_lookload_ops(nullptr);
     menu_unregister_controller(&lookload_ctrl);
     _l.registered = false;
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/bindings/smart_keys.h"
 #include "app/devices/wireless.h"
 #include "app/features/compctrl.h"
 #include "app/menu/keyboard_menu.h"
@@ -17,7 +18,6 @@
 #include "app/menus/menu_gradeedit.h"
 #include "app/menus/menu_lookedit.h"
 #include "app/menus/menu_lookload.h"
-#include "app/menus/menus_peers.h"
 #include "app/ui/display_text.h"
 #include "app/ui/ui_resources.h"
 #include "brenmar/base/log.h"
@@ -683,7 +683,7 @@ int menus_wireless_changed(void)
         if (const comp_func_t *func = compctrl_find_func("output_wireless"))
             compctrl_set_func_onoff(func, 0);
     main_menu_request_rebuild();
-    if (const menus_smart_ops_t *smart = menus_smart())
+    if (const smart_screen_t *smart = smart_screen())
         smart->update_all_keys();
     return 0;
 }

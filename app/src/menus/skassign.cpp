@@ -1,11 +1,11 @@
 // Smart-key assignment from the menus.
 #include "app/menus/skassign.h"
 
+#include "app/bindings/smart_keys.h"
 #include "app/menu/menu.h"
 #include "app/menu/menu_item_button.h"
 #include "app/menu/menu_style.h"
 #include "app/menu/widget_menubutton.h"
-#include "app/menus/menus_peers.h"
 #include "brenmar/base/log.h"
 
 namespace
@@ -24,7 +24,7 @@ skassign_handler::outcome skassign_handler::handle(const struct event *e, const 
 skassign_handler::outcome skassign_handler::handle(const struct event *e, const smart_link_t *link, bool hand_link,
                                                    int (*bind)(int key, void *user), void *user)
 {
-    const menus_smart_ops_t *smart = menus_smart();
+    const smart_screen_t *smart = smart_screen();
     if (key_ >= 0 && smart)
         smart->set_key_highlight(key_, 0);
     const int type = e->type;
@@ -63,13 +63,13 @@ skassign_handler::outcome skassign_handler::handle(const struct event *e, const 
     key_ = -1;
     if (!link)
         return no_target;
-    if ((bind ? bind(key, user) : smart->assign_link(key, link)) != 0) {
+    if ((bind ? bind(key, user) : smart_assign_link(key, link)) != 0) {
         LOGMSG(LOG_err, "menu: failed to assign sk\n");
         return failed;
     }
     if (hand_link)
         smart->set_target_link(link);
-    smart->set_mode(0);
+    smart->set_mode(SMART_MODE_NORMAL);
     menu_controller_set_active("smart");
     smart->flash_key(key);
     return bound;

@@ -86,8 +86,9 @@ void dimensions(rect_size_t *size, int *vzoom, int *)
     *vzoom = parade.size == 2 ? 1 : 0;
 }
 
-// The empty trace: each panel's black in its colour, and black after the
-// last panel.
+// The empty trace: each panel's black in its colour over exactly its own
+// words, and black over the words after the last panel, so that every word
+// of the trace rows is written once and none keeps an earlier picture.
 void clear_traces(uint32_t *plane, int plane_words)
 {
     const int t = parade.panel_words;

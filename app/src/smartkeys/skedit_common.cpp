@@ -77,11 +77,8 @@ menu_item_t *skedit_next_shown(const std::vector<menu_item_t *> &items, const me
 
 void skedit_smart_show(bool show)
 {
-    menu_controller_t *smart = menu_find_controller("smart");
-    if (smart && show && smart->show)
-        smart->show();
-    else if (smart && !show && smart->hide)
-        smart->hide();
+    if (const smart_screen_t *smart = smart_screen())
+        show ? smart->show() : smart->hide();
 }
 
 int skedit_place_row(menu_item_t *item, int y)

@@ -1,8 +1,11 @@
 // Loading of picture files into image_t records: PNG and TGA through
 // SDL_image, JPEG through the image coprocessor's decoder with SDL_image as
 // the fallback.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
 #include <strings.h>
@@ -10,6 +13,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 #include "brenmar/codec/buffer_memory.h"
 #include "brenmar/codec/image_codec.h"
 #include "brenmar/display/composite.h"
@@ -22,8 +26,20 @@ namespace
 
 constexpr unsigned kJpegInputSize = 3072000;
 constexpr int kYuvSize = 2048000; // 1280 x 800 pixels of packed 4:2:2
+// The largest picture the screen can use: the panel's, which is also all
+// the JPEG decoder's output holds. Pictures are refused by the size their
+// header declares, before anything is allocated for them: a few bytes of
+// header may ask for gigabytes.
 constexpr int kMaxWidth = 1280;
 constexpr int kMaxHeight = 800;
+// Segments a JPEG may have before its frame header; real files have a few
+// dozen.
+constexpr int kMaxJpegSegments = 4096;
+// Deflate cannot pack more than 1032 bytes into one.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
+// A load that must not go on to the general loader either.
+constexpr int kRefused = -2;
 
 struct jpeg_state {
     void *yuv_data = nullptr;
@@ -31,26 +47,43 @@ struct jpeg_state {
 };
 jpeg_state _jpeg;
 
-bool is_jpeg_name(const char *name)
+bool ends_with(const char *name, const char *suffix)
 {
-    size_t n = strlen(name);
-    if (n < 5)
-        return false;
-    return strcasecmp(name + n - 3, "jpg") == 0 || strcasecmp(name + n - 4, "jpeg") == 0;
+    size_t n = strlen(name), k = strlen(suffix);
+    return n >= k && strcasecmp(name + n - k, suffix) == 0;
 }
 
-// The picture size in a JPEG's frame header, read before decoding: the
-// decoder refuses a picture too big for it without telling why. False when
-// no frame header comes before the first scan.
-bool jpeg_frame_size(const uint8_t *p, size_t n, int *w, int *h)
+bool is_jpeg_name(const char *name)
 {
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
+    if (strlen(name) < 5)
         return false;
-    size_t i = 2;
-    while (i + 4 <= n) {
-        if (p[i] != 0xFF)
+    return ends_with(name, "jpg") || ends_with(name, "jpeg");
+}
+
+// What a picture's header declares.
+struct declared_picture {
+    int w = 0, h = 0;
+    uint64_t least_bytes = 0; // the smallest file that can hold its data
+};
+
+unsigned be16(const uint8_t *p) { return unsigned(p[0]) << 8 | p[1]; }
+unsigned le16(const uint8_t *p) { return unsigned(p[1]) << 8 | p[0]; }
+uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The picture size in a JPEG's frame header, read before decoding through
+// `read` (offset, buffer, length: the bytes it got). False when no frame
+// header comes before the first scan.
+template <typename Read> bool jpeg_frame_size(Read read, declared_picture *d)
+{
+    uint8_t b[9];
+    if (read(0, b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
+    uint64_t i = 2;
+    for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
+        const size_t got = read(i, b, sizeof(b));
+        if (got < 4 || b[0] != 0xFF)
             return false;
-        const uint8_t marker = p[i + 1];
+        const uint8_t marker = b[1];
         if (marker == 0xFF) { // fill byte
             ++i;
             continue;
@@ -61,13 +94,16 @@ bool jpeg_frame_size(const uint8_t *p, size_t n, int *w, int *h)
         }
         if (marker == 0xDA || marker == 0xD9)
             return false;
-        const size_t length = static_cast<size_t>(p[i + 2] << 8 | p[i + 3]);
+        const size_t length = be16(b + 2);
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame) {
-            if (length < 7 || i + 9 > n)
+            if (length < 7 || got < 9)
                 return false;
-            *h = p[i + 5] << 8 | p[i + 6];
-            *w = p[i + 7] << 8 | p[i + 8];
+            d->h = static_cast<int>(be16(b + 5));
+            d->w = static_cast<int>(be16(b + 7));
+            // A scan can cover a large empty picture in a few bytes: only
+            // the size bounds what decoding costs.
+            d->least_bytes = 0;
             return true;
         }
         if (length < 2)
@@ -75,6 +111,81 @@ bool jpeg_frame_size(const uint8_t *p, size_t n, int *w, int *h)
         i += 2 + length;
     }
     return false;
+}
+
+// The size in a PNG's IHDR chunk, which must come first, and the least
+// file its pixel rows need at deflate's best.
+bool png_size(const uint8_t *p, size_t n, declared_picture *d)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n < 33 || memcmp(p, kSignature, 8) != 0 || be32(p + 8) != 13 || memcmp(p + 12, "IHDR", 4) != 0)
+        return false;
+    const uint32_t w = be32(p + 16), h = be32(p + 20);
+    const unsigned depth = p[24], colour = p[25];
+    unsigned channels;
+    switch (colour) {
+    case 0: channels = 1; break;
+    case 2: channels = 3; break;
+    case 3: channels = 1; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return false;
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return false;
+    d->w = w > INT_MAX ? INT_MAX : static_cast<int>(w);
+    d->h = h > INT_MAX ? INT_MAX : static_cast<int>(h);
+    // Each row is a filter byte and its packed samples.
+    const uint64_t row = 1 + (uint64_t{w} * channels * depth + 7) / 8;
+    d->least_bytes = 33 + uint64_t{h} * row / kDeflateMaxRatio;
+    return true;
+}
+
+// The size in a TGA header (the format has no signature: the name says
+// it is one), and the least file its pixels need, run-length coded or not.
+bool tga_size(const uint8_t *p, size_t n, declared_picture *d)
+{
+    if (n < 18)
+        return false;
+    const unsigned id_length = p[0], colour_map = p[1], type = p[2];
+    const unsigned map_entries = le16(p + 5), map_bits = p[7];
+    const unsigned w = le16(p + 12), h = le16(p + 14), bits = p[16];
+    // Colour-mapped, true-colour and grey, plain (1 to 3) or run-length
+    // coded (9 to 11).
+    const bool rle = type >= 9 && type <= 11;
+    if (!rle && (type < 1 || type > 3))
+        return false;
+    if (bits == 0 || bits > 32)
+        return false;
+    d->w = static_cast<int>(w);
+    d->h = static_cast<int>(h);
+    const uint64_t pixel_bytes = (bits + 7) / 8;
+    const uint64_t pixels = uint64_t{w} * h;
+    // A run-length packet is a count byte and one pixel for up to 128.
+    const uint64_t data = rle ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes;
+    d->least_bytes = 18 + id_length + (colour_map ? uint64_t{map_entries} * ((map_bits + 7) / 8) : 0) + data;
+    return true;
+}
+
+bool fits_screen(const declared_picture &d) { return d.w > 0 && d.h > 0 && d.w <= kMaxWidth && d.h <= kMaxHeight; }
+
+// Whether a picture of the declared size can be shown from a file of
+// `file_bytes`; the refusal is logged with the size.
+bool picture_acceptable(const char *filename, const declared_picture &d, uint64_t file_bytes)
+{
+    const char *why = nullptr;
+    if (!fits_screen(d)) {
+        LOGMSG(LOG_dbg, "widgets: '%s' declares %d x %d pixels, the screen uses at most %d x %d\n", filename, d.w, d.h,
+               kMaxWidth, kMaxHeight);
+        why = "picture size out of range";
+    } else if (file_bytes < d.least_bytes) {
+        LOGMSG(LOG_dbg, "widgets: '%s' declares %d x %d pixels, whose data needs %llu bytes, in %llu\n", filename, d.w,
+               d.h, static_cast<unsigned long long>(d.least_bytes), static_cast<unsigned long long>(file_bytes));
+        why = "file too short for its picture";
+    }
+    if (why)
+        LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, why);
+    return !why;
 }
 
 // Frees what one JPEG load allocated and forgets the decoder, so that the
@@ -135,12 +246,27 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
         if (!_jpeg.decoder)
             return jpeg_fail(input, nullptr);
     }
-    int width = 0, height = 0;
-    if (jpeg_frame_size(static_cast<const uint8_t *>(input), size, &width, &height) &&
-        (width > kMaxWidth || height > kMaxHeight)) {
-        LOGMSG(LOG_err, "widgets: image too big for decoder\n");
-        return jpeg_fail(input, nullptr);
+    const auto *bytes = static_cast<const uint8_t *>(input);
+    auto read = [&](uint64_t at, uint8_t *out, size_t len) -> size_t {
+        if (at >= size)
+            return 0;
+        const size_t got = std::min<uint64_t>(len, size - at);
+        memcpy(out, bytes + at, got);
+        return got;
+    };
+    // A declared size the screen cannot use is refused here and not
+    // handed to the general loader, which would decode it whole. Content
+    // without a frame header is the decoder's to reject, within its
+    // output buffer, and then the general loader's.
+    declared_picture declared;
+    if (jpeg_frame_size(read, &declared) && !fits_screen(declared)) {
+        if (declared.w > kMaxWidth || declared.h > kMaxHeight)
+            LOGMSG(LOG_err, "widgets: image too big for decoder\n");
+        picture_acceptable(filename, declared, size);
+        jpeg_fail(input, nullptr);
+        return kRefused;
     }
+    int width = 0, height = 0;
     // The file's real length: bytes after it are stale.
     if (image_decoder_process_buffer(_jpeg.decoder, input, static_cast<int>(size), _jpeg.yuv_data, kYuvSize, &width,
                                      &height) != 0) {
@@ -167,10 +293,48 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
     return 0;
 }
 
+// The general loader, for the picture types the system shows: PNG and
+// JPEG by their content, TGA by its name. Each is checked by the size its
+// header declares before SDL_image decodes it; anything else is refused,
+// as no size could be checked.
 int sdl_load_image(image_t *image, const char *filename)
 {
+    unique_fd fd(plat_open(filename, O_RDONLY));
+    struct stat st {
+    };
+    if (!fd || plat_fstat(fd.get(), &st) != 0) {
+        int err = errno;
+        LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, strerror(err));
+        return -1;
+    }
+    auto read = [&](uint64_t at, uint8_t *out, size_t len) -> size_t {
+        if (plat_lseek(fd.get(), static_cast<off_t>(at), SEEK_SET) < 0)
+            return 0;
+        const ssize_t got = plat_read_full(fd.get(), out, len);
+        return got < 0 ? 0 : static_cast<size_t>(got);
+    };
+    uint8_t head[33];
+    const size_t got = read(0, head, sizeof(head));
+    declared_picture declared;
+    SDL_Surface *(*decode)(SDL_RWops *) = nullptr;
+    if (png_size(head, got, &declared))
+        decode = IMG_LoadPNG_RW;
+    else if (got >= 2 && head[0] == 0xFF && head[1] == 0xD8 && jpeg_frame_size(read, &declared))
+        decode = IMG_LoadJPG_RW;
+    else if (ends_with(filename, ".tga") && tga_size(head, got, &declared))
+        decode = IMG_LoadTGA_RW;
+    if (!decode) {
+        LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, "not a PNG, JPEG or TGA picture");
+        return -1;
+    }
+    if (!picture_acceptable(filename, declared, static_cast<uint64_t>(st.st_size)))
+        return -1;
+    fd.reset();
     std::string host = plat_host_path(filename);
-    SDL_Surface *loaded = host.empty() ? nullptr : IMG_Load(host.c_str());
+    SDL_RWops *rw = host.empty() ? nullptr : SDL_RWFromFile(host.c_str(), "rb");
+    SDL_Surface *loaded = rw ? decode(rw) : nullptr;
+    if (rw)
+        SDL_RWclose(rw);
     if (!loaded) {
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, SDL_GetError());
         return -1;
@@ -215,11 +379,12 @@ image_t *load(const char *filename, int flat_alpha)
         return nullptr;
     }
     uint8_t alpha = flat_alpha < 0 ? 255 : static_cast<uint8_t>(flat_alpha);
-    if (is_jpeg_name(filename) && image_decoder_load_jpeg_with_alpha(image, filename, alpha) == 0) {
+    const int jpeg = is_jpeg_name(filename) ? image_decoder_load_jpeg_with_alpha(image, filename, alpha) : -1;
+    if (jpeg == 0) {
         image->premultiplied = flat_alpha < 0;
         return image;
     }
-    if (sdl_load_image(image, filename) != 0) {
+    if (jpeg == kRefused || sdl_load_image(image, filename) != 0) {
         delete image;
         return nullptr;
     }

@@ -19,3 +19,7 @@ std::mutex &sim_dma_lock();
 // race of the program's, and the race detector does not look at it. The
 // program's own accesses stay checked.
 void sim_dma_scanout(void *dst, const void *src, size_t n);
+// The same read for a copy kept from an earlier read: brings `copy` up to
+// the `n` bytes at `src` and tells whether they differed, so that a reader
+// that keeps its copies learns what changed for the price of a compare.
+bool sim_dma_scanout_changed(void *copy, const void *src, size_t n);

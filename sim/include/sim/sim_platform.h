@@ -105,6 +105,10 @@ public:
     // plat_fopen are not followed.
     bool durable(const std::string &unit_path) const;
 
+    // How often the folder was opened for listing (plat_opendir), for
+    // tests of work that must not list a folder again and again.
+    int listings(const std::string &unit_dir) const;
+
     // The program ends at once with `status` (_exit, no clean-up), as a kill
     // or a power cut would end it, when `call` ("rename" or "unlink")
     // reaches `unit_path` (for rename: the source), before the call acts.
@@ -215,6 +219,7 @@ private:
     std::map<int, std::string> open_paths_;       // fd -> unit path, every ordinary file or folder open
     std::set<std::string> unsynced_data_;         // unit paths written since their last fsync
     std::set<std::string> unsynced_folders_;      // unit folders whose entries changed since their last fsync
+    std::map<std::string, int> listings_;         // unit folder -> plat_opendir calls
     std::map<std::string, long long> free_space_; // unit directory -> bytes that may still be written
     std::map<std::string, int> exit_before_;      // "call unit-path" -> exit status
     std::map<void *, std::shared_ptr<sim_open_file>> mappings_;

@@ -29,30 +29,6 @@ const uint8_t kBars[8][3] = {
     {63, 193, 204},  {51, 109, 212}, {28, 212, 120}, {16, 128, 128},
 };
 
-// The FPGA's flip of a packed UYVY picture, in place: a horizontal flip
-// reverses the pixel pairs and the two lumas within each pair.
-void flip_uyvy(uint8_t *frame, int w, int h, size_t stride, bool horizontal, bool vertical)
-{
-    const int pairs = w / 2;
-    if (horizontal) {
-        for (int y = 0; y < h; ++y) {
-            uint8_t *row = frame + static_cast<size_t>(y) * stride;
-            for (int a = 0, b = pairs - 1; a <= b; ++a, --b) {
-                uint8_t *l = row + 4 * a, *r = row + 4 * b;
-                const uint8_t left[4] = {l[0], l[1], l[2], l[3]};
-                l[0] = r[0], l[1] = r[3], l[2] = r[2], l[3] = r[1];
-                r[0] = left[0], r[1] = left[3], r[2] = left[2], r[3] = left[1];
-            }
-        }
-    }
-    if (vertical) {
-        const size_t bytes = static_cast<size_t>(pairs) * 4;
-        for (int y = 0; y < h / 2; ++y)
-            std::swap_ranges(frame + static_cast<size_t>(y) * stride, frame + static_cast<size_t>(y) * stride + bytes,
-                             frame + static_cast<size_t>(h - 1 - y) * stride);
-    }
-}
-
 const char *request_name(unsigned long request)
 {
     switch (request) {
@@ -494,17 +470,33 @@ bool sim_camera::paints_by_copying() const
 
 void sim_camera::paint(uint8_t *dst, uint64_t frame) const
 {
-    // The picture is turned on its way in, before the screen path, whose
+    // The FPGA's video path (sim_fpga::video_path), with the flip and the
+    // screen path kept in the painted pictures where they allow it. The
+    // picture is turned on its way in, before the screen path, whose
     // bypass mask lies over the picture as it leaves.
     auto fpga = fpga_.lock();
     const int flip = fpga ? fpga->picture_flip() : 0;
     std::shared_ptr<const sim_fpga_screen> screen = fpga ? fpga->screen() : nullptr;
     if (screen && screen->passes_unchanged())
         screen.reset();
+    const std::shared_ptr<const sim_fpga_picture> drawing = fpga ? fpga->picture() : nullptr;
+    // The scaler moves the picture under the bypass mask: while it works,
+    // the frame is coloured after it.
+    const bool scales = drawing && drawing->scales();
     if (source_.empty())
-        paint_bars(dst, frame, flip, screen);
+        paint_bars(dst, frame, flip, scales ? nullptr : screen);
     else
-        paint_still(dst, flip, screen);
+        paint_still(dst, flip, scales ? nullptr : screen);
+    const int w = static_cast<int>(fmt_.width), h = static_cast<int>(fmt_.height);
+    if (scales) {
+        // The bars stand for an HD camera's signal: the one-to-one pixel
+        // zoom enlarges them as it would a 1920-pixel line.
+        drawing->scale(dst, w, h, fmt_.bytesperline, source_.empty() ? 1920 : source_w_, flip);
+        if (screen)
+            screen->apply(dst, w, h, fmt_.bytesperline);
+    }
+    if (drawing)
+        drawing->draw(dst, w, h, fmt_.bytesperline, frame, flip);
     if (frame_ids_) {
         dst[0] = static_cast<uint8_t>(frame);
         dst[2] = static_cast<uint8_t>(frame);
@@ -579,7 +571,7 @@ void sim_camera::paint_still(uint8_t *dst, int flip, const std::shared_ptr<const
             for (int p = 0; p < pairs; ++p)
                 std::memcpy(row + 4 * p, src_row + 4 * (p * (source_w_ / 2) / pairs), 4);
         }
-        flip_uyvy(s.frame.data(), w, h, fmt_.bytesperline, (flip & 1) != 0, (flip & 2) != 0);
+        sim_fpga_flip(s.frame.data(), w, h, fmt_.bytesperline, flip);
         if (screen)
             screen->apply(s.frame.data(), w, h, fmt_.bytesperline);
     }

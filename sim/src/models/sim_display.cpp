@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <linux/kd.h>
 #include <linux/tiocl.h>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 #include "sim/models/sim_msp430.h"
@@ -91,18 +94,46 @@ struct sim_display::impl {
     plane planes[kPlanes];
     uint64_t vsyncs = 0;
 
-    // Presentation; touched only by the thread that waits for the OSD's
-    // vertical sync (the main thread) and, at the end, the destructor.
+    // Presentation, by the thread that waits for the OSD's vertical sync
+    // (the program's main thread) and, at the end, the destructor.
     std::mutex present_lock;
-    std::vector<uint32_t> last_frame;
     bool window = false;
     bool sdl_started = false;
     SDL_Surface *screen = nullptr;
     std::string exit_png;
     uint64_t presented = 0;
+    // Frames shown with a change of the OSD, and when the last one was
+    // (the host's monotonic clock): how quickly the window answers.
+    uint64_t osd_presented = 0;
+    uint64_t osd_presented_ns = 0;
+    bool window_fresh = true; // the window shows nothing of the panel yet
+    bool shown_late = false;  // the last composition came after its sync
     // The mount seen last; the destructor cannot ask the MSP430, which may
     // already be gone.
     std::atomic<bool> last_inverted{false};
+
+    // The panel thread: at each vertical sync the program asks for, it
+    // reads the planes (the program waits for that, so the panel shows what
+    // it drew), then composes what changed while the program goes on. Its
+    // composer and frame are handed back to the presenting thread when it
+    // has finished a request: `composed` reaches `requests`.
+    std::mutex panel_lock;
+    std::condition_variable panel_changed;
+    std::thread panel_thread;
+    bool panel_stop = false;
+    uint64_t requests = 0, taken = 0, composed = 0;
+    bool compose_wanted = false;
+    bool compose_turned = false;
+    sim_panel_composer panel{kPanelW, kPanelH};
+    bool panel_turned = false; // how `panel` composed last (the panel thread's)
+    // Lines composed and not yet shown in the window: [first, end), and
+    // whether the OSD changed among them.
+    int unshown_first = kPanelH, unshown_end = 0;
+    bool unshown_osd = false;
+
+    // Screenshots (the control thread, tests) compose on their own.
+    std::mutex shot_lock;
+    sim_panel_composer shots{kPanelW, kPanelH};
 
     explicit impl(sim_platform &s) : sim(s)
     {
@@ -115,6 +146,7 @@ struct sim_display::impl {
 
     ~impl()
     {
+        stop_panel_thread();
         for (plane &p : planes)
             if (p.mem)
                 ::munmap(p.mem, p.capacity);
@@ -238,14 +270,15 @@ struct sim_display::impl {
         }
     }
 
-    // The planes as the panel shows them now, each shown frame read out of
-    // the program's memory into `frames` (the planes point there).
-    sim_panel_planes snapshot(std::vector<uint8_t> (&frames)[kPlanes])
+    // The planes as the display controller reads them now, over the
+    // program's memory.
+    sim_panel_planes planes_now()
     {
         std::lock_guard<std::mutex> g(lock);
         sim_panel_planes out;
         for (plane &p : planes) {
             sim_panel_plane &v = out.fb[p.number];
+            v.mem = p.mem;
             v.capacity = p.capacity;
             v.var = p.var;
             v.x = static_cast<int>(p.x);
@@ -254,30 +287,27 @@ struct sim_display::impl {
             v.zoom_v = p.zoom_v;
             v.v_expand = p.v_expand == V_EXP_6_OVER_5;
             v.blanked = p.blanked;
-            const size_t stride = static_cast<size_t>(p.var.xres_virtual) * p.var.bits_per_pixel / 8;
-            const size_t start = static_cast<size_t>(p.var.yoffset) * stride;
-            const size_t bytes = static_cast<size_t>(p.var.yres) * stride;
-            if (!p.mem || p.blanked || start + bytes > p.capacity)
-                continue; // not shown, as the panel tells it
-            std::vector<uint8_t> &f = frames[p.number];
-            f.resize(bytes);
-            {
-                std::lock_guard<std::mutex> d(sim_dma_lock());
-                sim_dma_scanout(f.data(), p.mem + start, bytes);
-            }
-            v.mem = f.data();
-            v.capacity = bytes;
-            v.var.yoffset = 0;
         }
         return out;
     }
 
-    std::vector<uint32_t> compose()
+    // Reads the planes into `composer` as the scan-out does, whole frames
+    // against the camera's transfers; whether the panel changed.
+    bool take(sim_panel_composer &composer)
     {
-        std::vector<uint32_t> frame(static_cast<size_t>(kPanelW) * kPanelH);
-        std::vector<uint8_t> frames[kPlanes];
-        sim_panel_compose(snapshot(frames), kPanelW, kPanelH, frame.data());
-        return frame;
+        const sim_panel_planes planes = planes_now();
+        std::lock_guard<std::mutex> d(sim_dma_lock());
+        return composer.take(planes);
+    }
+
+    // The panel now, as sent or (`turned`) as seen on a panel hanging
+    // upside down.
+    std::vector<uint32_t> compose(bool turned = false)
+    {
+        std::lock_guard<std::mutex> g(shot_lock);
+        take(shots);
+        shots.compose(turned);
+        return shots.frame();
     }
 
     bool mounted_inverted()
@@ -289,18 +319,52 @@ struct sim_display::impl {
         return inverted;
     }
 
-    // Turned by 180 degrees: the last pixel of the scan is the first the
-    // viewer sees at the top left.
-    static std::vector<uint32_t> turned(std::vector<uint32_t> frame, bool inverted)
+    std::vector<uint32_t> view() { return compose(mounted_inverted()); }
+
+    void panel_loop()
     {
-        if (inverted)
-            std::reverse(frame.begin(), frame.end());
-        return frame;
+        std::unique_lock<std::mutex> g(panel_lock);
+        for (;;) {
+            panel_changed.wait(g, [&] { return panel_stop || taken < requests; });
+            if (panel_stop)
+                return;
+            const uint64_t request = requests;
+            const bool compose_too = compose_wanted, turned = compose_turned;
+            g.unlock();
+            const bool changed = take(panel);
+            g.lock();
+            taken = request;
+            panel_changed.notify_all();
+            if (compose_too && (changed || turned != panel_turned)) {
+                g.unlock();
+                panel.compose(turned);
+                panel_turned = turned;
+                g.lock();
+                if (panel.changed_end() > panel.changed_first()) {
+                    unshown_first = std::min(unshown_first, panel.changed_first());
+                    unshown_end = std::max(unshown_end, panel.changed_end());
+                    unshown_osd |= panel.osd_changed();
+                }
+            }
+            composed = request;
+            panel_changed.notify_all();
+        }
     }
 
-    std::vector<uint32_t> view() { return turned(compose(), mounted_inverted()); }
+    void stop_panel_thread()
+    {
+        {
+            std::lock_guard<std::mutex> g(panel_lock);
+            panel_stop = true;
+            panel_changed.notify_all();
+        }
+        if (panel_thread.joinable())
+            panel_thread.join();
+    }
 
-    void show(const std::vector<uint32_t> &frame)
+    // Copies the lines [first, end) of `frame` into the window and shows
+    // them.
+    void show(const std::vector<uint32_t> &frame, int first, int end, bool osd)
     {
         if (!sdl_started) {
             sdl_started = true;
@@ -309,13 +373,14 @@ struct sim_display::impl {
             SDL_WM_SetCaption("KT9 simulated panel", nullptr);
             screen = SDL_SetVideoMode(kPanelW, kPanelH, 32, SDL_SWSURFACE);
         }
-        if (!screen || SDL_LockSurface(screen) != 0)
+        // The program may have closed SDL, and the window with it.
+        if (!screen || !SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetVideoSurface() != screen || SDL_LockSurface(screen) != 0)
             return;
-        // The usual window surface is 0x00RRGGBB already: rows are copied.
+        // The usual window surface is 0x00RRGGBB already: lines are copied.
         const SDL_PixelFormat *f = screen->format;
         const bool same_layout =
             f->BytesPerPixel == 4 && f->Rmask == 0xff0000 && f->Gmask == 0xff00 && f->Bmask == 0xff;
-        for (int y = 0; y < kPanelH; ++y) {
+        for (int y = first; y < end; ++y) {
             auto *row = static_cast<uint8_t *>(screen->pixels) + static_cast<size_t>(y) * screen->pitch;
             const uint32_t *src = &frame[static_cast<size_t>(y) * kPanelW];
             if (same_layout) {
@@ -330,30 +395,96 @@ struct sim_display::impl {
             }
         }
         SDL_UnlockSurface(screen);
-        SDL_Flip(screen);
+        SDL_UpdateRect(screen, 0, first, kPanelW, static_cast<Uint32>(end - first));
         ++presented;
+        if (osd) {
+            ++osd_presented;
+            osd_presented_ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                         std::chrono::steady_clock::now().time_since_epoch())
+                                                         .count());
+        }
     }
 
-    // At a vertical sync of the OSD: what the panel shows from now on.
-    void vsync_frame()
+    // When the program asks for the OSD's next vertical sync (at `next` on
+    // the simulated clock) it has drawn its frame: the panel takes it now
+    // and the window shows it as soon as it is composed, a frame earlier
+    // than at the sync itself. On real time the wait for the composition
+    // ends at the sync, so a slow one does not hold the program up; what it
+    // composed late is shown at the next request, which waits for its own
+    // composition however long it takes.
+    void frame_drawn(uint64_t next)
     {
-        std::lock_guard<std::mutex> g(present_lock);
+        std::lock_guard<std::mutex> p(present_lock);
         if (!window && exit_png.empty())
             return;
-        std::vector<uint32_t> frame = view();
-        // An unchanged panel is not presented again: a still picture costs
-        // the window nothing.
-        if (window && frame != last_frame)
-            show(frame);
-        last_frame = std::move(frame);
+        const bool inverted = mounted_inverted();
+        std::unique_lock<std::mutex> g(panel_lock);
+        if (!panel_thread.joinable()) {
+            panel_stop = false;
+            panel_thread = std::thread(&impl::panel_loop, this);
+        }
+        const uint64_t mine = ++requests;
+        compose_wanted = window;
+        compose_turned = inverted;
+        panel_changed.notify_all();
+        panel_changed.wait(g, [&] { return taken >= mine; });
+        if (!window)
+            return;
+        auto done = [&] { return composed >= mine; };
+        sim_clock &clock = sim.clock();
+        if (clock.get_mode() == sim_clock::mode::real && !shown_late) {
+            const uint64_t now = clock.now_ns();
+            panel_changed.wait_for(g, std::chrono::nanoseconds(next > now ? next - now : 0), done);
+        } else {
+            panel_changed.wait(g, done);
+        }
+        // A machine too busy to compose within a frame still sees every
+        // other one.
+        shown_late = !done();
+        if (shown_late)
+            return;
+        int first = unshown_first, end = unshown_end;
+        if (window_fresh) {
+            first = 0;
+            end = kPanelH;
+        }
+        const bool osd = unshown_osd;
+        unshown_first = kPanelH;
+        unshown_end = 0;
+        unshown_osd = false;
+        g.unlock();
+        // The panel thread is idle until the next request, which only this
+        // thread makes: its frame is read here without its lock.
+        if (first < end) {
+            show(panel.frame(), first, end, osd);
+            window_fresh = false;
+        }
     }
 
-    void wait_vsync()
+    // The exit picture: the panel as last taken at a vertical sync, or as
+    // the memory holds it when the program never waited for one.
+    std::vector<uint32_t> last_view()
+    {
+        stop_panel_thread();
+        if (requests == 0)
+            return compose(last_inverted);
+        panel.compose(last_inverted);
+        return panel.frame();
+    }
+
+    // Until the next frame of the panel on the simulated clock.
+    uint64_t next_vsync() const
+    {
+        const uint64_t now = sim.clock().now_ns();
+        return (now / kFramePeriodNs + 1) * kFramePeriodNs;
+    }
+
+    void wait_vsync(uint64_t next)
     {
         sim_clock &clock = sim.clock();
-        uint64_t now = clock.now_ns();
-        uint64_t next = (now / kFramePeriodNs + 1) * kFramePeriodNs;
-        clock.sleep_ns(next - now);
+        const uint64_t now = clock.now_ns();
+        if (next > now)
+            clock.sleep_ns(next - now);
         std::lock_guard<std::mutex> g(lock);
         ++vsyncs;
     }
@@ -386,9 +517,10 @@ public:
                 if (!arg || *static_cast<uint32_t *>(arg) != 0)
                     return -ENODEV;
             }
-            s.wait_vsync();
+            const uint64_t next = s.next_vsync();
             if (number_ == 0)
-                s.vsync_frame();
+                s.frame_drawn(next);
+            s.wait_vsync(next);
             return 0;
         }
         std::lock_guard<std::mutex> g(s.lock);
@@ -456,10 +588,9 @@ sim_display::~sim_display()
 {
     std::lock_guard<std::mutex> g(impl_->present_lock);
     if (!impl_->exit_png.empty()) {
-        if (impl_->last_frame.empty())
-            impl_->last_frame = impl::turned(impl_->compose(), impl_->last_inverted);
+        const std::vector<uint32_t> last = impl_->last_view();
         std::string error;
-        if (sim_panel_write_png(impl_->exit_png, impl_->last_frame.data(), panel_w_, panel_h_, &error) != 0)
+        if (sim_panel_write_png(impl_->exit_png, last.data(), panel_w_, panel_h_, &error) != 0)
             fprintf(stderr, "simulator: panel: %s\n", error.c_str());
     }
 }
@@ -562,6 +693,12 @@ uint64_t sim_display::presented() const
 {
     std::lock_guard<std::mutex> g(impl_->present_lock);
     return impl_->presented;
+}
+
+sim_display::window_record sim_display::window_shown() const
+{
+    std::lock_guard<std::mutex> g(impl_->present_lock);
+    return {impl_->presented, impl_->osd_presented, impl_->osd_presented_ns};
 }
 
 void sim_display::set_exit_screenshot(const std::string &host_path)
@@ -721,6 +858,9 @@ std::string panel_command(sim_platform &sim, const std::vector<std::string> &)
     if (auto tty = sim_tty_of(sim))
         out += std::string("tty0: ") + (tty->kd_mode() == KD_GRAPHICS ? "graphics" : "text") + "\n";
     out += "vsyncs: " + std::to_string(display->vsyncs()) + "\n";
+    const sim_display::window_record shown = display->window_shown();
+    out += "window: " + std::to_string(shown.frames) + " frames shown, " + std::to_string(shown.osd_frames) +
+           " with a change of the OSD, the last at " + std::to_string(shown.osd_at_ns) + " ns\n";
     return out;
 }
 

@@ -20,6 +20,7 @@ namespace
 {
 
 constexpr uint8_t REG_FLIP = 0x04;
+constexpr uint8_t REG_SCALE = 0x05;
 constexpr uint8_t REG_REV_MINOR = 0x14;
 constexpr uint8_t REG_REV_MAJOR = 0x15;
 constexpr uint8_t REG_AUDIO_LEVEL = 0x19;
@@ -92,6 +93,38 @@ sim_fpga_config sim_fpga_read_config(const std::string &root)
     return config;
 }
 
+// --- the shipped image ---
+
+const std::vector<uint8_t> &sim_fpga_shipped_image()
+{
+    // A bitstream of our own: a header line and 1.5 MiB of a fixed
+    // pseudo-random sequence, the rest of the slot erased, as a real image
+    // leaves its slot.
+    static const std::vector<uint8_t> image = [] {
+        std::vector<uint8_t> out(kSimFpgaImageSize, 0xff);
+        const char header[] = "KT9 simulated FPGA configuration image\n";
+        std::copy(header, header + sizeof(header) - 1, out.begin());
+        uint32_t state = 0x2545f491;
+        for (size_t i = sizeof(header) - 1; i < 0x180000; ++i) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            out[i] = static_cast<uint8_t>(state);
+        }
+        return out;
+    }();
+    return image;
+}
+
+uint32_t sim_fpga_shipped_image_crc()
+{
+    static const uint32_t crc = [] {
+        const std::vector<uint8_t> &image = sim_fpga_shipped_image();
+        return static_cast<uint32_t>(crc32(0L, image.data(), static_cast<uInt>(image.size())));
+    }();
+    return crc;
+}
+
 // --- flash ---
 
 sim_spi_flash::sim_spi_flash(std::string path) : path_(std::move(path)) {}
@@ -102,16 +135,26 @@ sim_spi_flash::~sim_spi_flash()
         ::close(fd_);
 }
 
-// Created erased on first use; an existing file (from an earlier run or
-// another program) is kept.
+// Created on first use as the factory leaves it; an existing file (from an
+// earlier run or another program) is kept, and one shorter than the flash
+// is filled up erased (so an empty file gives an empty flash).
 bool sim_spi_flash::ensure_file() const
 {
     if (fd_ >= 0)
         return true;
+    struct stat st;
+    const bool fresh = ::stat(path_.c_str(), &st) != 0 && errno == ENOENT;
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
         return false;
-    struct stat st;
+    if (fresh) {
+        std::vector<uint8_t> shipped(kSize, 0xff);
+        const std::vector<uint8_t> &image = sim_fpga_shipped_image();
+        for (uint32_t slot : {kSimFpgaMainImage, kSimFpgaGoldenImage})
+            std::copy(image.begin(), image.end(), shipped.begin() + slot);
+        std::copy(kJumpTable, kJumpTable + sizeof(kJumpTable), shipped.begin() + kJumpAddr);
+        return ::pwrite(fd_, shipped.data(), shipped.size(), 0) == static_cast<ssize_t>(shipped.size());
+    }
     if (::fstat(fd_, &st) == 0 && st.st_size < static_cast<off_t>(kSize)) {
         std::vector<uint8_t> erased(kSize - static_cast<size_t>(st.st_size), 0xff);
         if (::pwrite(fd_, erased.data(), erased.size(), st.st_size) != static_cast<ssize_t>(erased.size()))
@@ -174,6 +217,16 @@ void sim_spi_flash::erase_sector(uint32_t addr)
         ++generation_;
 }
 
+void sim_spi_flash::erase_all()
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (!ensure_file())
+        return;
+    std::vector<uint8_t> erased(kSize, 0xff);
+    if (::pwrite(fd_, erased.data(), erased.size(), 0) == static_cast<ssize_t>(erased.size()))
+        ++generation_;
+}
+
 void sim_spi_flash::store(uint32_t addr, const std::vector<uint8_t> &data)
 {
     std::lock_guard<std::mutex> g(lock_);
@@ -217,6 +270,9 @@ void sim_fpga::power_on()
     upload_type_ = 0;
     upload_pos_ = 0;
     picture_flip_ = 0;
+    scaler_squeeze_ = 0;
+    scaler_zoom_ = 0;
+    ++picture_changes_;
 }
 
 void sim_fpga::reset()
@@ -242,6 +298,7 @@ void sim_fpga::set_reg(uint8_t r, uint8_t value)
 {
     std::lock_guard<std::mutex> g(lock_);
     regs_[r] = value;
+    ++picture_changes_;
 }
 
 std::vector<uint8_t> sim_fpga::lut(int sel) const
@@ -274,6 +331,38 @@ std::shared_ptr<const sim_fpga_screen> sim_fpga::screen() const
     return screen_;
 }
 
+std::shared_ptr<const sim_fpga_picture> sim_fpga::picture() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    if (!picture_ || picture_built_ != picture_changes_) {
+        sim_fpga_video_regs state;
+        state.regs = regs_;
+        state.scaler_squeeze = scaler_squeeze_;
+        state.scaler_zoom = scaler_zoom_;
+        std::copy(meters_.begin(), meters_.begin() + static_cast<std::ptrdiff_t>(state.meters.size()),
+                  state.meters.begin());
+        picture_ = std::make_shared<const sim_fpga_picture>(state);
+        picture_built_ = picture_changes_;
+    }
+    return picture_;
+}
+
+void sim_fpga::video_path(uint8_t *frame, int w, int h, size_t stride, uint64_t frame_number, int input_width) const
+{
+    // The picture is turned on its way in, before the screen path, whose
+    // bypass mask lies over the picture as it leaves; the scaler works
+    // between them.
+    const std::shared_ptr<const sim_fpga_picture> drawing = picture();
+    const int flip = picture_flip();
+    sim_fpga_flip(frame, w, h, stride, flip);
+    drawing->scale(frame, w, h, stride, input_width, flip);
+    screen()->apply(frame, w, h, stride);
+    // The tools, guides and scopes belong to the picture as it came in and
+    // turn with it: upright on a panel that hangs upside down, as the
+    // on-screen display is.
+    drawing->draw(frame, w, h, stride, frame_number, flip);
+}
+
 std::array<uint8_t, 3> sim_fpga::audio_clock() const
 {
     std::lock_guard<std::mutex> g(lock_);
@@ -285,6 +374,7 @@ void sim_fpga::set_audio_meters(const std::vector<uint8_t> &bytes)
     std::lock_guard<std::mutex> g(lock_);
     meters_ = bytes;
     meters_.resize(64, 0);
+    ++picture_changes_;
 }
 
 int sim_fpga::flip_latches() const
@@ -467,12 +557,18 @@ void sim_fpga::write_reg(uint8_t reg, uint8_t value)
         }
         break;
     case REG_ZOOM:
-        if (!(old & 0x20) && (value & 0x20))
+        // The scaler takes its zoom and de-squeeze on the update's rising
+        // edge, as the flip takes the latch's.
+        if (!(old & 0x20) && (value & 0x20)) {
             ++scaler_updates_;
+            scaler_squeeze_ = regs_[REG_SCALE];
+            scaler_zoom_ = value;
+        }
         break;
     default: break;
     }
     regs_[reg] = value;
+    ++picture_changes_;
 }
 
 void sim_fpga::upload_data(const uint8_t *data, size_t len)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -227,16 +228,28 @@ void sim_fpga_screen::apply(uint8_t *frame, int w, int h, size_t stride) const
         const int sy = top + static_cast<int>(static_cast<int64_t>(y) * kScreenW / w);
         const uint8_t *mask_row =
             bypass_.empty() || sy < 0 || sy >= kScreenH ? nullptr : &bypass_[static_cast<size_t>(sy) * kScreenW];
+        // A pair like the one before it (a flat area) comes out like it.
+        uint8_t last_in[4] = {}, last_out[4] = {};
+        bool last_b0 = false, last_b1 = false, have_last = false;
         for (int x = 0; x + 1 < w; x += 2) {
             uint8_t *pair = row + static_cast<size_t>(x) * 2;
             const bool b0 = mask_row && mask_row[screen_x[static_cast<size_t>(x)]];
             const bool b1 = mask_row && mask_row[screen_x[static_cast<size_t>(x) + 1]];
+            if (have_last && b0 == last_b0 && b1 == last_b1 && std::memcmp(pair, last_in, 4) == 0) {
+                std::memcpy(pair, last_out, 4);
+                continue;
+            }
+            std::memcpy(last_in, pair, 4);
             const uint32_t p0 = lookup(pair[1], pair[0], pair[2], b0);
             const uint32_t p1 = lookup(pair[3], pair[0], pair[2], b1);
             pair[0] = static_cast<uint8_t>((((p0 >> 8) & 0xff) + ((p1 >> 8) & 0xff) + 1) / 2);
             pair[1] = static_cast<uint8_t>(p0);
             pair[2] = static_cast<uint8_t>(((p0 >> 16) + (p1 >> 16) + 1) / 2);
             pair[3] = static_cast<uint8_t>(p1);
+            std::memcpy(last_out, pair, 4);
+            last_b0 = b0;
+            last_b1 = b1;
+            have_last = true;
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <png.h>
 #include <vector>
 
+#include "sim/sim_dma.h"
+
 namespace
 {
 
@@ -23,33 +25,6 @@ bool frame_readable(const sim_panel_plane &p)
         return false;
     size_t end = (static_cast<size_t>(p.var.yoffset) + p.var.yres) * stride(p);
     return end <= p.capacity;
-}
-
-void draw_video(const sim_panel_plane &p, int w, int h, uint32_t *out)
-{
-    if (p.blanked || !frame_readable(p) || p.var.bits_per_pixel != 16)
-        return;
-    const int shown_w = static_cast<int>(p.var.xres) << p.zoom_h;
-    int shown_h = static_cast<int>(p.var.yres) << p.zoom_v;
-    if (p.v_expand)
-        shown_h = shown_h * 6 / 5;
-    const uint8_t *frame = p.mem + static_cast<size_t>(p.var.yoffset) * stride(p);
-    for (int dy = 0; dy < shown_h; ++dy) {
-        int py = p.y + dy;
-        if (py < 0 || py >= h)
-            continue;
-        int zy = p.v_expand ? dy * 5 / 6 : dy;
-        const uint8_t *row = frame + static_cast<size_t>(zy >> p.zoom_v) * stride(p);
-        for (int dx = 0; dx < shown_w; ++dx) {
-            int px = p.x + dx;
-            if (px < 0 || px >= w)
-                continue;
-            int sx = dx >> p.zoom_h;
-            const uint8_t *pair = row + static_cast<size_t>(sx / 2) * 4;
-            int y = (sx & 1) ? pair[3] : pair[1];
-            out[static_cast<size_t>(py) * w + px] = sim_panel_yuv_to_rgb(y, pair[0], pair[2]);
-        }
-    }
 }
 
 uint32_t widen565(uint16_t c)
@@ -71,38 +46,24 @@ uint32_t mix(uint32_t over, uint32_t under, unsigned level)
     return result;
 }
 
-void draw_osd(const sim_panel_plane &osd, const sim_panel_plane &attr, int w, int h, uint32_t *out)
+// Each plane's pixel format: 16-bit pictures and OSD, the 4-bit attribute
+// plane (device number 2).
+uint32_t plane_bits(int number) { return number == 2 ? 4 : 16; }
+
+bool is_video(int number) { return number == 1 || number == 3; }
+
+// Height on the panel of a video plane, after zoom and expansion.
+int shown_height(const sim_panel_plane &p)
 {
-    if (osd.blanked || !frame_readable(osd) || osd.var.bits_per_pixel != 16)
-        return;
-    // Without its attribute plane the OSD is shown opaque.
-    bool per_pixel = !attr.blanked && frame_readable(attr) && attr.var.bits_per_pixel == 4;
-    const uint8_t *frame = osd.mem + static_cast<size_t>(osd.var.yoffset) * stride(osd);
-    const uint8_t *levels = per_pixel ? attr.mem + static_cast<size_t>(attr.var.yoffset) * stride(attr) : nullptr;
-    for (int oy = 0; oy < static_cast<int>(osd.var.yres); ++oy) {
-        int py = osd.y + oy;
-        if (py < 0 || py >= h)
-            continue;
-        const uint8_t *row = frame + static_cast<size_t>(oy) * stride(osd);
-        for (int ox = 0; ox < static_cast<int>(osd.var.xres); ++ox) {
-            int px = osd.x + ox;
-            if (px < 0 || px >= w)
-                continue;
-            unsigned level = 7;
-            if (per_pixel) {
-                if (oy >= static_cast<int>(attr.var.yres) || ox >= static_cast<int>(attr.var.xres)) {
-                    level = 0;
-                } else {
-                    uint8_t byte = levels[static_cast<size_t>(oy) * stride(attr) + ox / 2];
-                    level = ((ox & 1) ? byte : byte >> 4) & 7;
-                }
-            }
-            uint16_t c;
-            std::memcpy(&c, row + static_cast<size_t>(ox) * 2, 2);
-            uint32_t &dst = out[static_cast<size_t>(py) * w + px];
-            dst = mix(widen565(c), dst, level);
-        }
-    }
+    const int h = static_cast<int>(p.var.yres) << p.zoom_v;
+    return p.v_expand ? h * 6 / 5 : h;
+}
+
+bool same_geometry(const sim_panel_plane &a, const sim_panel_plane &b)
+{
+    return a.var.xres == b.var.xres && a.var.yres == b.var.yres && a.var.xres_virtual == b.var.xres_virtual &&
+           a.var.bits_per_pixel == b.var.bits_per_pixel && a.x == b.x && a.y == b.y && a.zoom_h == b.zoom_h &&
+           a.zoom_v == b.zoom_v && a.v_expand == b.v_expand;
 }
 
 } // namespace
@@ -118,10 +79,234 @@ uint32_t sim_panel_yuv_to_rgb(int y, int u, int v)
 
 void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *out)
 {
-    std::fill(out, out + static_cast<size_t>(w) * h, 0u);
-    draw_video(planes.fb[1], w, h, out);
-    draw_video(planes.fb[3], w, h, out);
-    draw_osd(planes.fb[0], planes.fb[2], w, h, out);
+    sim_panel_composer composer(w, h);
+    composer.take(planes);
+    composer.compose();
+    std::copy(composer.frame().begin(), composer.frame().end(), out);
+}
+
+sim_panel_composer::sim_panel_composer(int w, int h)
+    : w_(std::max(w, 0)), h_(std::max(h, 0)), frame_(static_cast<size_t>(w_) * h_, 0)
+{
+}
+
+// A plane whose geometry or visibility changed starts again from nothing:
+// every line of the panel is composed again.
+void sim_panel_composer::refit(plane_copy &c, const sim_panel_plane &p, bool shown, int number)
+{
+    c.shown = shown;
+    c.view = p;
+    c.view.mem = nullptr;
+    c.view.capacity = 0;
+    all_changed_ = true;
+    const size_t lines = shown ? p.var.yres : 0;
+    const bool video = shown && is_video(number);
+    // Whole pixel pairs of a picture line, so that its last pixel has its
+    // chroma; never more than a line of memory.
+    c.line_bytes = !shown  ? 0
+                   : video ? (static_cast<size_t>(p.var.xres) + 1) / 2 * 4
+                           : (static_cast<size_t>(p.var.xres) * plane_bits(number) + 7) / 8;
+    c.line_bytes = std::min(c.line_bytes, shown ? stride(p) : 0);
+    c.lines.assign(lines * c.line_bytes, 0);
+    c.changed.assign(lines, 1);
+    c.rgb.assign(video ? lines * p.var.xres : 0, 0);
+    c.rgb_own.assign(video ? lines : 0, 0);
+    c.rgb_from.assign(video ? lines : 0, -1);
+    c.clear.assign(shown && number == 2 ? lines : 0, 1);
+}
+
+bool sim_panel_composer::take(const sim_panel_planes &planes)
+{
+    bool changed = false;
+    for (int n = 0; n < 4; ++n) {
+        const sim_panel_plane &p = planes.fb[n];
+        plane_copy &c = planes_[n];
+        const bool shown = !p.blanked && frame_readable(p) && p.var.bits_per_pixel == plane_bits(n);
+        const bool osd = n == 0 || n == 2;
+        if (shown != c.shown || (shown && !same_geometry(p, c.view))) {
+            refit(c, p, shown, n);
+            changed = true;
+            osd_taken_ |= osd;
+        }
+        if (!shown)
+            continue;
+        const uint8_t *frame = p.mem + static_cast<size_t>(p.var.yoffset) * stride(p);
+        bool picture_changed = false;
+        for (size_t y = 0; y < p.var.yres; ++y) {
+            uint8_t *copy = &c.lines[y * c.line_bytes];
+            if (!sim_dma_scanout_changed(copy, frame + y * stride(p), c.line_bytes) && !c.changed[y])
+                continue;
+            c.changed[y] = 1;
+            changed = true;
+            osd_taken_ |= osd;
+            if (!c.rgb_own.empty()) {
+                c.rgb_own[y] = 0;
+                picture_changed = true;
+            }
+            if (!c.clear.empty())
+                c.clear[y] = std::all_of(copy, copy + c.line_bytes, [](uint8_t b) { return (b & 0x77) == 0; });
+        }
+        // Which lines equal the one above may have changed anywhere.
+        if (picture_changed)
+            std::fill(c.rgb_from.begin(), c.rgb_from.end(), -1);
+    }
+    return changed;
+}
+
+bool sim_panel_composer::line_changed(int y) const
+{
+    for (int n : {1, 3}) {
+        const plane_copy &c = planes_[n];
+        if (!c.shown)
+            continue;
+        const int dy = y - c.view.y;
+        if (dy < 0 || dy >= shown_height(c.view))
+            continue;
+        const int zy = c.view.v_expand ? dy * 5 / 6 : dy;
+        if (c.changed[static_cast<size_t>(zy >> c.view.zoom_v)])
+            return true;
+    }
+    const plane_copy &osd = planes_[0], &attr = planes_[2];
+    const int oy = y - osd.view.y;
+    if (!osd.shown || oy < 0 || oy >= static_cast<int>(osd.view.var.yres))
+        return false;
+    return osd.changed[static_cast<size_t>(oy)] ||
+           (attr.shown && oy < static_cast<int>(attr.view.var.yres) && attr.changed[static_cast<size_t>(oy)]);
+}
+
+// A picture line as RGB, mirrored when the frame is composed turned.
+// Pictures repeat their lines (bars, flat areas): a run of equal lines
+// shares the conversion of its first.
+const uint32_t *sim_panel_composer::rgb_line(plane_copy &c, int line)
+{
+    const size_t width = c.view.var.xres;
+    auto bytes = [&](int l) { return &c.lines[static_cast<size_t>(l) * c.line_bytes]; };
+    if (c.rgb_from[static_cast<size_t>(line)] < 0) {
+        int first = line;
+        while (first > 0 && c.rgb_from[static_cast<size_t>(first)] < 0 &&
+               std::memcmp(bytes(first), bytes(first - 1), c.line_bytes) == 0)
+            --first;
+        if (c.rgb_from[static_cast<size_t>(first)] < 0) {
+            if (!c.rgb_own[static_cast<size_t>(first)]) {
+                uint32_t *rgb = &c.rgb[static_cast<size_t>(first) * width];
+                const uint8_t *b = bytes(first);
+                for (size_t sx = 0; sx < width; ++sx) {
+                    const size_t at = sx / 2 * 4;
+                    uint32_t &px = rgb[turned_ ? width - 1 - sx : sx];
+                    if (at + ((sx & 1) ? 3 : 2) >= c.line_bytes) {
+                        px = 0; // past the end of the plane's line in memory
+                        continue;
+                    }
+                    const uint8_t *pair = b + at;
+                    px = sim_panel_yuv_to_rgb((sx & 1) ? pair[3] : pair[1], pair[0], pair[2]);
+                }
+                c.rgb_own[static_cast<size_t>(first)] = 1;
+            }
+            c.rgb_from[static_cast<size_t>(first)] = first;
+        }
+        for (int l = first + 1; l <= line; ++l)
+            c.rgb_from[static_cast<size_t>(l)] = c.rgb_from[static_cast<size_t>(first)];
+    }
+    return &c.rgb[static_cast<size_t>(c.rgb_from[static_cast<size_t>(line)]) * width];
+}
+
+void sim_panel_composer::draw_video_line(plane_copy &c, int y, uint32_t *out)
+{
+    if (!c.shown)
+        return;
+    const sim_panel_plane &p = c.view;
+    const int dy = y - p.y;
+    if (dy < 0 || dy >= shown_height(p))
+        return;
+    const int zy = p.v_expand ? dy * 5 / 6 : dy;
+    const uint32_t *src = rgb_line(c, zy >> p.zoom_v);
+    const int width = static_cast<int>(p.var.xres);
+    const int from = std::max(p.x, 0), to = std::min(p.x + (width << p.zoom_h), w_);
+    if (from >= to)
+        return;
+    if (p.zoom_h == 0) {
+        // Mirrored line, mirrored place: still one copy.
+        if (turned_)
+            std::copy(src + width - (to - p.x), src + width - (from - p.x), out + w_ - to);
+        else
+            std::copy(src + (from - p.x), src + (to - p.x), out + from);
+        return;
+    }
+    for (int px = from; px < to; ++px) {
+        const int sx = (px - p.x) >> p.zoom_h;
+        out[turned_ ? w_ - 1 - px : px] = src[turned_ ? width - 1 - sx : sx];
+    }
+}
+
+// The OSD over the pictures, blended by its attribute plane (level / 7);
+// without that plane the OSD is shown opaque. Level 0 leaves the picture
+// and level 7 covers it, exactly as the blend would.
+void sim_panel_composer::draw_osd_line(int y, uint32_t *out)
+{
+    const plane_copy &osd = planes_[0], &attr = planes_[2];
+    const int oy = y - osd.view.y;
+    if (!osd.shown || oy < 0 || oy >= static_cast<int>(osd.view.var.yres))
+        return;
+    const bool per_pixel = attr.shown;
+    const bool attr_line = per_pixel && oy < static_cast<int>(attr.view.var.yres);
+    if (per_pixel && (!attr_line || attr.clear[static_cast<size_t>(oy)]))
+        return;
+    const uint8_t *row = &osd.lines[static_cast<size_t>(oy) * osd.line_bytes];
+    const uint8_t *levels = attr_line ? &attr.lines[static_cast<size_t>(oy) * attr.line_bytes] : nullptr;
+    const int width = static_cast<int>(osd.view.var.xres);
+    const int attr_width = per_pixel ? static_cast<int>(attr.view.var.xres) : 0;
+    const int from = std::max(0, -osd.view.x), to = std::min(width, w_ - osd.view.x);
+    for (int ox = from; ox < to; ++ox) {
+        unsigned level = 7;
+        if (per_pixel) {
+            if (ox >= attr_width)
+                break;
+            const uint8_t byte = levels[ox / 2];
+            level = ((ox & 1) ? byte : byte >> 4) & 7;
+            if (level == 0)
+                continue;
+        }
+        uint16_t c;
+        std::memcpy(&c, row + static_cast<size_t>(ox) * 2, 2);
+        const int px = osd.view.x + ox;
+        uint32_t &dst = out[turned_ ? w_ - 1 - px : px];
+        dst = level == 7 ? widen565(c) : mix(widen565(c), dst, level);
+    }
+}
+
+void sim_panel_composer::compose(bool turned)
+{
+    if (turned != turned_) {
+        turned_ = turned;
+        all_changed_ = true;
+        for (int n : {1, 3}) {
+            std::fill(planes_[n].rgb_own.begin(), planes_[n].rgb_own.end(), 0);
+            std::fill(planes_[n].rgb_from.begin(), planes_[n].rgb_from.end(), -1);
+        }
+    }
+    osd_changed_ = osd_taken_;
+    osd_taken_ = false;
+    changed_first_ = h_;
+    changed_end_ = 0;
+    // Panel lines in order, so that runs of equal picture lines are found
+    // from their first.
+    for (int y = 0; y < h_; ++y) {
+        if (!all_changed_ && !line_changed(y))
+            continue;
+        const int at = turned_ ? h_ - 1 - y : y;
+        uint32_t *out = &frame_[static_cast<size_t>(at) * w_];
+        std::fill(out, out + w_, 0u);
+        draw_video_line(planes_[1], y, out);
+        draw_video_line(planes_[3], y, out);
+        draw_osd_line(y, out);
+        changed_first_ = std::min(changed_first_, at);
+        changed_end_ = std::max(changed_end_, at + 1);
+    }
+    if (changed_end_ == 0)
+        changed_first_ = 0;
+    all_changed_ = false;
+    for (plane_copy &c : planes_)
+        std::fill(c.changed.begin(), c.changed.end(), 0);
 }
 
 bool sim_panel_png_target_ok(const std::string &host_path, std::string *error)

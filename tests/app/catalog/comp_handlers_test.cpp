@@ -12,6 +12,7 @@
 
 #include "app/base/sdcard.h"
 #include "app/base/tasks.h"
+#include "app/bindings/smart_keys.h"
 #include "app/catalog/comp_handlers.h"
 #include "app/color/fpga_clut_ctrl.h"
 #include "app/config/config_ctrl.h"
@@ -59,11 +60,6 @@ protected:
         log_.clear();
     }
     int field_value(const field &f) { return (fpga_reg(f.reg) >> f.shift) & ((1 << f.bits) - 1); }
-    bool pending(const std::string &call) const
-    {
-        auto calls = pending_calls();
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
 };
 
 TEST_F(comp_handlers_test, ValuesReachTheirRegisters)
@@ -178,28 +174,28 @@ TEST_F(comp_handlers_test, HandDetectionReachesTheMsp430)
     }
 }
 
-TEST_F(comp_handlers_test, ControlsOutsideTheFpgaGetTheirArguments)
+TEST_F(comp_handlers_test, SmartKeySettingsReachTheKeyBindingModel)
 {
-    // Modules that are not part of this build yet get the arguments below
-    // once they are; until then the handler names the call. (The
-    // on-screen controls' handlers are tested with the controls.)
+    // (The on-screen controls' handlers are tested with the controls.)
     struct {
-        const char *func;
         const char *prop;
         const char *text;
-        int number;
-        const char *call;
+        int (*get)();
+        int expected;
     } cases[] = {
-        {"smartkeys", "smartkeys_timeout", "1", 0, "smart_set_timeout(1000)"},
-        {"smartkeys", "smartkeys_timeout", "5", 0, "smart_set_timeout(5000)"},
-        {"smartkeys", "smartkeys_timeout", "7", 0, "smart_set_timeout(10000)"},
+        {"smartkeys_timeout", "1", smart_get_timeout, 1000},  {"smartkeys_timeout", "5", smart_get_timeout, 5000},
+        {"smartkeys_timeout", "7", smart_get_timeout, 10000}, {"smartkeys_detail", "advanced", smart_get_detail, 1},
+        {"smartkeys_detail", "simple", smart_get_detail, 0},
     };
     for (auto &c : cases) {
-        SCOPED_TRACE(c.call);
-        log_.clear();
-        ASSERT_EQ(c.text ? set(c.func, c.prop, c.text) : set(c.func, c.prop, c.number), 0);
-        EXPECT_TRUE(pending(c.call)) << testing::PrintToString(pending_calls());
+        SCOPED_TRACE(std::string(c.prop) + " " + c.text);
+        ASSERT_EQ(set("smartkeys", c.prop, c.text), 0);
+        EXPECT_EQ(c.get(), c.expected);
     }
+    ASSERT_EQ(switch_func("sunhood_mode", 1), 0);
+    EXPECT_EQ(smart_get_sunhood_mode(), 1);
+    ASSERT_EQ(switch_func("sunhood_mode", 0), 0);
+    EXPECT_EQ(smart_get_sunhood_mode(), 0);
 }
 
 TEST_F(comp_handlers_test, SelectingAnInputLeavesItAloneWithEveryOutputOff)
@@ -432,8 +428,6 @@ TEST_F(comp_handlers_test, AProfileWithBadValuesLoadsSafely)
     EXPECT_FALSE(log_.has("msp430: invalid horizon dampening value\n"));
     EXPECT_EQ(value("image_capture", "image_capture_location"), "");
     EXPECT_EQ(value("image_overlay", "image_overlay_specified_location"), "");
-    for (auto &call : pending_calls())
-        EXPECT_EQ(call.find(".."), std::string::npos) << call;
     unmount_sdcard();
 }
 

@@ -455,13 +455,10 @@ TEST_F(config_def_test, OldFormatFileWithModelKeysLinksAndColours)
 }
 
 // kt9_app on the simulator, from start to exit through the event pipe.
-process_result run_app(const std::string &root)
+process_result run_app(app_session &app)
 {
-    child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
-    if (!app.wait_for_path(root + "/tmp/kt9-event"))
-        return app.finish();
-    fifo_write(root + "/tmp/kt9-event", "exit\n");
-    return app.finish();
+    EXPECT_TRUE(app.start()) << app.log();
+    return app.stop();
 }
 
 // The file without the smart keys' own values, which the smart-key menu
@@ -478,9 +475,8 @@ std::string without_key_values(const std::string &text)
 
 TEST(config_app_test, ProgramKeepsItsConfigurationFile)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    const std::string file = root + kPath;
+    app_session app;
+    const std::string file = app.host(kPath);
     auto read = [&] {
         std::ifstream in(file, std::ios::binary);
         std::stringstream ss;
@@ -489,9 +485,8 @@ TEST(config_app_test, ProgramKeepsItsConfigurationFile)
     };
 
     // A monitor with the HB panel.
-    std::filesystem::create_directories(root + "/.sim");
-    std::ofstream(root + "/.sim/msp430.conf") << "panel hb\n";
-    process_result first = run_app(root);
+    app.write_unit_file("/.sim/msp430.conf", "panel hb\n");
+    process_result first = run_app(app);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(without_key_values(read()), expected_file(HW_MODEL_HB)) << "written at the first start";
     EXPECT_NE(read().find("sk.5.id: 'func_waveform'\nsk.5.details.waveform_style: 'luminance'\n"), std::string::npos)
@@ -504,7 +499,7 @@ TEST(config_app_test, ProgramKeepsItsConfigurationFile)
                                              "loadlut.primary.collection_type: 'external'\n"
                                              "loadlut.primary.collection_uid: 'sd'\n"
                                              "loadlut.primary.lut_uid: 'luts/a.cube'\n";
-    process_result second = run_app(root);
+    process_result second = run_app(app);
     ASSERT_EQ(second.status, 0) << second.err;
     const std::string migrated = expected_file(HW_MODEL_HB, {{"opt.backlight", "40"},
                                                              {"look.screen.set", "1"},
@@ -513,7 +508,7 @@ TEST(config_app_test, ProgramKeepsItsConfigurationFile)
                                                              {"look.screen.path", "'sdcard/luts/a.cube'"}});
     EXPECT_EQ(without_key_values(read()), migrated);
 
-    process_result third = run_app(root);
+    process_result third = run_app(app);
     ASSERT_EQ(third.status, 0) << third.err;
     EXPECT_EQ(without_key_values(read()), migrated) << "the changed value survives another start";
     EXPECT_NE(third.out.find("subsystem init: configuration...\n"), std::string::npos);

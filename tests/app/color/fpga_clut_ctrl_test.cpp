@@ -245,18 +245,21 @@ TEST_F(fpga_clut_ctrl_test, CorrectionTypeSelectsThePanelTable)
     EXPECT_EQ(point(fpga_->lut(0), 8, 8, 8), (fields{1512, 1710, 2050}));
     EXPECT_EQ(point(fpga_->lut(1), 0, 0, 0), (fields{4, 4, 4}));
 
-    // Out of range: told, and both LUTs rebuilt with the identity correction.
+    // Out of range: told, and both LUTs rebuilt with the table the panel
+    // had.
+    fpga_clut_screen_set_correction_type(FPGA_CLUT_CORRECTION_DCI_P3);
+    idle();
+    const auto dci_p3 = fpga_->lut(0);
+    ASSERT_NE(point(dci_p3, 8, 8, 8), identity(256, 256, 256)) << "not the identity";
     for (int type : {7, -1, INT_MAX}) {
         SCOPED_TRACE(type);
-        fpga_clut_screen_set_correction_type(FPGA_CLUT_CORRECTION_DCI_P3);
-        idle();
         log_.clear();
         bus_->clear_log();
         fpga_clut_screen_set_correction_type(type);
         idle();
         EXPECT_TRUE(log_.has("fpga-clut-ctrl: unsupported correction type\n"));
         EXPECT_EQ(luts_sent(), (std::vector<int>{0, 1}));
-        expect_lattice(fpga_->lut(0), identity);
+        EXPECT_EQ(fpga_->lut(0), dci_p3);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/ui/sysmsg.h"
 #include "brenmar/base/platform.h"
 #include "controls_fixture.h"
+#include "resgen.h"
 #include "sim/models/sim_sdcard.h"
 #include "widget_probe.h"
 
@@ -31,17 +32,16 @@ protected:
     imageoverlay_ctrl_test()
     {
         // Left half red, right half blue, to tell a mirrored picture.
-        SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, kW, kH, 32, 0xff0000, 0xff00, 0xff, 0);
+        resgen::canvas picture(kW, kH);
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                static_cast<uint32_t *>(s->pixels)[y * s->pitch / 4 + x] = x < kW / 2 ? 0xff0000 : 0x0000ff;
+                picture.px[size_t(y) * kW + x] = x < kW / 2 ? 0xffff0000 : 0xff0000ff;
         EXPECT_TRUE(sim_sdcard_insert(sim()));
         EXPECT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", 0, nullptr), 0);
-        write_unit_file("/media/flash/images-captured/a.bmp", "");
-        SDL_SaveBMP(s, host("/media/flash/images-captured/a.bmp").c_str());
-        write_unit_file("/media/flash/images-captured/b.bmp", read_unit_file("/media/flash/images-captured/a.bmp"));
-        std::filesystem::copy_file(host("/media/flash/images-captured/a.bmp"), sim_sdcard_dir(sim()) + "/a.jpg");
-        SDL_FreeSurface(s);
+        write_unit_file("/media/flash/images-captured/a.png", "");
+        EXPECT_TRUE(resgen::write_png(host("/media/flash/images-captured/a.png"), picture));
+        write_unit_file("/media/flash/images-captured/b.png", read_unit_file("/media/flash/images-captured/a.png"));
+        std::filesystem::copy_file(host("/media/flash/images-captured/a.png"), sim_sdcard_dir(sim()) + "/a.jpg");
         EXPECT_EQ(datareset_ctrl_init(), 0);
         EXPECT_EQ(imageoverlay_ctrl_init(), 0);
         start_features();
@@ -180,17 +180,17 @@ TEST_F(imageoverlay_ctrl_test, DismissAndOpacityDuringTheLoadAreHonoured)
 TEST_F(imageoverlay_ctrl_test, NewCaptureAndDataResetReloadTheMostRecent)
 {
     ASSERT_EQ(switch_func("image_overlay", 1), 0);
-    imageoverlay_ctrl_set_last_path("internal/a.bmp");
+    imageoverlay_ctrl_set_last_path("internal/a.png");
     ASSERT_EQ(switch_func("image_overlay", 0), 0);
     ASSERT_EQ(switch_func("image_overlay", 1), 0);
     load();
     widget_t *first = overlay();
     ASSERT_NE(first, nullptr);
-    imageoverlay_ctrl_set_last_path("internal/b.bmp");
+    imageoverlay_ctrl_set_last_path("internal/b.png");
     EXPECT_TRUE(sysmsg_is_pending());
     load();
     EXPECT_NE(overlay(), nullptr);
-    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "internal/b.bmp");
+    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "internal/b.png");
 
     // A reset brings the stored value back as the most recent capture.
     ASSERT_EQ(switch_func("image_overlay", 0), 0);

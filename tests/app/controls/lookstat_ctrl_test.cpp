@@ -213,6 +213,23 @@ TEST_F(lookstat_ctrl_test, LongNamesAreCutSoThatTheSidesNeverMeet)
     EXPECT_GT(right, right_room - 4 * mono_advance(20));
     EXPECT_LT(x_of(screen_name()) + left, x_of(output_name()));
     EXPECT_EQ(x_of(output_name()) + right, 1280 - 36 - 14 - 10);
+
+    // Smart keys in both top corners (260 pixels each): the icons stand
+    // inside them and each name keeps to its half of what is left.
+    const int left_before = left;
+    lookstat_ctrl_set_margins(260, 260);
+    EXPECT_EQ(x_of(screen_icon()), 260 + 14);
+    EXPECT_EQ(x_of(output_icon()), 1280 - 260 - 14 - 36);
+    left = name_width(screen_name());
+    right = name_width(output_name());
+    EXPECT_EQ(x_of(screen_name()), 260 + 14 + 34 + 10);
+    EXPECT_LE(x_of(screen_name()) + left, 640 - 10);
+    EXPECT_GT(left, 640 - 10 - x_of(screen_name()) - 4 * mono_advance(20)) << "cut, not dropped";
+    EXPECT_GE(x_of(output_name()), 640 + 10);
+    EXPECT_EQ(x_of(output_name()) + right, 1280 - 260 - 14 - 36 - 10);
+    lookstat_ctrl_set_margins(0, 0);
+    EXPECT_EQ(x_of(screen_icon()), 14);
+    EXPECT_EQ(name_width(screen_name()), left_before);
 }
 
 // The badge on the panel with the product's icons and font: a screen look

@@ -57,6 +57,8 @@ protected:
         bridge_ = sim_spi_bridge_get(sim());
         flash_ = sim_spi_flash_get(sim());
         ASSERT_TRUE(bus_ && bridge_ && flash_);
+        if (empty_flash_)
+            flash_->erase_all(); // each test installs the images it needs
         std::filesystem::create_directories(host("/media/flash"));
     }
     void TearDown() override
@@ -114,6 +116,7 @@ protected:
         return false;
     }
     bool crc_recorded() const { return std::filesystem::exists(host(FPGA_FIXER_COPIED_CRC_FILE)); }
+    bool empty_flash_ = true;
     int log_count_prefix(const std::string &prefix) const
     {
         int n = 0;
@@ -167,6 +170,27 @@ TEST_F(fpga_fixer_test, GoodImagesAreRecordedOnceWithTheJumpTable)
     run_fixer();
     EXPECT_TRUE(log_.has("fpga-fixer: already fixed\n"));
     EXPECT_FALSE(read_from(0));
+}
+
+// A fresh simulator root is a unit as it leaves the factory: the checksum
+// the firmware installs is that of both images in the flash, which holds
+// its jump table, so the fixer only records the check.
+class fpga_fixer_fresh_unit_test : public fpga_fixer_test
+{
+protected:
+    fpga_fixer_fresh_unit_test() { empty_flash_ = false; }
+};
+
+TEST_F(fpga_fixer_fresh_unit_test, FindsBothImagesGoodAndChangesNothing)
+{
+    const std::string expected = read_unit_file(FPGA_FIXER_EXPECTED_CRC_FILE);
+    ASSERT_EQ(expected.size(), 9u) << expected;
+    run_fixer();
+    EXPECT_TRUE(log_.has("fpga-fixer: good crc at 00010000, crc is " + expected.substr(0, 8) + "\n"));
+    EXPECT_TRUE(log_.has("fpga-fixer: good crc at 002e0000, crc is " + expected.substr(0, 8) + "\n"));
+    EXPECT_TRUE(log_.has("fpga-fixer: both fpga main and golden ok, no copy needed\n"));
+    EXPECT_TRUE(flash_changes().empty());
+    EXPECT_TRUE(crc_recorded());
 }
 
 TEST_F(fpga_fixer_test, OneBadBlockIsRepairedFromTheGoodImageAlone)

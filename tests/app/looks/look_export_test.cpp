@@ -105,6 +105,20 @@ look_t *tinted_look()
     return look;
 }
 
+// A look of one LUT node, which takes over the reference to `lut`.
+look_t *lut_look(lut_t *lut)
+{
+    look_t *look = look_new();
+    look_node_t *node = look_node_new(LOOK_NODE_LOOK);
+    look_looknode_t *l = look_looknode_new();
+    look_looknode_set_lut(l, lut);
+    lut_unref(lut);
+    node->payload = l;
+    node->enabled = 1;
+    linked_list_append(look->nodes, node);
+    return look;
+}
+
 // A look whose brightest output is `top` of full scale: a two-point table
 // from black to (top, 0.7 top, 0.4 top), so every component differs.
 look_t *scaled_look(double top)
@@ -119,15 +133,7 @@ look_t *scaled_look(double top)
                 e[1] = static_cast<int>(g * top * 0.7 * (1 << 30));
                 e[0] = static_cast<int>(b * top * 0.4 * (1 << 30));
             }
-    look_t *look = look_new();
-    look_node_t *node = look_node_new(LOOK_NODE_LOOK);
-    look_looknode_t *l = look_looknode_new();
-    look_looknode_set_lut(l, lut);
-    lut_unref(lut);
-    node->payload = l;
-    node->enabled = 1;
-    linked_list_append(look->nodes, node);
-    return look;
+    return lut_look(lut);
 }
 
 class look_export_test : public sim_test
@@ -224,14 +230,7 @@ TEST_F(look_export_test, out_of_range_samples_are_clamped)
         lut->samples[e * 3 + 1] = (1 << 30) + (1 << 29);
         lut->samples[e * 3 + 2] = 1 << 29;
     }
-    look_t *look = look_new();
-    look_node_t *node = look_node_new(LOOK_NODE_LOOK);
-    look_looknode_t *l = look_looknode_new();
-    look_looknode_set_lut(l, lut);
-    lut_unref(lut);
-    node->payload = l;
-    node->enabled = 1;
-    linked_list_append(look->nodes, node);
+    look_t *look = lut_look(lut);
     ASSERT_EQ(0, look_export(look, "/media/sdcard/luts/clamp.cube", 1));
     EXPECT_EQ("0.500000 1.000000 0.000000", split_lines(read_unit_file("/media/sdcard/luts/clamp.cube"))[2]);
     ASSERT_EQ(0, look_export(look, "/media/sdcard/luts/clamp.3dl", 3));

@@ -90,7 +90,7 @@ TEST_F(lookstore_registry_test, InitMakesTheFlashFolders)
         SCOPED_TRACE(d);
         EXPECT_TRUE(std::filesystem::is_directory(host(d)));
     }
-    EXPECT_EQ(lookstore_ctrl_path_exists("sdcard"), 1);
+    EXPECT_EQ(lookstore_ctrl_path_exists("internal_created"), 1);
     EXPECT_EQ(lookstore_ctrl_path_exists("default_log_correction"), 1);
 }
 
@@ -224,6 +224,33 @@ TEST_F(lookstore_registry_test, ListenersHearOfTheirStoreOnly)
     lookstore_ctrl_notify("sdcard");
     lookstore_ctrl_notify("internal_copied");
     EXPECT_EQ(told, std::vector<std::string>{"internal_copied"});
+    sdcard_uninit();
+    uevent_uninit();
+}
+
+// The card's store is always registered, but its folder is there only
+// while a card is mounted; the flash stores' folders always are.
+TEST_F(lookstore_registry_test, TheCardsFolderIsThereWhileACardIsMounted)
+{
+    ASSERT_EQ(uevent_init(), 0);
+    ASSERT_EQ(sdcard_init(), 0);
+    EXPECT_EQ(lookstore_ctrl_path_exists("sdcard"), 0);
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(uevent_process(), 0);
+    EXPECT_EQ(lookstore_ctrl_path_exists("sdcard"), 1);
+    ASSERT_TRUE(sim_sdcard_remove(sim()));
+    ASSERT_EQ(uevent_process(), 0);
+    EXPECT_EQ(lookstore_ctrl_path_exists("sdcard"), 0);
+    for (const char *uid : {"sdcard", "internal_created", "internal_copied", "default_log_correction"}) {
+        SCOPED_TRACE(uid);
+        EXPECT_EQ(lookstore_ctrl_store_known(uid), 1);
+        if (std::strcmp(uid, "sdcard") != 0) {
+            EXPECT_EQ(lookstore_ctrl_path_exists(uid), 1);
+        }
+    }
+    EXPECT_EQ(lookstore_ctrl_store_known("elsewhere"), 0);
+    EXPECT_EQ(lookstore_ctrl_store_known("sdcard/a"), 0);
+    EXPECT_EQ(lookstore_ctrl_store_known(nullptr), 0);
     sdcard_uninit();
     uevent_uninit();
 }

@@ -66,6 +66,29 @@ TEST_F(lutcopied_test, TakenNamesGetTheFirstFreeNumber)
     EXPECT_TRUE(log_.has("lutcopied-conv: converted 3 luts\n"));
 }
 
+// A list of one name over and over: each entry takes the next free number
+// without the store being listed again for every number it tries (50
+// entries took 24 s at start-up, 200 took 7 minutes).
+TEST_F(lutcopied_test, EqualNamesListTheStoreOnce)
+{
+    std::vector<stored_lut> luts;
+    for (int i = 1; i <= 50; ++i)
+        luts.push_back({std::to_string(i), "a.cube", "a.cube"});
+    store(luts);
+    write_unit_file(kCopied + "a_7.cube", "mine");
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+
+    EXPECT_LE(sim().listings(kCopied), 1);
+    EXPECT_EQ(read_unit_file(kCopied + "a.cube"), "stored a.cube");
+    EXPECT_EQ(read_unit_file(kCopied + "a_6.cube"), "stored a.cube");
+    EXPECT_EQ(read_unit_file(kCopied + "a_7.cube"), "mine");
+    EXPECT_EQ(read_unit_file(kCopied + "a_50.cube"), "stored a.cube");
+    EXPECT_EQ(files(kCopied).size(), 51u);
+    EXPECT_FALSE(exists(kList));
+    EXPECT_FALSE(exists(kStored + "a.cube")) << "the file all entries shared goes with the last";
+    EXPECT_TRUE(log_.has("lutcopied-conv: converted 50 luts\n"));
+}
+
 TEST_F(lutcopied_test, FileSharedByTwoEntriesStaysUntilTheSecondIsConverted)
 {
     store({{"a", "Day.cube", "shared.cube"}, {"b", "Night.cube", "shared.cube"}, {"c", "Dusk.cube", "own.cube"}});
@@ -94,8 +117,7 @@ TEST_F(lutcopied_test, EntryThatFailsStaysForTheNextStart)
     EXPECT_EQ(read_unit_file(kCopied + "Good.cube"), "stored good.cube");
     EXPECT_EQ(read_unit_file(kList), "luts.1.name: 'Gone.cube'\nluts.1.path: 'gone.cube'\n");
     EXPECT_TRUE(log_.has("lutcopied-conv: failed to convert: Gone.cube (gone.cube)\n"));
-    EXPECT_EQ(log_.count("lutcopied-conv: converting: Gone.cube (gone.cube)\n"), 2)
-        << "tried in the pass that converted the other entry and once after it";
+    EXPECT_EQ(log_.count("lutcopied-conv: converting: Gone.cube (gone.cube)\n"), 1) << "tried once in this start";
 
     // The next start tries again, once, and leaves the list as it is.
     log_.clear();

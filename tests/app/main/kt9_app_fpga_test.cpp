@@ -2,13 +2,9 @@
 // recovery image.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
+#include <string>
 
 #include "app_session.h"
-#include "sim_fixture.h"
 
 namespace
 {
@@ -17,14 +13,10 @@ namespace
 // gives its console output.
 std::string run_app(const std::string &fpga_conf)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    std::filesystem::create_directories(root + "/.sim");
-    std::ofstream(root + "/.sim/fpga.conf") << fpga_conf;
-    child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
-    EXPECT_TRUE(app.wait_for_path(root + "/tmp/kt9-event"));
-    EXPECT_TRUE(fifo_write(root + "/tmp/kt9-event", "exit\n"));
-    process_result r = app.finish();
+    app_session app;
+    app.write_unit_file("/.sim/fpga.conf", fpga_conf);
+    EXPECT_TRUE(app.start()) << app.log();
+    process_result r = app.stop();
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out + r.err;
 }

@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "app_session.h"
@@ -55,8 +53,6 @@ std::string host_name()
     return name;
 }
 
-void write_exit(const std::string &fifo) { ASSERT_TRUE(fifo_write(fifo, "exit\n")) << fifo; }
-
 TEST(kt9_app_process_test, HelpNamesTheProgram)
 {
     temp_dir dir;
@@ -69,13 +65,11 @@ TEST(kt9_app_process_test, HelpNamesTheProgram)
 
 TEST(kt9_app_process_test, RunsUntilExitIsWrittenToTheEventPipe)
 {
-    temp_dir dir;
-    std::string root = dir.path() + "/root";
-    child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
-    ASSERT_TRUE(app.wait_for_path(root + "/tmp/kt9-event"));
+    app_session app;
+    const std::string root = app.root();
     // The pipe exists once the UI core is up; the main loop reads it.
-    write_exit(root + "/tmp/kt9-event");
-    process_result r = app.finish();
+    ASSERT_TRUE(app.start({"--console"}, {}, "")) << app.log();
+    process_result r = app.stop();
     EXPECT_EQ(r.status, 0) << r.err;
 
     std::string expected_order[] = {
@@ -118,25 +112,21 @@ TEST(kt9_app_process_test, UpgradeFlagRuleAtStartUp)
         {"flag set, another system flashed", true, "3.1|def\n", true, true},
     };
     for (auto &c : cases) {
-        temp_dir dir;
-        std::string root = dir.path() + "/root";
-        fs::create_directories(root + "/etc");
-        fs::create_directories(root + "/.sim");
-        std::ofstream(root + "/etc/kt9-version") << "3.0|abc\n";
-        std::ofstream(root + "/.sim/mtd2.bin", std::ios::binary) << fdt_builder()
-                                                                        .begin_node("")
-                                                                        .begin_node("version_blob")
-                                                                        .property("data", c.flashed)
-                                                                        .end_node()
-                                                                        .end_node()
-                                                                        .build();
+        app_session app;
+        const std::string root = app.root();
+        app.write_unit_file("/etc/kt9-version", "3.0|abc\n");
+        app.write_unit_file("/.sim/mtd2.bin", fdt_builder()
+                                                  .begin_node("")
+                                                  .begin_node("version_blob")
+                                                  .property("data", c.flashed)
+                                                  .end_node()
+                                                  .end_node()
+                                                  .build());
         if (c.flag_set)
-            std::ofstream(root + "/.sim/mtd3.bin", std::ios::binary) << "upgrade\n";
+            app.write_unit_file("/.sim/mtd3.bin", "upgrade\n");
 
-        child_process app({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
-        ASSERT_TRUE(app.wait_for_path(root + "/tmp/kt9-event")) << c.name;
-        write_exit(root + "/tmp/kt9-event");
-        process_result r = app.finish();
+        ASSERT_TRUE(app.start({"--console"}, {}, "")) << c.name;
+        process_result r = app.stop();
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_NE(r.out.find("s/w version: executing system: '3.0|abc\n'\n"), std::string::npos) << c.name;
         EXPECT_EQ(r.out.find(std::string("s/w version: flashed system: '") + c.flashed + "'\n") != std::string::npos,
@@ -149,7 +139,8 @@ TEST(kt9_app_process_test, UpgradeFlagRuleAtStartUp)
 TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
 {
     temp_dir dir;
-    std::string root = dir.path() + "/root";
+    app_session app;
+    const std::string root = app.root();
     std::string cwd = dir.path() + "/cwd";
     std::string home = dir.path() + "/home";
     fs::create_directories(cwd);
@@ -164,10 +155,9 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     std::string mounts_before = read_file("/proc/self/mounts");
     std::string hostname_before = host_name();
 
-    child_process app({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root, "HOME=" + home}, cwd);
-    ASSERT_TRUE(app.wait_for_path(root + "/tmp/kt9-event"));
-    write_exit(root + "/tmp/kt9-event");
-    EXPECT_EQ(app.finish().status, 0);
+    app.set_working_directory(cwd);
+    ASSERT_TRUE(app.start({}, {"HOME=" + home}, "")) << app.log();
+    EXPECT_EQ(app.stop().status, 0);
 
     // The program did its system work, in the simulator.
     std::string journal = read_file(root + "/.sim/journal");
@@ -185,47 +175,21 @@ TEST(kt9_app_process_test, NothingOutsideTheSimulatorRootIsTouched)
     EXPECT_TRUE(fs::is_empty(home)) << listing(home);
 }
 
-bool wait_for_text(const std::string &path, const std::string &text, int timeout_ms = 60000)
-{
-    for (int i = 0; i < timeout_ms / 5; ++i) {
-        if (read_file(path).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-void send(const std::string &fifo, const std::string &line) { ASSERT_TRUE(fifo_write(fifo, line + "\n")) << fifo; }
-
 // The buttons, wheel and sensors of the simulated MSP430, driven through the
 // control channel, reach the main loop through the chip's interrupt, the
 // driver's thread and event_get.
 TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    const std::string out = dir.path() + "/out.txt";
-    // Line-buffered output in a file, so that the test can follow the log
-    // while the program runs (stdbuf preloads a library, which a sanitizer
-    // build must be told to accept).
-    child_process app({"/bin/sh", "-c", "exec stdbuf -oL " + program_command(KT9_APP_PATH) + " --console > " + out},
-                      {"KT9_SIM_ROOT=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
-    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out);
-
-    const std::string control = root + "/.sim/control";
-    send(control, "click 3");
-    send(control, "wheel left 2");
-    send(control, "prox 2 in");
-    send(control, "tally 1");
-    send(control, "press 9");
-    EXPECT_TRUE(wait_for_text(out, "event: expansion-detect: tally-change\n")) << read_file(out);
-    EXPECT_TRUE(wait_for_text(root + "/.sim/control.out", "> press 9\nerror: usage: press 1-8\n"));
-
-    write_exit(root + "/tmp/kt9-event");
-    process_result r = app.finish();
+    app_session app;
+    ASSERT_TRUE(app.start()) << app.log();
+    for (const char *command : {"click 3", "wheel left 2", "prox 2 in", "tally 1"})
+        EXPECT_EQ(app.ask(command), "ok\n") << command;
+    EXPECT_EQ(app.ask("press 9"), "error: usage: press 1-8\n");
+    EXPECT_TRUE(app.wait_for_log("event: expansion-detect: tally-change\n")) << app.log();
+    process_result r = app.stop();
     EXPECT_EQ(r.status, 0) << r.err;
 
-    const std::string log = read_file(out);
+    const std::string log = r.out + r.err;
     const char *expected[] = {
         "hw init: MSP430...\n",
         "KT9 app ready",
@@ -252,51 +216,38 @@ TEST(kt9_app_process_test, ControlChannelInputReachesTheMainLoopThroughTheMSP430
 // the targets of the bars.
 TEST(kt9_app_process_test, ScopeSwitchedOnInTheConfigurationIsOnThePanel)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    const std::string out = dir.path() + "/out.txt";
-    fs::create_directories(root + "/media/flash");
-    std::ofstream(root + "/media/flash/kt9.cnf") << "!config.format_version: v2\n"
-                                                    "!config.user_tag: kt9-config-v3\n"
-                                                    "opt.scope.vectorscope.on: 1\n"
-                                                    "opt.scope.vectorscope.size: 'full_screen'\n"
-                                                    "opt.scope.vectorscope.intensity: 100\n";
-    child_process app({"/bin/sh", "-c", "exec stdbuf -oL " + program_command(KT9_APP_PATH) + " --console > " + out},
-                      {"KT9_SIM_ROOT=" + root, "ASAN_OPTIONS=verify_asan_link_order=0"});
-    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out);
-    const std::string control = root + "/.sim/control", answers = root + "/.sim/control.out";
-    send(control, "features");
-    EXPECT_TRUE(wait_for_text(answers, "function vectorscope value 1 state on\n")) << read_file(answers);
-    send(control, "panel");
-    EXPECT_TRUE(wait_for_text(answers, "fb3: 768x768 virt 768x2304 bpp 16 yoffset")) << read_file(answers);
+    app_session app;
+    app.write_unit_file("/media/flash/kt9.cnf", "!config.format_version: v2\n"
+                                                "!config.user_tag: kt9-config-v3\n"
+                                                "opt.scope.vectorscope.on: 1\n"
+                                                "opt.scope.vectorscope.size: 'full_screen'\n"
+                                                "opt.scope.vectorscope.intensity: 100\n");
+    ASSERT_TRUE(app.start()) << app.log();
+    const std::string on = "function vectorscope value 1 state on\n";
+    EXPECT_NE(app.ask("features", on).find(on), std::string::npos);
+    const std::string plane = "fb3: 768x768 virt 768x2304 bpp 16 yoffset";
+    EXPECT_NE(app.ask("panel", plane).find(plane), std::string::npos);
 
     // 768 x 768 centred at (256, 16), three pixels a code value, Cr upward:
     // the yellow, cyan, green, magenta, red and blue bars.
     const int targets[][2] = {{44, 136}, {147, 44}, {63, 52}, {193, 204}, {109, 212}, {212, 120}};
     auto lit = [](uint32_t rgb) { return (rgb & 0xff) >= 200 && ((rgb >> 8) & 0xff) >= 200 && (rgb >> 16) >= 200; };
-    bool all_lit = false;
-    std::vector<uint32_t> panel;
-    for (int shot = 0; shot < 100 && !all_lit; ++shot) {
-        const std::string name = "/tmp/vectorscope" + std::to_string(shot) + ".png";
-        send(control, "screenshot " + name);
-        ASSERT_TRUE(wait_for_text(answers, "ok " + name + "\n"));
-        int w = 0, h = 0;
-        ASSERT_TRUE(read_png(root + name, &w, &h, &panel));
-        ASSERT_EQ(w, 1280);
-        all_lit = true;
+    auto all_lit = [&](const panel_shot &s) {
         for (auto &t : targets)
-            all_lit =
-                all_lit && lit(panel[static_cast<size_t>(16 + 768 - 3 * (t[1] + 1) + 1) * 1280 + 256 + 3 * t[0] + 1]);
-    }
-    EXPECT_TRUE(all_lit);
+            if (!lit(s.at(256 + 3 * t[0] + 1, 16 + 768 - 3 * (t[1] + 1) + 1)))
+                return false;
+        return true;
+    };
+    panel_shot panel;
+    EXPECT_TRUE(app.screenshot_until(all_lit, &panel));
+    ASSERT_EQ(panel.w, 1280);
     // Halfway between the targets, and beside the scope, dark.
-    EXPECT_FALSE(lit(panel[static_cast<size_t>(16 + 768 - 3 * 171) * 1280 + 256 + 3 * 86]));
-    EXPECT_EQ(panel[400 * 1280 + 100], 0u);
+    EXPECT_FALSE(lit(panel.at(256 + 3 * 86, 16 + 768 - 3 * 171)));
+    EXPECT_EQ(panel.at(100, 400), 0u);
 
-    write_exit(root + "/tmp/kt9-event");
-    process_result r = app.finish();
+    process_result r = app.stop();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(read_file(out).find("overlays init failed"), std::string::npos);
+    EXPECT_EQ((r.out + r.err).find("overlays init failed"), std::string::npos);
 }
 
 } // namespace
@@ -317,24 +268,19 @@ TEST(kt9_app_first_run_test, HelpCreatesNoSimulatorRoot)
 
 TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAndCurrent)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    const std::string out = dir.path() + "/out.txt", err = dir.path() + "/err.txt";
+    app_session app;
     // What "echo exit > .../tmp/kt9-event" leaves while no program runs.
-    fs::create_directories(root + "/tmp");
-    std::ofstream(root + "/tmp/kt9-event") << "exit\n";
-    // No stdbuf: the program's own output must be current in a file.
-    child_process app({"/bin/sh", "-c", "exec " + program_command(KT9_APP_PATH) + " --console > " + out + " 2> " + err},
-                      {"KT9_SIM_ROOT=" + root});
-    ASSERT_TRUE(wait_for_text(out, "KT9 app ready")) << read_file(out) << read_file(err);
-    EXPECT_TRUE(fs::is_fifo(root + "/tmp/kt9-event"));
+    app.write_unit_file("/tmp/kt9-event", "exit\n");
+    // The program's own output must be current in a file.
+    ASSERT_TRUE(app.start()) << app.log();
+    EXPECT_TRUE(fs::is_fifo(app.host("/tmp/kt9-event")));
 
-    send(root + "/tmp/kt9-event", std::string("\x1b[31m\x01"));
-    ASSERT_TRUE(wait_for_text(err, "invalid event id read from event pipe: [\\x1b[31m\\x01]\n")) << read_file(err);
-    write_exit(root + "/tmp/kt9-event");
-    EXPECT_EQ(app.finish().status, 0);
+    ASSERT_TRUE(app.event("\x1b[31m\x01"));
+    ASSERT_TRUE(app.wait_for_log("invalid event id read from event pipe: [\\x1b[31m\\x01]\n")) << app.log();
+    process_result r = app.stop();
+    EXPECT_EQ(r.status, 0);
 
-    const std::string text = read_file(out) + read_file(err);
+    const std::string text = r.out + r.err;
     EXPECT_NE(text.find("event pipe: replaced a stale file at /tmp/kt9-event\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << "raw escape bytes reached the console";
@@ -343,10 +289,9 @@ TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAn
 
 TEST(kt9_app_first_run_test, ASecondProgramOnTheSameRootIsRefused)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    child_process first({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root});
-    ASSERT_TRUE(first.wait_for_path(root + "/tmp/kt9-event"));
+    app_session first;
+    const std::string root = first.root();
+    ASSERT_TRUE(first.start({}, {}, ""));
 
     process_result second = run_process({KT9_APP_PATH, "--console"}, {"KT9_SIM_ROOT=" + root});
     EXPECT_EQ(second.status, 1);
@@ -354,14 +299,11 @@ TEST(kt9_app_first_run_test, ASecondProgramOnTheSameRootIsRefused)
     EXPECT_NE(second.err.find("runs on the simulator root " + root), std::string::npos) << second.err;
     EXPECT_EQ(second.out.find("KT9 app initializing"), std::string::npos) << "refused before it starts";
 
-    write_exit(root + "/tmp/kt9-event");
-    EXPECT_EQ(first.finish().status, 0);
+    EXPECT_EQ(first.stop().status, 0);
     // Once the first has ended, the root is free again.
     ASSERT_FALSE(fs::exists(root + "/tmp/kt9-event"));
-    child_process again({KT9_APP_PATH}, {"KT9_SIM_ROOT=" + root});
-    ASSERT_TRUE(again.wait_for_path(root + "/tmp/kt9-event"));
-    write_exit(root + "/tmp/kt9-event");
-    EXPECT_EQ(again.finish().status, 0);
+    ASSERT_TRUE(first.start({}, {}, ""));
+    EXPECT_EQ(first.stop().status, 0);
 }
 
 TEST(kt9_app_first_run_test, ScreenshotsGoOnlyToPngNamesAndNeverOverAnotherFile)

@@ -32,7 +32,6 @@
 #include "app/ui/widgets/widget_smart_pages.h"
 #include "app/ui/widgets/widget_smartkey.h"
 #include "brenmar/gui/widget_label.h"
-#include "panel_png.h"
 #include "widgets_fixture.h"
 
 namespace
@@ -94,12 +93,7 @@ protected:
     // Draws the page, dumps the panel and keeps the picture for review.
     std::vector<uint32_t> dump(const std::string &name)
     {
-        redraw();
-        std::vector<uint32_t> panel;
-        int w = 0, h = 0;
-        EXPECT_TRUE(gallery_picture(sim(), name, KT9_GALLERY_DIR, &w, &h, &panel));
-        EXPECT_EQ(w, 1280);
-        EXPECT_EQ(h, 800);
+        std::vector<uint32_t> panel = gallery_dump(name, KT9_GALLERY_DIR);
         clear();
         return panel;
     }

@@ -350,6 +350,34 @@ TEST_F(nodebrowse_menu_test, ProvidersThatGoAwayBringTheBrowserToTheFirstOneOrEn
     EXPECT_EQ(caller_calls(), std::vector<std::string>{});
 }
 
+// The menus closed while the keyboard types a new folder's name: the
+// request has ended with them, so a provider that goes afterwards (the
+// card pulled) brings back neither the browser nor its caller.
+TEST_F(nodebrowse_menu_test, ClosingTheMenusEndsTheRequestAndItsKeyboard)
+{
+    tree("flash", {});
+    tree("card", {"Day/"});
+    start(&folders);
+    go_to(rows()[1]); // card
+    press();
+    ASSERT_EQ(rows().size(), 5u); // flash, card, Day, New Folder, Select
+    go_to(rows()[3]);
+    press();
+    ASSERT_EQ(shown(36, 36).size(), 44u) << "the keyboard";
+    offer(EVENT_TOUCH_1);
+    ASSERT_TRUE(log_.has("menu: moved to state: off\n"));
+    caller_calls();
+
+    provider_limit = 1; // the card goes
+    nodebrowse_menu_refresh();
+    EXPECT_TRUE(shown(0, 0).empty()) << "nothing on the screen";
+    provider_limit = 0; // and every other
+    nodebrowse_menu_refresh();
+    EXPECT_EQ(caller_calls(), std::vector<std::string>{});
+    EXPECT_EQ(said, std::vector<std::string>{});
+    EXPECT_TRUE(shown(0, 0).empty()) << "nothing on the screen";
+}
+
 TEST_F(nodebrowse_menu_test, ManyProvidersStillLeaveARowAPage)
 {
     for (int i = 0; i < 12; ++i)

@@ -274,4 +274,30 @@ TEST_F(save_menu_test, TheLocationIsPickedInTheBrowserAndFollowsTheCard)
     EXPECT_EQ(caller_calls(), std::vector<std::string>{"caller.show"});
 }
 
+// The menus closed while the dialog's browser is open: the dialog's
+// request has ended with them, so the card pulled afterwards brings back
+// neither the browser, nor the dialog, nor its caller.
+TEST_F(save_menu_test, ClosingTheMenusEndsTheDialogAndItsBrowser)
+{
+    default_location_text = "sdcard/Reel";
+    const save_menu_request r = request(kCube, 1);
+    start(&r);
+    scroll(EVENT_SCROLL_RIGHT, 1);
+    press(); // the location row: the browser
+    ASSERT_EQ(shown(252, 720).size(), 1u);
+    offer(EVENT_TOUCH_1);
+    ASSERT_TRUE(log_.has("menu: moved to state: off\n"));
+    caller_calls();
+
+    card_in = false;
+    save_menu_refresh();
+    nodebrowser_provider_lookstore_free(providers[1]);
+    nodebrowser_provider_lookstore_free(providers[0]);
+    providers.clear();
+    save_menu_refresh();
+    EXPECT_EQ(caller_calls(), std::vector<std::string>{});
+    EXPECT_EQ(said, std::vector<std::string>{});
+    EXPECT_TRUE(shown(0, 0).empty()) << "nothing on the screen";
+}
+
 } // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/bindings/smart_keys.h"
 #include "app/menus/edit_menu.h"
 #include "app/menus/main_menu.h"
-#include "app/menus/menus_peers.h"
 #include "app/menus/menus_toggle.h"
 #include "menus_fixture.h"
 #include "smart_menu_stub.h"
@@ -21,18 +21,19 @@ namespace
 std::vector<std::string> calls;
 void set_mode(int mode) { calls.push_back("mode " + std::to_string(mode)); }
 void target(const smart_link_t *link) { calls.push_back(std::string("target ") + (link ? link->func->name : "-")); }
-int count(const smart_link_t *) { return 0; }
-int assign(int index, const smart_link_t *link)
-{
-    calls.push_back("assign " + std::to_string(index) + " " + link->func->name);
-    return 0;
-}
 void flash(int index) { calls.push_back("flash " + std::to_string(index)); }
 void page(int) {}
 void highlight(int, int) {}
-void update() {}
-const menus_smart_ops_t kSmart = {set_mode, target, count, assign, flash, page, highlight, smart_menu_stub_key,
-                                  update,   nullptr};
+void nothing() {}
+// The key-binding model bound a key.
+void bound(int index)
+{
+    if (index >= 0)
+        calls.push_back("assign " + std::to_string(index) + " " + smart_key_link(index)->func->name);
+}
+void sunhood(int) {}
+const smart_screen_t kSmart = {nothing, nothing, set_mode, target, highlight, flash, page, smart_menu_stub_key,
+                               nothing, bound,   nothing,  sunhood};
 
 class edit_menu_test : public menus_fixture
 {
@@ -40,7 +41,8 @@ protected:
     ~edit_menu_test() override
     {
         menu_unregister_controller(&smart_menu_stub);
-        menus_set_smart_ops(nullptr);
+        smart_screen_set(nullptr);
+        smart_keys_uninit();
     }
     // The edit page of one function, opened as the main menu would.
     void edit(const char *func)
@@ -154,8 +156,9 @@ TEST_F(edit_menu_test, BackReturnsOrClosesWhenHeld)
 TEST_F(edit_menu_test, AssignmentReturnsWhereItWasEntered)
 {
     start();
-    menus_set_smart_ops(&kSmart);
+    smart_screen_set(&kSmart);
     menu_register_controller(&smart_menu_stub);
+    smart_keys_init();
 
     // From the main menu's hold: a wheel release goes back to the main menu.
     edit("waveform");

@@ -1,7 +1,8 @@
 // The look menus inside kt9_app on the simulator, reached through the main
 // menu and driven by the event pipe as a user at the unit would: a look of
 // the SD card loaded to the screen and removed, copied to the unit twice and
-// deleted there; then the look editor with a grade added in the Look
+// deleted there, and the list left for the main menu when the card is
+// pulled; then the look editor with a grade added in the Look
 // Designer, saved, split and exported. Results are read from the FPGA's
 // tables, the configuration file, the files on the card and the flash, and
 // the log; panel pictures go to the gallery directory for review.
@@ -26,14 +27,6 @@ namespace
 class look_menus_process_test : public ::testing::Test, protected driven_app
 {
 protected:
-    // The FPGA's line for one LUT table ("fpga: lut N: size, crc32 ...").
-    std::string lut(int sel)
-    {
-        const std::string all = session().ask("fpga", "fpga: lut 3:", wait_ms());
-        const std::string key = "fpga: lut " + std::to_string(sel) + ":";
-        const size_t at = all.find(key);
-        return at == std::string::npos ? "" : all.substr(at, all.find('\n', at) - at);
-    }
     std::string lut_becomes(int sel, const std::string &crc_line, bool equal)
     {
         return poll([&] { return lut(sel); }, crc_line, equal, "the FPGA's LUT " + std::to_string(sel));
@@ -200,6 +193,21 @@ TEST_F(look_menus_process_test, NonAsciiLookNameIsListedAsWritten)
     const int expected = ink_width(session().host("/kt9/graphics/futura-medium-bt.ttf"), 22, "On SD Card / " + name);
     ASSERT_GT(expected, 0);
     EXPECT_NEAR(last - first + 1, expected, 2);
+    EXPECT_EQ(stop(), 0);
+}
+
+// The card pulled while its looks are listed: its folder is gone, so the
+// look load menu hands back to the main menu instead of an empty list.
+TEST_F(look_menus_process_test, PullingTheCardWhileItsLooksAreListedReturnsToTheMainMenu)
+{
+    card_file("Warm.cube", cube_text(9, 0.5));
+    start();
+    insert_card();
+    open_card_looks();
+    keep_picture("lookload-process-card.png", KT9_GALLERY_DIR);
+    remove_card();
+    controller("main_menu", 2);
+    keep_picture("lookload-process-card-pulled.png", KT9_GALLERY_DIR);
     EXPECT_EQ(stop(), 0);
 }
 

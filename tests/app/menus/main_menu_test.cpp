@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/bindings/smart_keys.h"
+#include "app/devices/wireless.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menus/main_menu.h"
 #include "app/menus/main_menu_sources.h"
-#include "app/menus/menus_peers.h"
 #include "menu_input.h"
 #include "menus_fixture.h"
+#include "sim/models/sim_wireless.h"
 #include "smart_menu_stub.h"
 #include "widget_probe.h"
 
@@ -24,26 +26,34 @@ namespace
 std::vector<std::string> smart_calls;
 void fake_set_mode(int mode) { smart_calls.push_back("mode " + std::to_string(mode)); }
 void fake_target(const smart_link_t *) {}
-int fake_count(const smart_link_t *) { return 0; }
-int fake_assign(int index, const smart_link_t *link)
+// The key-binding model bound a key.
+void fake_bound(int index)
 {
+    const smart_link_t *link = smart_key_link(index);
+    if (!link)
+        return;
     std::string what = link->type == SMART_LINK_MENUPOINT ? std::string("menu ") + link->menu_point->uid
                        : link->type == SMART_LINK_FUNC    ? std::string("func ") + link->func->name
                                                           : "other";
     smart_calls.push_back("assign " + std::to_string(index) + " " + what);
-    return 0;
 }
 void fake_flash(int index) { smart_calls.push_back("flash " + std::to_string(index)); }
 void fake_page(int forward) { smart_calls.push_back(forward ? "page +" : "page -"); }
 void fake_highlight(int, int) {}
-void fake_update() {}
-const menus_smart_ops_t kFakeSmart = {fake_set_mode, fake_target,    fake_count,          fake_assign, fake_flash,
-                                      fake_page,     fake_highlight, smart_menu_stub_key, fake_update, nullptr};
+void fake_nothing() {}
+void fake_sunhood(int) {}
+const smart_screen_t kFakeSmart = {fake_nothing,   fake_nothing, fake_set_mode, fake_target,
+                                   fake_highlight, fake_flash,   fake_page,     smart_menu_stub_key,
+                                   fake_nothing,   fake_bound,   fake_nothing,  fake_sunhood};
 
 class main_menu_test : public menus_fixture
 {
 protected:
-    ~main_menu_test() override { menus_set_smart_ops(nullptr); }
+    ~main_menu_test() override
+    {
+        smart_screen_set(nullptr);
+        smart_keys_uninit();
+    }
 
     void open(hw_model model = HW_MODEL_UNKNOWN, int dev = 0)
     {
@@ -68,14 +78,6 @@ protected:
                 break;
         }
         return seen;
-    }
-    // From the first item of the focused level to `id`.
-    void go_to(const std::string &id)
-    {
-        scroll(-40);
-        for (int i = 0; i < 40 && focus() != id; ++i)
-            scroll(1);
-        ASSERT_EQ(focus(), id);
     }
 };
 
@@ -280,8 +282,9 @@ TEST_F(main_menu_test, OnlyAssignableOptionsStartAHold)
 TEST_F(main_menu_test, HoldingAMenuPointBindsItToTheReleasedKeyOnly)
 {
     open();
-    menus_set_smart_ops(&kFakeSmart);
+    smart_screen_set(&kFakeSmart);
     menu_register_controller(&smart_menu_stub);
+    smart_keys_init();
     scroll(10);
     scroll(-1);
     ASSERT_EQ(focus(), "Settings");
@@ -434,6 +437,34 @@ TEST_F(main_menu_test, TreeOptionsToggleInPlaceOrOpenTheEditPage)
     ASSERT_EQ(focus(), "waveform");
     press();
     EXPECT_EQ(active_uid(), "edit_menu");
+}
+
+// A wireless transmitter brings the wireless output into the Input
+// section; when the link goes, the output is switched off and its row
+// leaves the column.
+TEST_F(main_menu_test, AWirelessTransmitterThatGoesTakesItsOutputAlong)
+{
+    open();
+    sim_wireless_plug(sim(), std::make_shared<sim_wireless_link>(sim_wireless_link::kTransmitter, 0x7701));
+    ASSERT_EQ(msp430_peripheral_enable(), 0);
+    ASSERT_EQ(wireless_insert(0x7701), 0);
+    wireless_poll();
+    ASSERT_TRUE(wireless_is_output());
+    wireless_check_change(nullptr);
+    press(); // into Input
+    go_to("output_wireless");
+    ASSERT_EQ(switch_func("output_wireless", 1), 0);
+    recorder.calls.clear();
+
+    wireless_removed();
+    wireless_check_change(nullptr);
+    EXPECT_EQ(onoff("output_wireless"), 0);
+    EXPECT_EQ(recorder.func_calls(), std::vector<std::string>{"func output_wireless 0"});
+    std::vector<std::string> ids;
+    for (auto &[id, r] : walk_level())
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"back", "input_sdi", "input_sdi2", "input_hdmi", "input_composite",
+                                             "output_sdi", "output_hdmi", "back"}));
 }
 
 TEST(main_menu_sources, ALookBelongsToAFolderOnlyDirectly)

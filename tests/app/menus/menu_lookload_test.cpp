@@ -12,7 +12,7 @@
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
 #include "app/looks/lookstore_ctrl.h"
-#include "app/menus/menus_peers.h"
+#include "app/menus/menu_lookload.h"
 #include "brenmar/base/log.h"
 #include "look_files.h"
 #include "look_menus_fixture.h"
@@ -28,10 +28,8 @@ protected:
 
     void open_folder(const char *folder, int target = LOOK_TARGET_SCREEN)
     {
-        const menus_lookload_ops_t *ops = menus_lookload();
-        ASSERT_NE(ops, nullptr);
-        ops->set_target(target);
-        ops->set_folder(folder);
+        lookload_menu_set_target(target);
+        lookload_menu_set_folder(folder);
         menu_controller_open("lookload_menu");
         menu_move_to_state(MENU_STATE_ON);
     }

@@ -16,6 +16,7 @@
 #include "app/config/config_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/menu/menu.h"
+#include "app/menus/main_menu.h"
 #include "app/menus/menus.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/response_ctrl.h"
@@ -103,6 +104,15 @@ protected:
             now_ += uint32_t(d);
             tasks_run();
         }
+    }
+    // From the first item of the main menu's focused level to the item
+    // whose focus text is `id`.
+    void go_to(const std::string &id)
+    {
+        scroll(-40);
+        for (int i = 0; i < 40 && main_menu_focus_text() != id; ++i)
+            scroll(1);
+        ASSERT_EQ(main_menu_focus_text(), id);
     }
     int switch_func(const char *name, int on) { return compctrl_set_func_onoff(compctrl_find_func(name), on); }
     int onoff(const char *name)

@@ -2,9 +2,10 @@
 // and the control channel as a user at the unit would: the main menu's
 // Input section switches the input (configuration, FPGA input register,
 // "toggle off disabled"), the edit page of the waveform switches it on and
-// sets its size, "Active Filters" clears what was switched on, and holding
-// a back item closes the menus. Panel pictures go to the gallery directory
-// for review.
+// sets its size, "Active Filters" clears what was switched on, holding a
+// back item closes the menus, and a card pulled after the menus closed over
+// a browser brings no screen back. Panel pictures go to the gallery
+// directory for review.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,6 +119,37 @@ TEST_F(menus_process_test, InputEditPageActiveFiltersAndHoldToClose)
     idle(1200);
     input("release");
     wait_log("menu: moved to state: off\n");
+    EXPECT_EQ(stop(), 0);
+}
+
+// The browser of Image Capture's "Save Location" left open when the menus
+// close: pulling the card afterwards puts no menu back on the screen, and
+// the menus stay off.
+TEST_F(menus_process_test, ACardPulledAfterTheMenusClosedBringsNoScreenBack)
+{
+    insert_card();
+    input("release");
+    controller("main_menu");
+    input("scroll-right", 2); // Tools
+    input("release");         // focus assist
+    input("scroll-right", 9); // image capture
+    input("release");
+    controller("edit_menu");
+    input("scroll-right"); // Save Location
+    input("release");
+    controller("nodebrowse_menu");
+    keep_picture("menus-capture-browser.png");
+    input("touch-1");
+    wait_log("menu: moved to state: off\n");
+    const int shown_before = session().log_count("menu: set active controller: ");
+    remove_card();
+    idle(1000);
+    keep_picture("menus-capture-card-pulled.png");
+    EXPECT_EQ(session().log_count("menu: set active controller: "), shown_before) << session().log();
+    panel_shot shot;
+    require(session().screenshot("/tmp/pulled.png", &shot), "a screenshot");
+    // No title banner over the picture: its top band is the camera's.
+    EXPECT_EQ(shot.count(0, 0, shot.w, 40, 0xffffff, 60), 0);
     EXPECT_EQ(stop(), 0);
 }
 

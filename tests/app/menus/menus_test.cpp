@@ -1,6 +1,7 @@
 // The menus' tables: which rows of the main-menu tree exist on which model
-// and in development mode, which select options a model offers, and the
-// predicates the tables point to, read against the real catalogue.
+// and in development mode, which select options a model offers, the
+// property rows, and the predicates the tables point to, read against the
+// real catalogue.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -143,6 +144,79 @@ TEST(menus_tables, EveryShownRangeHasAPropertyRow)
                     found |= std::strcmp(menus_config.props[k].name, f->items[j].prop->name) == 0;
                 EXPECT_TRUE(found) << f->items[j].prop->name;
             }
+    }
+}
+
+TEST(menus_tables, PropertyRowsGiveStepPercentHookAndWatchedProperty)
+{
+    struct row {
+        const char *name;
+        int step;
+        int percent;
+        bool set_hook; // one that always lets the value be set
+        int (*shown_if)(const menu_config_prop_t *);
+        const char *watch;
+    };
+    const row rows[] = {
+        {"input_selection", 0, 0, true, nullptr, nullptr},
+        {"focus_assist_threshold", 1, 0, false, nullptr, nullptr},
+        {"focus_assist_threshold_2", 1, 0, false, nullptr, nullptr},
+        {"peaking_scaling_factor", 1, 0, false, nullptr, nullptr},
+        {"waveform_intensity", 10, 1, false, waveform_full_screen_shown, "waveform_size"},
+        {"waveform_opacity", 25, 1, false, waveform_opacity_shown, "waveform_size"},
+        {"rgb_parade_opacity", 25, 1, false, nullptr, nullptr},
+        {"vectorscope_intensity", 10, 1, false, nullptr, nullptr},
+        {"ycbcr_parade_intensity", 10, 1, false, nullptr, nullptr},
+        {"zebra1_lower_limit", 1, 0, false, nullptr, nullptr},
+        {"zebra1_upper_limit", 1, 0, false, nullptr, nullptr},
+        {"zebra2_lower_limit", 1, 0, false, nullptr, nullptr},
+        {"zebra2_upper_limit", 1, 0, false, nullptr, nullptr},
+        {"aspect_opacity", 25, 1, false, nullptr, nullptr},
+        {"custom_guide_opacity", 25, 1, false, nullptr, nullptr},
+        {"custom_guide_x_margin", 1, 0, false, nullptr, nullptr},
+        {"custom_guide_y_margin", 1, 0, false, nullptr, nullptr},
+        {"safe_opacity", 25, 1, false, nullptr, nullptr},
+        {"crosshair_opacity", 25, 1, false, nullptr, nullptr},
+        {"crosshatch_opacity", 25, 1, false, nullptr, nullptr},
+        {"horizon_indicator_dampening", 1, 0, false, nullptr, nullptr},
+        {"image_brightness", 1, 0, false, nullptr, nullptr},
+        {"image_contrast", 1, 0, false, nullptr, nullptr},
+        {"image_hue", 1, 0, false, nullptr, nullptr},
+        {"image_saturation", 1, 0, false, nullptr, nullptr},
+        {"image_color_balance_red", 1, 0, false, nullptr, nullptr},
+        {"image_color_balance_green", 1, 0, false, nullptr, nullptr},
+        {"image_color_balance_blue", 1, 0, false, nullptr, nullptr},
+        {"image_overlay_opacity", 25, 1, false, nullptr, nullptr},
+        {"display_brightness", 1, 0, false, nullptr, nullptr},
+        {"backlight", 1, 0, false, nullptr, nullptr},
+        {"horizon_sensitivity", 1, 0, false, nullptr, nullptr},
+        {"audio_volume", 10, 1, false, nullptr, nullptr},
+        {"waveform_resolution", 0, 0, false, waveform_full_screen_shown, "waveform_size"},
+        {"waveform_scale", 0, 0, false, waveform_full_screen_shown, "waveform_size"},
+        {"waveform_location", 0, 0, false, waveform_location_shown, "waveform_size"},
+        {"vectorscope_location", 0, 0, false, vectorscope_location_shown, "vectorscope_size"},
+        {"luma_histogram_location", 0, 0, false, histogram_location_shown, "luma_histogram_size"},
+        {"image_overlay_specified_location", 0, 0, false, overlay_location_shown, "image_overlay_selection"},
+    };
+    ASSERT_EQ(menus_config.prop_count, int(std::size(rows)));
+    for (int i = 0; i < menus_config.prop_count; ++i) {
+        const menu_config_prop_t &got = menus_config.props[i];
+        const row &want = rows[i];
+        SCOPED_TRACE(want.name);
+        EXPECT_STREQ(got.name, want.name);
+        EXPECT_EQ(got.scroll_step, want.step);
+        EXPECT_EQ(got.percent != 0, want.percent != 0);
+        const comp_prop_val_t value{};
+        EXPECT_EQ(got.set != nullptr, want.set_hook);
+        if (got.set) {
+            EXPECT_EQ(got.set(&value), 1);
+        }
+        EXPECT_EQ(got.shown_if, want.shown_if);
+        if (want.watch) {
+            EXPECT_STREQ(got.shown_watch, want.watch);
+        } else {
+            EXPECT_EQ(got.shown_watch, nullptr);
+        }
     }
 }
 

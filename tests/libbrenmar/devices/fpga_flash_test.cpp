@@ -21,6 +21,8 @@ protected:
         bridge_ = sim_spi_bridge_get(sim());
         ASSERT_TRUE(bus_ && fpga_ && bridge_);
         flash_ = fpga_->flash();
+        // The writes below start from an empty flash, not the factory's.
+        flash_->erase_all();
     }
     void TearDown() override
     {

@@ -15,6 +15,7 @@
 #include "brenmar/codec/codec_engine.h"
 #include "brenmar/gui/widget_frame.h"
 #include "brenmar/gui/widgets.h"
+#include "resgen.h"
 #include "widgets_fixture.h"
 
 namespace
@@ -34,18 +35,12 @@ class image_font_test : public widgets_fixture
 protected:
     image_font_test() { buffer_memory_init(); }
 
-    // A PNG of w x h opaque pixels of one colour, written with SDL.
+    // A PNG of w x h pixels of one colour.
     void write_png(const std::string &unit_path, int w, int h, uint32_t argb)
     {
-        // SDL 1.2 saves only BMP; SDL_image reads it the same way as a PNG
-        // through IMG_Load, which is all the SDL path sees.
-        SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
-        auto *p = static_cast<uint32_t *>(s->pixels);
-        std::fill(p, p + size_t(w) * h, argb);
         std::string target = host(unit_path);
         std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-        ASSERT_EQ(SDL_SaveBMP(s, target.c_str()), 0);
-        SDL_FreeSurface(s);
+        ASSERT_TRUE(resgen::write_png(target, resgen::canvas(w, h, argb)));
     }
     // A JPEG of w x h grey pixels.
     void write_jpeg(const std::string &unit_path, int w, int h, uint8_t grey = 128)
@@ -93,7 +88,7 @@ TEST_F(image_font_test, LoaderIsChosenByTheFileName)
     };
     const row rows[] = {
         {"/kt9/graphics/a.jpg", true},      {"/kt9/graphics/x.JPEG", true},   {"/kt9/graphics/b.Jpg", true},
-        {"/kt9/graphics/a.jpg.png", false}, {"/kt9/graphics/pic.bmp", false},
+        {"/kt9/graphics/a.jpg.png", false}, {"/kt9/graphics/pic.tga", false},
     };
     for (const row &r : rows) {
         write_png(r.name, 4, 4, 0xff102030);
@@ -146,19 +141,85 @@ TEST_F(image_font_test, JpegThroughTheDecoderAndAFreshDecoderAfterAFailure)
     image_delete(img);
 }
 
-TEST_F(image_font_test, TooBigForTheDecoderLoadsThroughSdl)
+// A picture is refused by the size its header declares, before anything is
+// allocated for it: larger than the screen, or more data than its file
+// can hold. A JPEG refused so is not handed on to the general loader,
+// which would decode it whole (an 8000 x 6000 JPEG of 688 bytes took
+// 10 s and 600 MB; a TGA header of 26 bytes asked for 1.4 GB).
+TEST_F(image_font_test, PicturesAreRefusedByTheSizeTheyDeclare)
 {
+    log_level_enable(LOG_dbg);
+    auto bytes = [](std::initializer_list<int> b) {
+        std::string s;
+        for (int v : b)
+            s += static_cast<char>(v);
+        return s;
+    };
+    // An 18-byte TGA header: uncompressed (2) or run-length coded (10).
+    auto tga = [&](int type, int w, int h, int bits) {
+        return bytes({0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, w & 255, w >> 8, h & 255, h >> 8, bits, 0x28});
+    };
+    // SOI and a baseline frame header, as far as the size.
+    auto jpeg = [&](int w, int h) {
+        return bytes({0xff, 0xd8, 0xff,   0xe0,    0,      4,       0, 0, 0xff, 0xc0, 0,
+                      11,   8,    h >> 8, h & 255, w >> 8, w & 255, 1, 1, 0x11, 0});
+    };
+    write_png("/kt9/graphics/tall.png", 2, 801, 0xff102030);
     write_jpeg("/kt9/graphics/big.jpg", 1920, 1080);
-    image_t *img = image_load("/kt9/graphics/big.jpg");
-    ASSERT_NE(img, nullptr);
-    EXPECT_TRUE(log_.has("widgets: image too big for decoder\n"));
-    EXPECT_FALSE(log_.has("widgets: decoder failed\n"));
-    EXPECT_EQ(img->pixdata, nullptr);
-    int w = 0, h = 0;
-    image_info(img, &w, &h);
-    EXPECT_EQ(w, 1920);
-    EXPECT_EQ(h, 1080);
-    image_delete(img);
+    const std::string png_1280x800_header =
+        read_unit_file("/kt9/graphics/tall.png").substr(0, 16) + bytes({0, 0, 5, 0, 0, 0, 3, 0x20, 8, 6, 0, 0, 0});
+    struct row {
+        const char *name;
+        std::string content; // empty: written above
+        const char *says;
+    } rows[] = {
+        {"wide.tga", tga(2, 1281, 2, 32) + std::string(1281 * 2 * 4, '\x7f'), "declares 1281 x 2 pixels, the screen"},
+        {"tall.png", "", "declares 2 x 801 pixels, the screen"},
+        {"big.jpg", "", "declares 1920 x 1080 pixels, the screen"},
+        {"small-file-8000x6000.jpg", jpeg(8000, 6000) + bytes({0xff, 0xd9}), "declares 8000 x 6000 pixels, the screen"},
+        {"jpeg-named.png", jpeg(8000, 6000) + bytes({0xff, 0xd9}), "declares 8000 x 6000 pixels, the screen"},
+        {"header-asks-1.4-GB.tga", tga(2, 6144, 57088, 32) + "\x02\x00\x2e\x20\x2c\xa0",
+         "declares 6144 x 57088 pixels, the screen"},
+        {"short.tga", tga(2, 64, 64, 32) + std::string(100, '\0'),
+         "declares 64 x 64 pixels, whose data needs 16402 bytes, in 118"},
+        {"short-rle.tga", tga(10, 64, 64, 32) + std::string(100, '\0'),
+         "declares 64 x 64 pixels, whose data needs 178 bytes, in 118"},
+        {"short.png", png_1280x800_header + std::string(67, '\0'),
+         "declares 1280 x 800 pixels, whose data needs 4002 bytes, in 96"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = std::string("/kt9/graphics/") + r.name;
+        if (!r.content.empty())
+            write_unit_file(path, r.content);
+        log_.clear();
+        EXPECT_EQ(image_load(path.c_str()), nullptr);
+        EXPECT_EQ(image_load_width_flat_alpha(path.c_str(), 127), nullptr);
+        const bool screen = strstr(r.says, "screen") != nullptr;
+        EXPECT_EQ(log_.count("widgets: '" + path + "' " + r.says + (screen ? " uses at most 1280 x 800\n" : "\n")), 2)
+            << "once a load: never again by the general loader";
+        EXPECT_EQ(log_.count("widgets: image too big for decoder\n"), screen && strstr(r.name, ".jpg") ? 2 : 0);
+    }
+
+    // What the general loader takes nothing else of.
+    write_unit_file("/kt9/graphics/pic.bmp", "BM" + std::string(100, '\0'));
+    log_.clear();
+    EXPECT_EQ(image_load("/kt9/graphics/pic.bmp"), nullptr);
+    EXPECT_TRUE(log_.has("failed to load image '/kt9/graphics/pic.bmp': not a PNG, JPEG or TGA picture\n"));
+
+    // The whole screen is a size the screen can use.
+    resgen::canvas full(1280, 800, 0xff405060);
+    ASSERT_TRUE(resgen::write_tga(host("/kt9/graphics/full.tga"), full));
+    ASSERT_TRUE(resgen::write_png(host("/kt9/graphics/full.png"), full));
+    for (const char *name : {"/kt9/graphics/full.tga", "/kt9/graphics/full.png"}) {
+        image_t *img = image_load(name);
+        ASSERT_NE(img, nullptr) << name;
+        int w = 0, h = 0;
+        image_info(img, &w, &h);
+        EXPECT_EQ(w, 1280);
+        EXPECT_EQ(h, 800);
+        image_delete(img);
+    }
 }
 
 TEST_F(image_font_test, TruncatedAndOversizedJpegFilesAreRefusedSafely)

@@ -74,6 +74,21 @@ TEST_F(version_test, ExecutingVersionFileTable)
     EXPECT_TRUE(log_.has("verinfo: failed to open '/etc/kt9-version': [2] No such file or directory\n"));
 }
 
+// A fresh simulator root holds the version file the firmware installs:
+// this build's display version and its source revision.
+TEST_F(version_test, FreshRootHoldsTheBuildsVersion)
+{
+    char buf[256];
+    version_get_system_friendly(0, buf, sizeof(buf));
+    EXPECT_STREQ(buf, KT9_DISPLAY_VERSION);
+    const int n = version_get_system_git(0, buf, sizeof(buf));
+    const std::string git(buf, static_cast<size_t>(n));
+    EXPECT_TRUE(git == "unknown\n" ||
+                (git.size() == 8 && git.find_first_not_of("0123456789abcdef") == 7 && git.back() == '\n'))
+        << git;
+    EXPECT_EQ(version_get_system_major(0), KT9_DISPLAY_VERSION[0] - '0');
+}
+
 TEST_F(version_test, GitPartIsCutToTheCallersBuffer)
 {
     write_unit_file("/etc/kt9-version", "2.0|0123456789abcdef\n");

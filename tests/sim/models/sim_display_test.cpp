@@ -1,9 +1,11 @@
 #include <SDL.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/mman.h>
 #include <vector>
 
@@ -111,6 +113,64 @@ TEST(sim_panel_test, ComposesPictureScopeAndOsd)
     sim_panel_compose(planes, W, H, out.data());
     for (int y = 0; y < H; ++y)
         EXPECT_EQ(out[static_cast<size_t>(y) * W], y < 2 ? kWhite : kBlack) << y;
+}
+
+// The panel composed change by change shows what a composition from
+// nothing shows, and redoes exactly the lines a change reaches: a line of
+// the OSD, a level of the attribute plane, a picture line inside a run of
+// equal lines, a pan to a frame that looks the same, a move, a blanking,
+// the turned view.
+TEST(sim_panel_test, ComposesAgainOnlyTheLinesThatChanged)
+{
+    constexpr int W = 8, H = 10;
+    test_plane picture(4, 6, 16, 2), osd(W, H, 16), attr(W, H, 4);
+    for (size_t i = 0; i < 2 * 6 * 2; ++i)
+        picture.set_word(i, kGreyPair); // both frames, every line alike
+    picture.view.x = 2;
+    picture.view.y = 2;
+    for (int x = 0; x < W; ++x) {
+        osd.set_rgb565(x, 0, 0xf800);
+        attr.set_level(x, 0, 7);
+    }
+    sim_panel_planes planes;
+    planes.fb[0] = osd.view;
+    planes.fb[1] = picture.view;
+    planes.fb[2] = attr.view;
+    sim_panel_composer composer(W, H);
+
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+        bool turned;
+        int first, end; // lines composed again
+    } steps[] = {
+        {"first frame", [] {}, false, 0, H},
+        {"nothing", [] {}, false, 0, 0},
+        {"OSD pixel", [&] { osd.set_rgb565(3, 4, 0x001f); }, false, 4, 5}, // level 0 there: not seen
+        {"attribute level", [&] { attr.set_level(3, 4, 4); }, false, 4, 5},
+        {"picture line in a run", [&] { picture.set_word(2 * 3, kWhitePair); }, false, 5, 6},
+        {"the line after it", [&] { picture.set_word(2 * 4 + 1, kBlackPair); }, false, 6, 7},
+        {"pan to a frame alike", [&] { planes.fb[1].var.yoffset = 6; }, false, 5, 7},
+        {"picture moved", [&] { planes.fb[1].x = 3; }, false, 0, H},
+        {"OSD blanked", [&] { planes.fb[0].blanked = true; }, false, 0, H},
+        {"turned", nullptr, true, 0, H}, // the planes as they were
+        {"OSD shown, turned", [&] { planes.fb[0].blanked = false; }, true, 0, H},
+        {"OSD line 0, turned", [&] { osd.set_rgb565(0, 0, 0x07e0); }, true, H - 1, H},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        if (step.apply)
+            step.apply();
+        EXPECT_EQ(composer.take(planes), step.end > step.first && step.apply != nullptr);
+        composer.compose(step.turned);
+        EXPECT_EQ(composer.changed_first(), step.first);
+        EXPECT_EQ(composer.changed_end(), step.end);
+        std::vector<uint32_t> fresh(W * H);
+        sim_panel_compose(planes, W, H, fresh.data());
+        if (step.turned)
+            std::reverse(fresh.begin(), fresh.end());
+        EXPECT_EQ(composer.frame(), fresh);
+    }
 }
 
 class sim_display_test : public sim_test
@@ -225,6 +285,19 @@ TEST_F(sim_display_test, WindowShowsTheFrameOfEachOsdVsync)
     ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
     EXPECT_EQ(display->presented(), 2u);
     EXPECT_EQ(seen_at(8, 5), SDL_MapRGB(screen->format, 0, 255, 0));
+    // A change of the picture alone is shown too; the window's record
+    // tells the frames with a change of the OSD apart.
+    auto *picture = static_cast<uint32_t *>(kt9_fb_current_frame(FB_VIDEO_0, nullptr, nullptr, nullptr));
+    picture[0] = kWhitePair;
+    ASSERT_EQ(kt9_fb_wait_vsync(FB_OSD), 0);
+    EXPECT_EQ(display->presented(), 3u);
+    const sim_display::window_record shown = display->window_shown();
+    EXPECT_EQ(shown.frames, 3u);
+    EXPECT_EQ(shown.osd_frames, 2u);
+    EXPECT_GT(shown.osd_at_ns, 0u);
+    EXPECT_NE(
+        sim_control_execute(sim(), "panel").find("window: 3 frames shown, 2 with a change of the OSD, the last at "),
+        std::string::npos);
     display->set_window(false);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

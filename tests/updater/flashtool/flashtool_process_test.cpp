@@ -128,6 +128,7 @@ TEST_F(flashtool_test, FpgaImagesThroughTheFlashBridge)
     const std::string bitstream = seeded_bytes(100000, 6);
     put("/tmp/main.bit", bitstream);
     put("/tmp/golden.bit", seeded_bytes(70000, 7));
+    put("/.sim/fpga-flash.bin", ""); // an empty flash, not the factory's
 
     process_result f = flashtool({"-f", "/tmp/main.bit"});
     EXPECT_EQ(f.status, 0) << f.out;

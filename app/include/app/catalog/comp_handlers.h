@@ -23,16 +23,6 @@ extern const compctrl_handlers_t comp_handlers;
 // Forgets every remembered value (the start-up state of the handlers).
 void comp_handlers_reset(void);
 
-// The smart-key menu's setters, which the handlers of its timeout, detail
-// and sunhood settings call. Kept by pointer; NULL removes them. Setting
-// them passes the current settings on at once.
-typedef struct comph_smart_hooks {
-    void (*set_timeout)(int ms);
-    void (*set_detail)(int advanced);
-    void (*set_sunhood_mode)(int on);
-} comph_smart_hooks;
-void comp_handlers_set_smart_hooks(const comph_smart_hooks *hooks);
-
 // On/off handlers: `on` is 1 or 0.
 int comph_input_sdi_onoff(int on);
 int comph_input_sdi2_onoff(int on);

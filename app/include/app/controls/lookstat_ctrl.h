@@ -26,5 +26,9 @@ void lookstat_ctrl_uninit(void);
 // a change.
 void lookstat_ctrl_set_screen_display(int on);
 void lookstat_ctrl_set_output_display(int on);
+// The strip's ends that something else stands on (the smart keys in the
+// top corners), `left` and `right` pixels wide; 0 gives them back. The
+// icons move inside them, and the two names then keep to their halves.
+void lookstat_ctrl_set_margins(int left, int right);
 // The look-control listener.
 void lookstat_ctrl_look_changed(void *user);

@@ -94,8 +94,11 @@ void lookstore_ctrl_free_nodes(linked_list_t *nodes);
 // The entry named by the path's last component, or NULL.
 lookstore_node_t *lookstore_ctrl_find_node(const char *look_path);
 int lookstore_ctrl_node_exists(const char *look_path);
-// 1 for a bare known uid or an existing node.
+// 1 for an existing node, or for a bare known uid whose folder is there:
+// the card's store ("sdcard") has none while no card is mounted.
 int lookstore_ctrl_path_exists(const char *look_path);
+// 1 when `uid` names a registered store, whether its medium is in or not.
+int lookstore_ctrl_store_known(const char *uid);
 int lookstore_ctrl_store_can_copy(const char *uid);
 int lookstore_ctrl_store_can_delete(const char *uid);
 int lookstore_ctrl_store_can_create_container(const char *uid);

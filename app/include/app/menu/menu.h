@@ -150,6 +150,12 @@ void menu_controller_open_on(const char *uid);
 void menu_controller_set_skassign_mode(const char *uid);
 void menu_refresh_active(void);
 void menu_move_to_state(menu_state state);
+// Told each time the menus close (the state moves to off), once the screen
+// on them is hidden: a screen that another one opened for an answer (the
+// browser, the keyboard, the save dialog) ends its request there, so that
+// nothing it would do later brings a screen back while no menu is on.
+void menu_add_close_listener(void (*fn)(void));
+void menu_remove_close_listener(void (*fn)(void));
 
 // The release that ends a long press reaches no one.
 void menu_swallow_next_release(void);

@@ -6,8 +6,8 @@
 // from SD") or deletes an internal one, each after a confirmation; "New
 // Smart Key" binds a look of the folder to a smart key.
 //
-// The main menu's looks section opens it through the operations installed
-// in menus_peers.h. Main thread only.
+// The main menu's looks section sets the folder and slot and opens it.
+// Main thread only.
 #pragma once
 
 #include "brenmar/gui/widgets.h"

@@ -5,7 +5,9 @@
 // that key, returns the smart-key menu to its normal mode, makes it the
 // active screen and flashes the key. A release of another button only
 // brings the remembered key's highlight back; a wheel release asks the
-// menu to leave assignment.
+// menu to leave assignment. The key is bound in the key-binding model and
+// the smart-key menu is reached through its handle (smart_screen,
+// app/bindings/smart_keys.h); without it nothing is bound.
 //
 // Main thread only.
 #pragma once

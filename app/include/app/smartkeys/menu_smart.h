@@ -11,20 +11,16 @@
 // the edited key alone (single), and while a menu binds a key every key of
 // the page blinks (key-assign) until a button picks one.
 //
-// Main thread only; file-static state. Key indices outside 0..23 are
+// What each key is bound to, the assignment of keys and the settings the
+// feature handlers pass on are the key-binding model's
+// (app/bindings/smart_keys.h); this menu draws the keys and takes their
+// input. Main thread only; file-static state. Key indices outside 0..23 are
 // ignored (or refused with -1 where a result is given).
 #pragma once
 
-#include "app/bindings/sk_look.h"
+#include "app/bindings/smart_keys.h"
 #include "brenmar/gui/widgets.h"
 #include "brenmar/unit/event.h"
-
-enum smart_mode {
-    SMART_MODE_NORMAL = 0,
-    SMART_MODE_DISPLAY = 1,
-    SMART_MODE_SINGLE = 2,
-    SMART_MODE_ASSIGN = 3,
-};
 
 // Fonts and images of the screen; kept by pointer. Any image may be NULL.
 typedef struct smart_skin {
@@ -62,15 +58,12 @@ typedef struct smart_detail_config {
     int count;
 } smart_detail_config_t;
 
-// Keeps the three by pointer and registers the controller with the menu
-// framework (which must be running). 0, or -1 when it was not registered.
+// Keeps the three by pointer, registers the controller with the menu
+// framework (which must be running) and installs the screen's handle
+// (smart_screen, app/bindings/smart_keys.h); the keys are bound then. 0, or
+// -1 when it was not registered.
 int smart_menu_register(const smart_skin_t *skin, const smart_detail_config_t *rows, int row_count);
 void smart_menu_unregister(void);
-
-// Settings the feature model's handlers pass on.
-void smart_set_detail(int advanced);
-void smart_set_timeout(int ms);
-void smart_set_sunhood_mode(int on);
 
 void smart_set_mode(int mode);
 // The link display mode looks for (copied); NULL clears it.
@@ -78,24 +71,11 @@ void smart_set_target_link(const smart_link_t *link);
 void smart_set_single_key(int index);
 void smart_set_key_highlight(int index, int on);
 void smart_flash_key(int index);
-// How many keys hold a link equal to `link` (0 for NULL).
-int smart_count_link_keys(const smart_link_t *link);
 void smart_update_all_keys(void);
 
 // The key under the event's button on the current page, or -1.
 int smart_key_index_from_event(const struct event *e);
 void smart_move_page(int forward);
-// Binds a key to a menu point or a function: 0, or -1 for an index outside
-// 0..23 or another link type.
-int smart_assign_link(int index, const smart_link_t *link);
-// Binds a key to a look: 0, or -1 for a bad index, a NULL record or
-// details that cannot be stored.
-int smart_assign_look(int index, const sk_look_info_t *info);
-void smart_clear_key(int index);
-
-// The menu points a key may open from the configuration: those the main
-// menu offers. Other screens need a caller to set them up first.
-int smart_menu_point_bindable(const char *uid);
 
 // What a key shows, for the simulator's checks and tests.
 typedef struct smart_key_view {

@@ -11,8 +11,9 @@
 // The picture is moving studio-range colour bars, or a raw UYVY file
 // (scaled to the format) named with set_source, the "camera source"
 // control command or KT9_SIM_CAMERA_SOURCE. The picture passes the FPGA's
-// screen path (sim_fpga::screen: matrix, screen LUT, bypass mask) before it
-// reaches the buffer. Every pixel of a frame is the picture's, unless frame
+// video path (sim_fpga::video_path: flip, scaler, matrix, screen LUT,
+// bypass mask, and the tools, guides and scopes its registers ask for)
+// before it reaches the buffer. Every pixel of a frame is the picture's, unless frame
 // ids are switched on (set_frame_ids, the "camera ids on" command): then
 // bytes 0 and 2 carry an 8-bit frame counter, as the FPGA's frame-id test
 // mode writes, for the capture driver's frame diagnostics.

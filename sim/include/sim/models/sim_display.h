@@ -79,12 +79,27 @@ public:
     // composed (`compose`), as a PNG to a host path; 0, or -1 with the reason
     // in *error.
     int screenshot(const std::string &host_path, std::string *error, bool raster = false);
-    // Shows every frame composed at a vertical sync of the OSD in an SDL
-    // window (the programs turn it on when a display is available).
+    // Shows the panel in an SDL window (the programs turn it on when a
+    // display is available): each time the program waits for the OSD's
+    // vertical sync, the panel thread reads the planes and composes what
+    // changed, and the waiting thread shows it before the wait ends (on
+    // real time: unless the sync comes first; it is then shown at the next
+    // wait, which waits for its own composition). SDL is only used from
+    // that thread.
     void set_window(bool on);
     // How many frames the window has been given: one per vertical sync of
     // the OSD at which the panel changed.
     uint64_t presented() const;
+    // The same, with the frames among them that showed a change of the OSD
+    // and when the last of those was shown (the host's monotonic clock,
+    // CLOCK_MONOTONIC): what the "panel" command reports, to measure how
+    // soon a press reaches the window.
+    struct window_record {
+        uint64_t frames = 0;
+        uint64_t osd_frames = 0;
+        uint64_t osd_at_ns = 0;
+    };
+    window_record window_shown() const;
     // Writes the last frame the panel showed as a PNG at the end of the run.
     void set_exit_screenshot(const std::string &host_path);
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/models/sim_fpga_picture.h"
 #include "sim/models/sim_fpga_screen.h"
 #include "sim/models/sim_i2c.h"
 
@@ -38,7 +39,10 @@ struct sim_fpga_config {
 sim_fpga_config sim_fpga_read_config(const std::string &root);
 
 // The serial NOR flash: erase sets bytes to 0xFF, programming can only
-// clear bits. Thread-safe.
+// clear bits. A flash file that does not exist yet starts as the unit
+// leaves the factory: the first sector erased, the simulated FPGA image as
+// main and golden image, and the jump table; an existing file shorter than
+// the flash (an empty one too) is filled up erased. Thread-safe.
 class sim_spi_flash
 {
 public:
@@ -58,6 +62,8 @@ public:
     void erase_sector(uint32_t addr);
     // Raw store for setting up tests (no flash semantics).
     void store(uint32_t addr, const std::vector<uint8_t> &data);
+    // Every byte erased, for tests that start from an empty flash.
+    void erase_all();
     // Fault: the next `count` page programs are accepted but change
     // nothing, as worn cells that no longer take a write (-1: all of them).
     void drop_programs(int count);
@@ -78,6 +84,12 @@ private:
 constexpr uint32_t kSimFpgaMainImage = 0x10000;
 constexpr uint32_t kSimFpgaGoldenImage = 0x2E0000;
 constexpr uint32_t kSimFpgaImageSize = 0x2D0000;
+
+// The FPGA configuration image the simulated unit is installed with, as its
+// slot in the flash holds it (kSimFpgaImageSize bytes), and its CRC-32 (what
+// the firmware installs as "/etc/fpga-checksum").
+const std::vector<uint8_t> &sim_fpga_shipped_image();
+uint32_t sim_fpga_shipped_image_crc();
 
 class sim_fpga final : public sim_i2c_reg_device
 {
@@ -101,6 +113,16 @@ public:
     // last complete screen primary LUT and the bypass mask in use. Shared
     // until the next change, so a frame is coloured by one consistent state.
     std::shared_ptr<const sim_fpga_screen> screen() const;
+    // What the FPGA draws into the picture (sim_fpga_picture.h) with its
+    // registers as they are now. Shared until the next register change.
+    std::shared_ptr<const sim_fpga_picture> picture() const;
+    // The whole video path on a camera frame (packed UYVY, w x h), in
+    // place: the flip as last latched, the scaler, the screen path and the
+    // drawing stages. `frame_number` moves the zebra stripes on;
+    // `input_width` is the width of the signal the frame was scaled from.
+    // The camera runs the same stages, keeping the flip and the screen path
+    // in the pictures it paints where they allow it.
+    void video_path(uint8_t *frame, int w, int h, size_t stride, uint64_t frame_number, int input_width) const;
     std::array<uint8_t, 3> audio_clock() const;
     void set_audio_meters(const std::vector<uint8_t> &bytes);
     // Rising edges of the flip latch (0x04 bit 7) and of the scaler update
@@ -145,6 +167,13 @@ private:
     uint64_t screen_changes_ = 0;
     mutable uint64_t screen_built_ = ~0ull;
     mutable std::shared_ptr<const sim_fpga_screen> screen_;
+    // Every register write, meter change and power-on counts.
+    uint64_t picture_changes_ = 0;
+    mutable uint64_t picture_built_ = ~0ull;
+    mutable std::shared_ptr<const sim_fpga_picture> picture_;
+    // 0x05 and 0x59 as the last scaler update (0x59 bit 5 rising) took them.
+    uint8_t scaler_squeeze_ = 0;
+    uint8_t scaler_zoom_ = 0;
     std::array<uint8_t, 3> audio_clock_{};
     std::vector<uint8_t> meters_ = std::vector<uint8_t>(64, 0);
     size_t meter_pos_ = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <linux/fb.h>
 #include <string>
+#include <vector>
 
 // One framebuffer as the display controller reads it.
 struct sim_panel_plane {
@@ -29,6 +30,67 @@ struct sim_panel_planes {
 
 // Composes a w x h panel into `out` (0x00RRGGBB, w x h words).
 void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *out);
+
+// The same composition frame after frame, redoing only what changed. It
+// keeps a copy of each plane's shown frame, line by line; `take` reads the
+// planes' memory as the display's scan-out does (sim_dma.h: the caller
+// holds sim_dma_lock around it) and notes the lines that differ, and
+// `compose` builds again only the panel lines those reach. Picture lines
+// are converted to RGB once for as long as their bytes stay, and a line
+// equal to the one above it shares that one's conversion. Not shared
+// between threads: one thread at a time uses a composer.
+class sim_panel_composer
+{
+public:
+    sim_panel_composer(int w, int h);
+
+    // Reads what `planes` show; whether the panel changed since the last
+    // take (a plane's geometry or a line it shows).
+    bool take(const sim_panel_planes &planes);
+    // Brings frame() up to what the last take read; `turned`: the frame as
+    // seen on a panel mounted upside down (turned by 180 degrees).
+    void compose(bool turned = false);
+    // 0x00RRGGBB, w x h words, row by row.
+    const std::vector<uint32_t> &frame() const { return frame_; }
+    // The lines of frame() the last compose changed: [first, end), empty
+    // when none.
+    int changed_first() const { return changed_first_; }
+    int changed_end() const { return changed_end_; }
+    // Whether the OSD or its attribute plane changed for the last compose.
+    bool osd_changed() const { return osd_changed_; }
+
+private:
+    struct plane_copy {
+        bool shown = false;
+        sim_panel_plane view; // the geometry last taken; its memory is not kept
+        size_t line_bytes = 0;
+        std::vector<uint8_t> lines;   // the shown frame, line_bytes per line
+        std::vector<uint8_t> changed; // per line, since the last compose
+        // Video planes: each line's own conversion to RGB at the plane's
+        // width (in the order compose draws it) and whether it still holds
+        // for the line's bytes; and the line whose conversion a line shows
+        // (-1: not worked out since the picture last changed).
+        std::vector<uint32_t> rgb;
+        std::vector<uint8_t> rgb_own;
+        std::vector<int> rgb_from;
+        // Attribute plane: lines whose every level is 0 (transparent).
+        std::vector<uint8_t> clear;
+    };
+    void refit(plane_copy &c, const sim_panel_plane &p, bool shown, int number);
+    bool line_changed(int y) const;
+    const uint32_t *rgb_line(plane_copy &c, int line);
+    void draw_video_line(plane_copy &c, int y, uint32_t *out);
+    void draw_osd_line(int y, uint32_t *out);
+
+    int w_, h_;
+    plane_copy planes_[4];
+    bool all_changed_ = true;
+    bool turned_ = false;
+    bool osd_taken_ = false; // the OSD changed in a take since the last compose
+    bool osd_changed_ = false;
+    std::vector<uint32_t> frame_;
+    int changed_first_ = 0, changed_end_ = 0;
+};
 
 // BT.709 studio range to RGB, as the panel shows a video window.
 uint32_t sim_panel_yuv_to_rgb(int y, int u, int v);

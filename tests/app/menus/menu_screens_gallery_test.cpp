@@ -1,5 +1,6 @@
 // Panel pictures of the node browser, the on-screen keyboard and the save
-// dialog as a user meets them, driven with the wheel, for review
+// dialog as a user meets them, drawn with the skins the menus give them
+// (the product's fonts and pictures), driven with the wheel, for review
 // ($KT9_GALLERY_DIR, else the build's "gallery" folder). The checks only
 // make sure each screen was drawn where it belongs.
 #include <gtest/gtest.h>
@@ -8,9 +9,12 @@
 #include <vector>
 
 #include "app/looks/lookstore_ctrl.h"
-#include "app/menu/nodebrowser_provider_fs.h"
+#include "app/menu/keyboard_menu.h"
+#include "app/menu/nodebrowse_menu.h"
 #include "app/menu/nodebrowser_provider_lookstore.h"
-#include "menu_screens_fixture.h"
+#include "app/menu/save_menu.h"
+#include "flash_fixture.h"
+#include "menus_fixture.h"
 
 namespace
 {
@@ -40,11 +44,20 @@ const save_menu_request export_request = {"Export Look", "Export",     kFormats,
                                           reel_location, format_index, nullptr,  count,   get,
                                           save_depth,    label,        nullptr,  nullptr, "caller"};
 
-class menu_screens_gallery_test : public menu_screens_fixture
+// The screen that opens them, made active again when they end.
+int caller_init() { return 0; }
+void caller_nothing() {}
+int caller_handle(const struct event *) { return 1; }
+menu_controller_t caller = {"caller",       "Caller",       caller_init, caller_nothing, caller_nothing,
+                            caller_nothing, caller_nothing, nullptr,     nullptr,        nullptr,
+                            caller_handle,  nullptr,        nullptr,     nullptr};
+
+class menu_screens_gallery_test : public menus_fixture
 {
 protected:
     menu_screens_gallery_test()
     {
+        mount_flash(sim());
         for (const char *f : {"Day/Warm.brm", "Day/Cold.brm", "Night/Blue hour.brm", "Rec709 lift.cube"})
             write_unit_file(std::string("/media/flash/looks/created/") + f, "x");
         for (int i = 1; i <= 16; ++i)
@@ -52,6 +65,9 @@ protected:
         write_unit_file("/media/sdcard/Reel_01/a.cube", "x");
         write_unit_file("/media/sdcard/Reel_02/Takes/a.cube", "x");
         write_unit_file("/media/sdcard/Festival teaser.cube", "x");
+        EXPECT_EQ(lookstore_ctrl_init(), 0);
+        start();
+        menu_register_controller(&caller);
         providers = {nodebrowser_provider_lookstore_new("internal_created"),
                      nodebrowser_provider_lookstore_new("sdcard")};
     }
@@ -60,7 +76,16 @@ protected:
         for (nodebrowser_provider_t *p : providers)
             nodebrowser_provider_lookstore_free(p);
         providers.clear();
+        stop();
+        lookstore_ctrl_uninit();
     }
+    // The screen as its caller makes it active, prepared as it was.
+    void open(const char *uid)
+    {
+        menu_controller_set_active(uid);
+        menu_move_to_state(MENU_STATE_ON);
+    }
+    void scroll(enum event_type type, int times) { menus_fixture::scroll(type == EVENT_SCROLL_LEFT ? -times : times); }
     static bool lit(const std::vector<uint32_t> &panel, int x0, int y0, int x1, int y1)
     {
         for (int y = y0; y < y1; ++y)
@@ -78,7 +103,7 @@ TEST_F(menu_screens_gallery_test, Browser)
     scroll(EVENT_SCROLL_RIGHT, 1);
     press(); // the card
     scroll(EVENT_SCROLL_RIGHT, 1);
-    std::vector<uint32_t> top = dump("browser-top", KT9_GALLERY_DIR);
+    std::vector<uint32_t> top = gallery_dump("browser-top", KT9_GALLERY_DIR);
     EXPECT_TRUE(lit(top, 524, 144, 756, 236));
     EXPECT_FALSE(lit(top, 0, 100, 500, 700));
     // Into Reel_02: a folder of 17 entries over two pages, a file focused
@@ -86,7 +111,7 @@ TEST_F(menu_screens_gallery_test, Browser)
     scroll(EVENT_SCROLL_RIGHT, 1);
     press();
     scroll(EVENT_SCROLL_RIGHT, 3);
-    std::vector<uint32_t> inside = dump("browser-folder", KT9_GALLERY_DIR);
+    std::vector<uint32_t> inside = gallery_dump("browser-folder", KT9_GALLERY_DIR);
     EXPECT_TRUE(lit(inside, 494, 648, 786, 684)); // the page row
     EXPECT_TRUE(lit(inside, 300, 760, 980, 800)); // the footer
 }
@@ -97,11 +122,11 @@ TEST_F(menu_screens_gallery_test, KeyboardAndSaveDialog)
     save_menu_open(&export_request);
     open("save_menu");
     scroll(EVENT_SCROLL_RIGHT, 2);
-    std::vector<uint32_t> dialog = dump("save-dialog", KT9_GALLERY_DIR);
+    std::vector<uint32_t> dialog = gallery_dump("save-dialog", KT9_GALLERY_DIR);
     EXPECT_TRUE(lit(dialog, 383, 247, 897, 553));
     press(); // the format page
     scroll(EVENT_SCROLL_RIGHT, 3);
-    dump("save-formats", KT9_GALLERY_DIR);
+    gallery_dump("save-formats", KT9_GALLERY_DIR);
     scroll(EVENT_SCROLL_LEFT, 3);
     press();
     scroll(EVENT_SCROLL_LEFT, 2);
@@ -117,7 +142,7 @@ TEST_F(menu_screens_gallery_test, KeyboardAndSaveDialog)
     scroll(EVENT_SCROLL_LEFT, 28);
     offer(EVENT_PUSH);
     wait_ms(500);
-    std::vector<uint32_t> keys = dump("keyboard", KT9_GALLERY_DIR);
+    std::vector<uint32_t> keys = gallery_dump("keyboard", KT9_GALLERY_DIR);
     // The text field over the name row, the keys below it.
     EXPECT_TRUE(lit(keys, 501, 311, 877, 347));
     EXPECT_TRUE(lit(keys, 211, 367, 1069, 403));
