@@ -2,6 +2,7 @@
 // serialises it for every save, and start-up parses it.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,5 +52,49 @@ void BM_ConfigParseDefaults(benchmark::State &state)
     free(text);
 }
 BENCHMARK(BM_ConfigParseDefaults)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace
+{
+
+// A profile of `keys` settings under "p": all in that one map, or in maps
+// of 50 ("p.m001.k01"), strings and ints taking turns; 50,000 keys stay
+// under the 1 MiB a profile may have.
+std::string big_profile(int keys, bool in_maps)
+{
+    std::string text;
+    char line[96];
+    for (int i = 0; i < keys; ++i) {
+        int n;
+        if (in_maps)
+            n = i % 2 ? snprintf(line, sizeof line, "p.m%03d.k%02d: %d\n", i / 50, i % 50, i)
+                      : snprintf(line, sizeof line, "p.m%03d.k%02d: 'v%d'\n", i / 50, i % 50, i);
+        else
+            n = i % 2 ? snprintf(line, sizeof line, "p.k%05d: %d\n", i, i)
+                      : snprintf(line, sizeof line, "p.k%05d: 'v%d'\n", i, i);
+        text.append(line, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// Loading a big profile into an empty tree: arg 0 the keys, arg 1 whether
+// they come in maps of 50.
+void BM_ConfigLoadBig(benchmark::State &state)
+{
+    const std::string text = big_profile(static_cast<int>(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        config_t *parsed = config_create();
+        config_apply_str(parsed, text.c_str());
+        benchmark::DoNotOptimize(parsed->root->head);
+        config_destroy(parsed);
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConfigLoadBig)
+    ->ArgsProduct({{1000, 10000, 50000}, {0, 1}})
+    ->ArgNames({"keys", "maps"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

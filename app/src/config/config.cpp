@@ -8,8 +8,36 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "brenmar/base/log.h"
+
+namespace
+{
+
+// An entry is known by its map and its name; the name is the entry's own
+// copy, which lives as long as the entry.
+struct entry_key {
+    const linked_list_t *map;
+    std::string_view name;
+    bool operator==(const entry_key &) const = default;
+};
+
+struct entry_key_hash {
+    size_t operator()(const entry_key &k) const noexcept
+    {
+        size_t h = std::hash<std::string_view>{}(k.name);
+        return h ^ (std::hash<const void *>{}(k.map) + 0x9e3779b9u + (h << 6) + (h >> 2));
+    }
+};
+
+} // namespace
+
+// One index for the whole tree rather than one per map: an element's record
+// stays as callers know it, and a map costs nothing until it has entries.
+struct config_index {
+    std::unordered_map<entry_key, linked_node_t *, entry_key_hash> entries;
+};
 
 namespace
 {
@@ -119,16 +147,49 @@ void entry_free(config_entry_t *entry)
     delete entry;
 }
 
-config_entry_t *find_entry(linked_list_t *map, std::string_view name, bool maps_only)
+linked_node_t *find_node(config_t *config, const linked_list_t *map, std::string_view name)
+{
+    auto it = config->index->entries.find(entry_key{map, name});
+    return it == config->index->entries.end() ? nullptr : it->second;
+}
+
+// Names are unique within a map, so the one entry of that name is the only
+// candidate; `maps_only` passes it over when it is not a map.
+config_entry_t *find_entry(config_t *config, const linked_list_t *map, std::string_view name, bool maps_only)
+{
+    linked_node_t *node = find_node(config, map, name);
+    if (!node)
+        return nullptr;
+    auto *entry = static_cast<config_entry_t *>(node->data);
+    return maps_only && entry->element->type != CONFIG_TYPE_MAP ? nullptr : entry;
+}
+
+// Appends at the end of the map, which keeps the written order, and makes
+// the entry findable; false (the map unchanged) when out of memory.
+bool append_entry(config_t *config, linked_list_t *map, config_entry_t *entry)
+{
+    linked_node_t *node = linked_list_append(map, entry);
+    if (!node)
+        return false;
+    try {
+        config->index->entries.emplace(entry_key{map, entry->name}, node);
+    } catch (const std::bad_alloc &) {
+        linked_list_remove_node(map, node);
+        return false;
+    }
+    return true;
+}
+
+// Drops the index's keys of everything in `map`, before it is freed: a map
+// allocated later at the same address must not find the old entries.
+void forget_map(config_t *config, const linked_list_t *map)
 {
     for (linked_node_t *n = map->head; n; n = n->next) {
         auto *entry = static_cast<config_entry_t *>(n->data);
-        if (maps_only && entry->element->type != CONFIG_TYPE_MAP)
-            continue;
-        if (name == entry->name)
-            return entry;
+        if (entry->element->type == CONFIG_TYPE_MAP)
+            forget_map(config, entry->element->value.list);
+        config->index->entries.erase(entry_key{map, entry->name});
     }
-    return nullptr;
 }
 
 // The map that holds the last segment of `path`, and that segment; NULL
@@ -138,7 +199,7 @@ linked_list_t *parent_map(config_t *config, std::string_view path, std::string_v
     linked_list_t *map = config->root;
     size_t dot;
     while ((dot = path.find('.')) != std::string_view::npos) {
-        config_entry_t *entry = find_entry(map, path.substr(0, dot), true);
+        config_entry_t *entry = find_entry(config, map, path.substr(0, dot), true);
         if (!entry)
             return nullptr;
         map = entry->element->value.list;
@@ -152,7 +213,7 @@ config_entry_t *entry_for_path(config_t *config, const char *path)
 {
     std::string_view last;
     linked_list_t *map = parent_map(config, path, &last);
-    return map ? find_entry(map, last, false) : nullptr;
+    return map ? find_entry(config, map, last, false) : nullptr;
 }
 
 config_element_t *element_for_path(config_t *config, const char *path)
@@ -192,7 +253,7 @@ void add_element(config_t *config, const char *parent, const char *name, config_
             size_t dot = rest.find('.');
             std::string_view segment = rest.substr(0, dot);
             walked += segment.size();
-            config_entry_t *entry = find_entry(map, segment, false);
+            config_entry_t *entry = find_entry(config, map, segment, false);
             if (entry && entry->element->type != CONFIG_TYPE_MAP) {
                 std::string at(parent, walked);
                 LOGMSG(LOG_err, "config: attempted to add element to non-map at path '%s'\n", at.c_str());
@@ -204,7 +265,7 @@ void add_element(config_t *config, const char *parent, const char *name, config_
                     entry->name = strndup(segment.data(), segment.size());
                     entry->element = element_new(CONFIG_TYPE_MAP);
                 }
-                if (!entry || !entry->name || !entry->element || !linked_list_append(map, entry)) {
+                if (!entry || !entry->name || !entry->element || !append_entry(config, map, entry)) {
                     std::string at(parent, walked);
                     LOGMSG(LOG_err, "config: failed to create mapping for element with path '%s'\n", at.c_str());
                     entry_free(entry);
@@ -218,7 +279,7 @@ void add_element(config_t *config, const char *parent, const char *name, config_
             walked++;
         }
     }
-    if (find_entry(map, name, false)) {
+    if (find_node(config, map, name)) {
         LOGMSG(LOG_dbg, "config: element with name '%s' at path '%s' already exists\n", name, full.c_str());
         return;
     }
@@ -227,7 +288,7 @@ void add_element(config_t *config, const char *parent, const char *name, config_
         entry->name = strdup(name);
         entry->element = element_new(type);
     }
-    if (!entry || !entry->name || !entry->element || !linked_list_append(map, entry)) {
+    if (!entry || !entry->name || !entry->element || !append_entry(config, map, entry)) {
         LOGMSG(LOG_err, "config: failed to create mapping for element with path '%s'\n", full.c_str());
         entry_free(entry);
     }
@@ -422,7 +483,8 @@ config_t *config_create(void)
         return nullptr;
     c->root = linked_list_create();
     c->defaults = linked_list_create();
-    if (!c->root || !c->defaults) {
+    c->index = new (std::nothrow) config_index;
+    if (!c->root || !c->defaults || !c->index) {
         config_destroy(c);
         return nullptr;
     }
@@ -439,6 +501,7 @@ void config_destroy(config_t *config)
     }
     if (config->defaults)
         linked_list_destroy(config->defaults);
+    delete config->index;
     delete config;
 }
 
@@ -580,12 +643,16 @@ void config_remove(config_t *config, const char *path)
 {
     std::string_view last;
     linked_list_t *map = parent_map(config, path, &last);
-    config_entry_t *entry = map ? find_entry(map, last, false) : nullptr;
-    if (!entry) {
+    linked_node_t *node = map ? find_node(config, map, last) : nullptr;
+    if (!node) {
         LOGMSG(LOG_err, "config: no element at path '%s'\n", path);
         return;
     }
-    linked_list_remove_node(map, linked_list_find_data(map, entry));
+    auto *entry = static_cast<config_entry_t *>(node->data);
+    if (entry->element->type == CONFIG_TYPE_MAP)
+        forget_map(config, entry->element->value.list);
+    config->index->entries.erase(entry_key{map, entry->name});
+    linked_list_remove_node(map, node);
     entry_free(entry);
 }
 
@@ -607,6 +674,7 @@ void config_add_defaults(config_t *config, const config_default_t *rows, int cou
 void config_restore_defaults(config_t *config)
 {
     LOGMSG(LOG_dbg, "config: restoring defaults...\n");
+    config->index->entries.clear();
     list_clear(config->root, CONFIG_TYPE_MAP);
     for (linked_node_t *n = config->defaults->head; n; n = n->next) {
         auto *row = static_cast<const config_default_t *>(n->data);

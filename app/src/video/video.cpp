@@ -367,6 +367,8 @@ void video_set_nosync_image(const struct nosync_image *image)
 
 void video_force_nosync(int on) { forced_nosync = on; }
 
+int video_nosync_forced(void) { return forced_nosync; }
+
 int video_color_bars_enable(int on)
 {
     if (!check_inited())

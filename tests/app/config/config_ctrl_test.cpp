@@ -3,16 +3,19 @@
 // and a process killed while it saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "app/config/config_ctrl.h"
 #include "brenmar/base/log.h"
@@ -201,6 +204,41 @@ TEST_F(config_ctrl_test, ReloadingTheLocalFileGivesBackExactlyItsSettings)
     EXPECT_EQ(config_ctrl_load_local(), -1);
     EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 7);
     EXPECT_STREQ(config_ctrl_get_str("look.screen.path"), "sdcard/a.cube");
+}
+
+// A profile near the size limit with 50,000 keys, most of them in one map
+// and the rest in maps of 50, names in no sorted order and every kind of
+// value: saving it again gives the file back byte for byte, so loading
+// keeps the written order of the keys.
+TEST_F(config_ctrl_test, BigProfileSavesBackByteForByte)
+{
+    setup();
+    log_level_disable(LOG_dbg); // a line of debug log per key is not the point here
+    std::string file = std::string(kHeader) +
+                       "opt.backlight: 100\nopt.zebra1.lower_limit: 95\nopt.false_color.style: 'arri'\n"
+                       "look.screen.path: ''\n";
+    std::mt19937 rng(35);
+    auto value = [&](int i) {
+        switch (i % 3) {
+        case 0: return std::to_string(static_cast<int>(rng() % 2000) - 1000);
+        case 1: return "'v" + std::to_string(rng() % 100) + "'";
+        default: return "[" + std::to_string(i) + ", 'x']";
+        }
+    };
+    std::vector<int> order(30000);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (int i = 0; i < 30000; ++i)
+        file += "p.k" + std::to_string(order[static_cast<size_t>(i)]) + ": " + value(i) + "\n";
+    for (int m = 400; m-- > 0;)
+        for (int k = 50; k-- > 0;)
+            file += "q.m" + std::to_string(m) + ".k" + std::to_string(k) + ": " + value(k) + "\n";
+    ASSERT_LT(file.size(), 1024u * 1024u);
+
+    write_unit_file("/media/sdcard/big.cnf", file);
+    ASSERT_EQ(config_ctrl_load("/media/sdcard/big.cnf"), 0);
+    ASSERT_EQ(config_ctrl_save("/tmp/big.cnf"), 0);
+    EXPECT_TRUE(read_unit_file("/tmp/big.cnf") == file); // not printed whole when it differs
 }
 
 TEST_F(config_ctrl_test, ForeignUserTagCallsTheHandlerAndKeepsTheValues)

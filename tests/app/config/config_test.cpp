@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -351,6 +352,32 @@ TEST_F(config_test, RemoveTakesTheWholeSubtree)
     EXPECT_TRUE(log_.has("config: no element at path 'loadlut.primary.lut_uid'\n"));
     config_remove(c_, "opt.x.y");
     EXPECT_TRUE(log_.has("config: no element at path 'opt.x.y'\n"));
+}
+
+// Nothing of a removed map stays findable, also when new maps take its
+// place (and, likely, its memory), and nothing survives a restore.
+TEST_F(config_test, RemovedKeysAreGoneForGood)
+{
+    config_apply_str(c_, "a.b.c: 1\na.b.d.e: 2\na.f: 3");
+    config_remove(c_, "a.b");
+    EXPECT_EQ(config_get_map(c_, "a.b"), nullptr);
+    std::string lines, expected = "a.f: 3\n";
+    for (const char *parent : {"a.b", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7"}) {
+        lines += std::string(parent) + ".c: 5\n" + parent + ".d.e: 6\n";
+        if (strcmp(parent, "a.b") != 0)
+            expected += std::string(parent) + ".c: 5\n" + parent + ".d.e: 6\n";
+    }
+    expected.insert(expected.find('\n') + 1, "a.b.c: 5\na.b.d.e: 6\n");
+    config_apply_str(c_, lines.c_str());
+    EXPECT_EQ(text(), expected);
+    config_remove(c_, "a.f");
+    config_apply_str(c_, "a.f.g: 7");
+    EXPECT_EQ(config_get_int(c_, "a.f.g"), 7);
+
+    config_restore_defaults(c_); // no defaults registered: an empty tree
+    EXPECT_EQ(config_get_map(c_, "a"), nullptr);
+    config_apply_str(c_, "a.b.c: 8");
+    EXPECT_EQ(text(), "a.b.c: 8\n");
 }
 
 TEST_F(config_test, ArraysAndMaps)

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <linux/fb.h>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/video/video.h"
+#include "app/video/video_io.h"
+#include "brenmar/base/platform.h"
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/display/osdfb.h"
 #include "panel_png.h"
@@ -249,6 +252,66 @@ TEST_F(video_panel_test, ForcedNoSignalHidesArrivingFramesUntilLifted)
     ASSERT_NO_FATAL_FAILURE(pass_with_frame());
     ASSERT_NO_FATAL_FAILURE(dump(&panel));
     EXPECT_EQ(first_difference(panel, panel_with_picture(camera_->picture(number))), "");
+    with_clock_running([] { video_enable(0); });
+}
+
+// Each input has its own no-signal picture, named by the input and sized
+// for its text; the wireless inputs share one. Each file is written here in
+// a colour of its own, so the panel tells which one is up, and selecting an
+// input lifts a forced picture.
+TEST_F(video_panel_test, EachInputShowsItsOwnNoSignalPicture)
+{
+    struct {
+        int input;
+        const char *file;
+        int w, h;
+    } inputs[] = {
+        {VIDEO_IO_INPUT_SDI, "nosync_sdi.uyvy", 768, 124},
+        {VIDEO_IO_INPUT_SDI2, "nosync_sdi2.uyvy", 824, 124},
+        {VIDEO_IO_INPUT_HDMI, "nosync_hdmi.uyvy", 816, 124},
+        {VIDEO_IO_INPUT_COMPOSITE, "nosync_composite.uyvy", 1018, 124},
+        {VIDEO_IO_INPUT_WIRELESS, "nosync_wireless.uyvy", 950, 124},
+        {VIDEO_IO_INPUT_SDI_WIRELESS, "nosync_wireless.uyvy", 950, 124},
+    };
+    // The program runs in /kt9/app; its pictures are "../graphics/...".
+    write_unit_file("/kt9/app/.keep", "");
+    ASSERT_EQ(plat_chdir("/kt9/app"), 0);
+    // A grey of its own per file: (128, Y, 128, Y).
+    std::map<std::string, uint32_t> colour_of;
+    for (auto &in : inputs) {
+        if (colour_of.count(in.file))
+            continue;
+        const int y = 60 + 20 * static_cast<int>(colour_of.size());
+        const uint32_t colour = colour_of[in.file] = word(128, y, 128, y);
+        std::string image(static_cast<size_t>(in.w) * in.h * 2, '\0');
+        for (size_t i = 0; i < image.size(); i += 4)
+            memcpy(&image[i], &colour, 4);
+        write_unit_file(std::string("/kt9/graphics/") + in.file, image);
+    }
+    ASSERT_EQ(video_init("FPGA", 1), 0);
+    ASSERT_EQ(sim_control_execute(sim(), "camera signal off"), "signal off\n");
+    video_enable(1);
+    for (auto &in : inputs) {
+        SCOPED_TRACE(in.file);
+        video_force_nosync(1);
+        // The routing has its own test: with no MSP430 here only the
+        // picture is chosen.
+        // The change waits for the transfer thread, which may sleep on the
+        // clock.
+        with_clock_running([&] { video_io_select_input(in.input); });
+        EXPECT_EQ(video_nosync_forced(), 0);
+        // Placed after a wait without a frame, then faded in and held.
+        ASSERT_NO_FATAL_FAILURE(pass_after_ms(200));
+        ASSERT_NO_FATAL_FAILURE(pass_after_ms(2000));
+        std::vector<uint32_t> panel;
+        ASSERT_NO_FATAL_FAILURE(dump(&panel));
+        lit_area a = lit(panel);
+        EXPECT_EQ(a.w(), in.w);
+        EXPECT_EQ(a.h(), in.h);
+        EXPECT_EQ(a.count, in.w * in.h);
+        EXPECT_EQ(at(panel, a.x0, a.y0), rgb_of(colour_of[in.file], 0));
+    }
+    plat_chdir("/");
     with_clock_running([] { video_enable(0); });
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/base/tasks.h"
 #include "app/features/compctrl.h"
+#include "app/video/video.h"
 #include "app/video/video_io.h"
 #include "app/video/videoin.h"
 #include "app/video/videoin_sync_helper.h"
@@ -44,9 +45,11 @@ protected:
         void *frames[3] = {frames_[0].data(), frames_[1].data(), frames_[2].data()};
         fd_ = videoin_open("fpga", kW, kH, 1, 0, frames, 3);
         ASSERT_GE(fd_, 0);
+        video_force_nosync(0);
     }
     void TearDown() override
     {
+        video_force_nosync(0);
         videoin_sync_helper_uninit();
         videoin_close(fd_);
         video_io_uninit();
@@ -147,12 +150,18 @@ TEST_F(videoin_sync_helper_test, ALockEndsTheSearchAndSayHowLongItTook)
     ASSERT_EQ(switch_func("input_sdi", 1), 0);
     lose_signal();
     ASSERT_EQ(videoin_sync_helper_init(), 0);
-    pass(900, 50); // start at 50, HDMI at 700, back on SDI at 850
+    // While it searches, the no-signal picture stays up over the other
+    // input's frames.
+    pass(50, 50);
+    EXPECT_EQ(video_nosync_forced(), 1);
+    pass(850, 50); // HDMI at 700, back on SDI at 850
     ASSERT_EQ(sim_fpga_get(sim())->reg(0x00), 1);
+    EXPECT_EQ(video_nosync_forced(), 1);
     gain_signal();
     log_.clear();
     pass(50, 50);
     EXPECT_EQ(sdi_lines(), std::vector<std::string>{"sync took 900ms\n\n"});
+    EXPECT_EQ(video_nosync_forced(), 0) << "the locked input's frames are shown";
     pass(5000, 50);
     EXPECT_EQ(sdi_lines().size(), 1u) << "no more switching while locked";
     EXPECT_EQ(sim_fpga_get(sim())->reg(0x00), 1);

@@ -48,9 +48,14 @@ typedef struct config_default {
     const char *value;
 } config_default_t;
 
+// Finds an entry of a map by its name without walking the map, so that
+// loading a file stays linear in its lines however many keys share a map.
+struct config_index;
+
 typedef struct config {
-    linked_list_t *root;     // config_entry_t *
-    linked_list_t *defaults; // const config_default_t *, in registration order
+    linked_list_t *root;        // config_entry_t *
+    linked_list_t *defaults;    // const config_default_t *, in registration order
+    struct config_index *index; // every map's entries; the lists keep the order
 } config_t;
 
 // NULL when out of memory.
@@ -72,7 +77,8 @@ const char *config_get_str(config_t *config, const char *path);
 // an array (the latter logged).
 linked_list_t *config_get_array(config_t *config, const char *path);
 // The entry list of a map (config_entry_t *); NULL or "." is the root. NULL
-// when missing or not a map, silently.
+// when missing or not a map, silently. Read it only: entries are added and
+// removed through the calls below, which keep the index.
 linked_list_t *config_get_map(config_t *config, const char *path);
 
 // Change existing elements only: a missing path changes nothing, another

@@ -28,6 +28,9 @@ int video_init(const char *input, int standard);
 void video_enable(int on);
 void video_set_nosync_image(const struct nosync_image *image);
 void video_force_nosync(int on);
+// Non-zero while the no-signal picture is forced over arriving frames (the
+// SDI sync helper's search shows the other input's frames otherwise).
+int video_nosync_forced(void);
 // 0, or -1 when not initialised or when the bars cannot be made.
 int video_color_bars_enable(int on);
 // Reopens the capture mirrored as asked; 0, or -1 when not initialised or
