@@ -1,19 +1,21 @@
 #!/bin/sh
 # Counts the instructions the unit's build executes in each hot routine,
-# under emulation of its ARM926 (qemu-arm with a counting plugin), and
-# prints them per pixel (per byte, per build or per call where the routine
-# works on other things) with the time they take at 300 MHz and one
-# instruction per cycle, a lower bound on the unit.
+# and the data-cache line fills it causes, under emulation of its ARM926
+# (qemu-arm with a counting plugin that simulates its 16 KiB data cache),
+# and prints both per pixel (per byte, per build or per call where the
+# routine works on other things) with the time the instructions take at
+# 300 MHz and one instruction per cycle, a lower bound on the unit.
 #
 #   sh scripts/insn-count.sh [--check] [--program FILE] [ROUTINE...]
 #
-# --check compares each count with its budget in bench/insn-budget.txt and
-# fails when one is above it. The counts do not depend on this machine's
-# load, so the budgets can be tight. --program counts another armel build
-# of kt9_insn_work (an older one, to compare) instead of build-armel's.
+# --check compares each count with its budget in bench/insn-budget.txt
+# (instructions, and line fills where a third column gives them) and fails
+# when one is above it. The counts do not depend on this machine's load,
+# so the budgets can be tight. --program counts another armel build of
+# kt9_insn_work (an older one, to compare) instead of build-armel's.
 #
-# The counter is armel-insn-count of the shared tools beside the checkout
-# (../shared/tools/insn-count/); $KT9_INSN_COUNT names another. The armel
+# The counter is armel-cache-count of the shared tools beside the checkout
+# (../shared/tools/insn-count/); $KT9_CACHE_COUNT names another. The armel
 # build is build-armel/, configured by scripts/configure.sh --armel.
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,12 +25,12 @@ budget_file=bench/insn-budget.txt
 # Repeats of the longer run; the shorter one runs each routine once.
 extra=2
 
-one() { # routine repeats -> instruction count, nothing when it failed
+one() { # routine repeats -> "instructions fills", nothing when it failed
   log=build-armel/insn-count.log
   if "$counter" "$program" "$1" "$2" >/dev/null 2>"$log"; then
-    sed -n 's/^insns: //p' "$log" | tail -n 1
+    sed -n 's/^cachesim: insns \([0-9]*\) .* rmiss \([0-9]*\) .*/\1 \2/p' "$log" | tail -n 1
   else
-    sed '/^insns: /d' "$log" >&2
+    sed '/^cachesim: /d' "$log" >&2
   fi
 }
 
@@ -43,7 +45,7 @@ while [ $# -gt 0 ]; do
     shift 2
     ;;
   -h | --help)
-    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
   -*) echo "insn-count: unknown option $1" >&2; exit 2 ;;
@@ -51,9 +53,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-counter=${KT9_INSN_COUNT:-$top/../shared/tools/insn-count/armel-insn-count}
+counter=${KT9_CACHE_COUNT:-$top/../shared/tools/insn-count/armel-cache-count}
 if [ ! -x "$counter" ]; then
-  echo "insn-count: no counter at $counter (set KT9_INSN_COUNT)" >&2
+  echo "insn-count: no counter at $counter (set KT9_CACHE_COUNT)" >&2
   exit 2
 fi
 
@@ -65,7 +67,7 @@ if [ -z "$program" ]; then
 fi
 mkdir -p build-armel
 
-list=$("$counter" "$program" --list 2>/dev/null | grep -v '^insns:')
+list=$("$counter" "$program" --list 2>/dev/null | grep -v '^cachesim:')
 if [ $# -gt 0 ]; then
   wanted=$*
   list=$(echo "$list" | while read -r name unit units; do
@@ -76,34 +78,45 @@ if [ $# -gt 0 ]; then
 fi
 
 rm -f build-armel/insn-count.failed
-echo "| routine | instructions | per | at 300 MHz |"
-echo "|---|---|---|---|"
+echo "| routine | instructions | line fills | per | at 300 MHz |"
+echo "|---|---|---|---|---|"
 echo "$list" | while read -r name unit units; do
   [ -n "$name" ] || continue
   short=$(one "$name" 1)
   long=$(one "$name" $((1 + extra)))
   if [ -z "$short" ] || [ -z "$long" ]; then
-    echo "| $name | failed | | |"
+    echo "| $name | failed | | | |"
     echo "insn-count: $name did not run" >&2
     echo fail >>"$top/build-armel/insn-count.failed"
     continue
   fi
-  awk -v n="$name" -v u="$unit" -v units="$units" -v s="$short" -v l="$long" -v k="$extra" 'BEGIN {
+  # shellcheck disable=SC2086
+  set -- $short $long
+  awk -v n="$name" -v u="$unit" -v units="$units" -v s="$1" -v l="$3" -v fs="$2" -v fl="$4" -v k="$extra" 'BEGIN {
     per = (l - s) / k / units
+    fills = (fl - fs) / k / units
     ms = per * units / 300000
     if (u == "pixel" || u == "byte") c = sprintf("%.1f", per)
     else c = sprintf("%.2f M", per / 1e6)
+    if (u == "pixel" || u == "byte") f = sprintf("%.3f", fills)
+    else f = sprintf("%.0f", fills)
     t = ms >= 1000 ? sprintf("%.2f s", ms / 1000) : sprintf("%.1f ms", ms)
-    printf "| `%s` | %s | %s | %s |\n", n, c, u, t
+    printf "| `%s` | %s | %s | %s | %s |\n", n, c, f, u, t
   }'
   if [ "$check" = yes ]; then
     budget=$(awk -v n="$name" '$1 == n { print $2 }' "$budget_file")
+    fill_budget=$(awk -v n="$name" '$1 == n { print $3 }' "$budget_file")
     if [ -z "$budget" ]; then
       echo "insn-count: no budget for $name in $budget_file" >&2
       echo fail >>"$top/build-armel/insn-count.failed"
-    elif ! awk -v units="$units" -v s="$short" -v l="$long" -v k="$extra" -v b="$budget" \
+    elif ! awk -v units="$units" -v s="$1" -v l="$3" -v k="$extra" -v b="$budget" \
       'BEGIN { exit !((l - s) / k / units <= b) }'; then
-      echo "insn-count: $name is above its budget of $budget per $unit" >&2
+      echo "insn-count: $name is above its budget of $budget instructions per $unit" >&2
+      echo fail >>"$top/build-armel/insn-count.failed"
+    fi
+    if [ -n "$fill_budget" ] && ! awk -v units="$units" -v s="$2" -v l="$4" -v k="$extra" -v b="$fill_budget" \
+      'BEGIN { exit !((l - s) / k / units <= b) }'; then
+      echo "insn-count: $name is above its budget of $fill_budget line fills per $unit" >&2
       echo fail >>"$top/build-armel/insn-count.failed"
     fi
   fi

@@ -148,6 +148,12 @@ sim_test::~sim_test()
     log_reset();
 }
 
+void sim_test::run_clock_ms(uint64_t ms)
+{
+    std::string busy;
+    EXPECT_TRUE(sim().clock().run_for(ms * 1000000ull, &busy)) << "still at work: " << busy;
+}
+
 void sim_test::with_clock_running(const std::function<void()> &fn)
 {
     if (sim().clock().get_mode() != sim_clock::mode::manual) {
@@ -155,11 +161,12 @@ void sim_test::with_clock_running(const std::function<void()> &fn)
         return;
     }
     std::atomic<bool> done{false};
+    // Each step waits until every thread has done what was due, so that a
+    // wait ends for the reason the take-down expects, not a time-out that
+    // a busy machine let run out first.
     std::thread ticker([&] {
-        while (!done) {
-            sim().clock().advance_ms(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        while (!done)
+            sim().clock().run_for(1000000ull);
     });
     fn();
     done = true;

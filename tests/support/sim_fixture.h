@@ -61,6 +61,11 @@ protected:
     // Writes `content` to a file of the unit, creating its directories.
     void write_unit_file(const std::string &unit_path, const std::string &content);
     std::string read_unit_file(const std::string &unit_path) const;
+    // Lets `ms` pass on the manual clock the way time passes for a
+    // program: deadline by deadline, each thread done with what was due
+    // before time goes on. A worker that reads the clock and then sleeps
+    // is never caught between the two by a jump of the clock.
+    void run_clock_ms(uint64_t ms);
     // Runs `fn` while the simulated clock moves (a manual clock in 1 ms
     // steps), so that waits in worker threads end: for take-downs that join
     // a thread waiting out a time-out.

@@ -60,14 +60,15 @@ protected:
     // signal its wait ends and it shows a frame drawn at the new time.
     void pass_after_ms(int ms)
     {
-        ASSERT_TRUE(eventually([&] { return waiting(); }));
+        ASSERT_NO_FATAL_FAILURE(until_waiting());
         int before = pans();
+        // One jump, so that the wait ends once.
         sim().clock().advance_ms(static_cast<uint64_t>(ms));
+        run_clock_ms(0);
         // Passes without a frame keep a frame's time apart, measured from
         // the last one in this process: a thread of an earlier test on
         // another clock may leave that one "less than a frame ago". The
         // thread then sleeps out the rest (at most 16.667 ms) first.
-        ASSERT_TRUE(eventually([&] { return pans() > before || sim().clock().sleepers() > 0; }));
         if (pans() == before)
             sim().clock().advance_ms(17);
         settle(before);
@@ -78,11 +79,13 @@ protected:
     // the sleep.
     void until_waiting()
     {
-        ASSERT_TRUE(eventually([&] { return waiting() || sim().clock().sleepers() > 0; }));
-        if (sim().clock().sleepers() > 0) {
+        run_clock_ms(0);
+        if (!waiting()) {
+            ASSERT_EQ(sim().clock().sleepers(), 1) << "neither waits for a frame nor sleeps";
             sim().clock().advance_ms(17);
-            ASSERT_TRUE(eventually([&] { return waiting(); }));
+            run_clock_ms(0);
         }
+        ASSERT_TRUE(waiting());
     }
     // The camera delivers a frame and the thread handles it.
     void pass_with_frame()

@@ -133,34 +133,16 @@ const key_code kWaveformResolution[] = {{"highest", 3}, {"low", 0}, {"medium", 1
 // --- one-shot work of the actions -----------------------------------------
 
 const char kProfilePath[] = "/media/sdcard/kt9.cnf";
-const char *kOk[] = {"OK"};
-
-confirm_ctrl_request save_failed = {
-    "Profile Save Failed",
-    "An error occured when attempting to save the configuration profile to the SD card.",
-    kOk,
-    1,
-    0,
-    nullptr};
-confirm_ctrl_request no_profile = {
-    "No Profile Found", "No saved configuration profile was found on the SD card.", kOk, 1, 0, nullptr};
-confirm_ctrl_request load_failed = {
-    "Profile Load Failed",
-    "An error occured when attempting to load the configuration profile from the SD card.",
-    kOk,
-    1,
-    0,
-    nullptr};
 
 void factory_reset_chosen(int selected);
-const char *kResetOptions[] = {"Cancel", "Reset"};
-confirm_ctrl_request factory_reset = {"Perform Factory Reset?",
-                                      "All settings and data created on this device will be erased. Are you sure "
-                                      "you would like to perform a factory reset?",
-                                      kResetOptions,
-                                      2,
-                                      0,
-                                      factory_reset_chosen};
+const char *const kResetOptions[] = {"Cancel", "Reset"};
+const confirm_ctrl_request factory_reset = {"Perform Factory Reset?",
+                                            "All settings and data created on this device will be erased. Are you sure "
+                                            "you would like to perform a factory reset?",
+                                            kResetOptions,
+                                            2,
+                                            0,
+                                            factory_reset_chosen};
 
 void show_info(const char *text) { sysmsg_set_info(text, nullptr); }
 
@@ -180,7 +162,8 @@ int save_profile(void *)
 {
     sysmsg_clear();
     if (config_ctrl_save(kProfilePath) != 0)
-        confirm_ctrl_present(&save_failed);
+        confirm_ctrl_notice("Profile Save Failed",
+                            "An error occured when attempting to save the configuration profile to the SD card.");
     return 0;
 }
 
@@ -188,7 +171,8 @@ int load_profile(void *)
 {
     sysmsg_clear();
     if (datareset_ctrl_load_config(kProfilePath) != 0)
-        confirm_ctrl_present(&load_failed);
+        confirm_ctrl_notice("Profile Load Failed",
+                            "An error occured when attempting to load the configuration profile from the SD card.");
     return 0;
 }
 
@@ -1313,7 +1297,7 @@ int comph_config_load_execute_exec(void)
     struct stat st {
     };
     if (plat_stat(kProfilePath, &st) != 0 || !S_ISREG(st.st_mode)) {
-        confirm_ctrl_present(&no_profile);
+        confirm_ctrl_notice("No Profile Found", "No saved configuration profile was found on the SD card.");
         return 0;
     }
     show_info("Loading from SD card...");

@@ -52,15 +52,6 @@ struct listener {
 void sdi_notice_done(int);
 void func_changed(const comp_func_t *func, void *);
 
-const char *kOk[] = {"OK"};
-confirm_ctrl_request load_failed = {"Look Load Failed", nullptr, kOk, 1, 0, nullptr};
-confirm_ctrl_request unsupported = {"Unsupported Features",
-                                    "The selected file was successfully loaded but contained unsupported features. "
-                                    "These features will not be retained when the look is saved next.",
-                                    kOk,
-                                    1,
-                                    0,
-                                    nullptr};
 popup_notice sdi_notice = {nullptr, "LUTs on SDI output coming soon.", sdi_notice_done};
 compctrl_listener_t comp_listener = {nullptr, func_changed, nullptr};
 
@@ -188,13 +179,14 @@ look_t *load(const std::string &path, bool dialogs, look_type *type, int *result
     if (!look) {
         LOGMSG(LOG_err, "look-ctrl: failed to load look '%s': %s\n", path.c_str(), look_result_text(result));
         if (dialogs) {
-            load_failed.message = load_failure_text(result);
-            confirm_ctrl_present(&load_failed);
+            confirm_ctrl_notice("Look Load Failed", load_failure_text(result));
         }
     } else if (result == LOOK_SUCCESS_PARTIAL) {
         LOGMSG(LOG_err, "look-ctrl: loaded with exception: '%s': %s\n", path.c_str(), look_result_text(result));
         if (dialogs)
-            confirm_ctrl_present(&unsupported);
+            confirm_ctrl_notice("Unsupported Features",
+                                "The selected file was successfully loaded but contained unsupported features. "
+                                "These features will not be retained when the look is saved next.");
     }
     return look;
 }

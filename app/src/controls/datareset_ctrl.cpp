@@ -15,10 +15,10 @@ namespace
 const enum event_type kTypes[] = {EVENT_FACTORY_RESET};
 responder_t reset_responder = {"datareset-ctrl", EVENT_CATEGORY_USER_INPUT, kTypes, 1, datareset_ctrl_handle_event};
 
-const char *kOptions[] = {"Factory", "Previous"};
+const char *const kOptions[] = {"Factory", "Previous"};
 enum { kFactory = 0, kPrevious = 1 };
 
-confirm_ctrl_request reset_dialog = {
+const confirm_ctrl_request reset_dialog = {
     "Factory Reset",
     "All settings have been reset to factory defaults. Would you like to continue with these default settings or "
     "return to the previous settings?",
@@ -26,16 +26,6 @@ confirm_ctrl_request reset_dialog = {
     2,
     kPrevious,
     datareset_ctrl_confirm_result};
-
-const char *kOk[] = {"OK"};
-confirm_ctrl_request previous_failed = {
-    "Previous Settings Not Restored",
-    "The previous settings could not be read. The factory defaults are in use for now; the previous settings stay "
-    "on the unit and are read again at the next start.",
-    kOk,
-    1,
-    0,
-    nullptr};
 
 listener_list_t *listeners = nullptr;
 bool dialog_pending = false;
@@ -113,7 +103,9 @@ void datareset_ctrl_confirm_result(int selected)
     // next start, and the user is told.
     if (config_ctrl_load_local() != 0) {
         LOGMSG(LOG_err, "datareset-ctrl: failed to reload the previous settings\n");
-        confirm_ctrl_present(&previous_failed);
+        confirm_ctrl_notice("Previous Settings Not Restored", "The previous settings could not be read. The factory "
+                                                              "defaults are in use for now; the previous settings stay "
+                                                              "on the unit and are read again at the next start.");
         return;
     }
     compctrl_init_components();

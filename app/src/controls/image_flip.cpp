@@ -157,6 +157,14 @@ void image_flip_check_hw_model(void)
     apply();
 }
 
+void image_flip_get_mount_inversion(int *horizontal, int *vertical)
+{
+    if (horizontal)
+        *horizontal = s.mount_h;
+    if (vertical)
+        *vertical = s.mount_v;
+}
+
 int image_flip_start(void)
 {
     s.started = true;

@@ -12,6 +12,7 @@
 #include "app/base/sdcard.h"
 #include "app/base/system.h"
 #include "app/base/tasks.h"
+#include "app/controls/image_flip.h"
 #include "app/controls/imageoverlay_ctrl.h"
 #include "app/controls/scope_visibility.h"
 #include "app/ui/confirm_ctrl.h"
@@ -39,13 +40,6 @@ struct capture_root {
     const char *dir;
 };
 const capture_root kRoots[] = {{"internal", kInternalDir}, {"sdcard", "/media/sdcard"}};
-
-const char *kOk[] = {"OK"};
-confirm_ctrl_request not_found = {
-    "Save Location Not Found", "The selected save location was not found.", kOk, 1, 0, nullptr};
-confirm_ctrl_request no_space = {
-    "Not Enough Space", "There was not enough space to save the image.", kOk, 1, 0, nullptr};
-confirm_ctrl_request save_failed = {"Image Save Failed", "An error occured when saving the image.", kOk, 1, 0, nullptr};
 
 bool initialized = false;
 std::unique_ptr<std::string> location;
@@ -109,6 +103,13 @@ int image_capture_completion(void *)
     }
     if (copy) {
         auto *data = static_cast<uint8_t *>(copy);
+        // The frame is turned for a panel hanging upside down; the still
+        // shows what the person in front of the panel sees, so it takes
+        // that turn back (a flip the user chose stays, as on the screen).
+        int mount_h = 0, mount_v = 0;
+        image_flip_get_mount_inversion(&mount_h, &mount_v);
+        if (mount_h || mount_v)
+            imgconv_uyvy_flip(data, data, w / 2, h, mount_h, mount_v);
         imgconv_uyvy_rec709_studio_to_uyvy_jpeg(data, w, h, data);
         // Written beside its final name and renamed once complete, so that a
         // failure or a power cut never leaves a broken Image-N.jpg.
@@ -126,7 +127,7 @@ int image_capture_completion(void *)
         imageoverlay_ctrl_set_last_path(store_path.c_str());
     } else {
         LOGMSG(LOG_err, "imagecapture-ctrl: failed to save current video frame\n");
-        confirm_ctrl_present(&save_failed);
+        confirm_ctrl_notice("Image Save Failed", "An error occured when saving the image.");
     }
     if (hide_scopes)
         scope_visibility_set_capture_hide(0);
@@ -212,12 +213,12 @@ void imagecapture_ctrl_capture(int hide)
     }
     if (!is_dir(dir)) {
         LOGMSG(LOG_info, "imagecapture-ctrl: capture directoy doesn't exist\n");
-        confirm_ctrl_present(&not_found);
+        confirm_ctrl_notice("Save Location Not Found", "The selected save location was not found.");
         return;
     }
     if (starts_with_root(*location, "internal") && flash_remaining_usable_space() <= kMinFreeBytes) {
         LOGMSG(LOG_info, "imagecapture-ctrl: user space full\n");
-        confirm_ctrl_present(&no_space);
+        confirm_ctrl_notice("Not Enough Space", "There was not enough space to save the image.");
         return;
     }
     hide_scopes = hide;

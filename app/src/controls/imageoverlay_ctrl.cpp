@@ -21,12 +21,7 @@ namespace
 
 constexpr char kLastPathKey[] = "opt.image_overlay.last_path";
 
-const char *kOk[] = {"OK"};
-confirm_ctrl_request no_capture = {"No Overlay Image", "No images have yet been captured.", kOk, 1, 0, nullptr};
-confirm_ctrl_request none_selected = {"No Overlay Image", "No image has been selected.", kOk, 1, 0, nullptr};
-confirm_ctrl_request not_found = {"Image Not Found", "The overlay image was not found.", kOk, 1, 0, nullptr};
 char recent_missing_text[1024];
-confirm_ctrl_request recent_missing = {"Image Not Found", recent_missing_text, kOk, 1, 0, nullptr};
 
 struct overlay_state {
     bool initialized = false;
@@ -125,10 +120,10 @@ int present_task(void *)
     return 1;
 }
 
-void notice(confirm_ctrl_request *dialog)
+void notice(const char *title, const char *text)
 {
     if (ov.notices)
-        confirm_ctrl_present(dialog);
+        confirm_ctrl_notice(title, text);
 }
 
 int present(const char *message)
@@ -137,7 +132,7 @@ int present(const char *message)
     if (store_path.empty()) {
         LOGMSG(LOG_info,
                ov.selection ? "imageoverlay-ctrl: blank specified path\n" : "imageoverlay-ctrl: blank last path\n");
-        notice(ov.selection ? &none_selected : &no_capture);
+        notice("No Overlay Image", ov.selection ? "No image has been selected." : "No images have yet been captured.");
         return -1;
     }
     char path[4096];
@@ -148,13 +143,13 @@ int present(const char *message)
     if (plat_access(path, R_OK) != 0) {
         LOGMSG(LOG_info, "imageoverlay-ctrl: no accessable image\n");
         if (ov.selection) {
-            notice(&not_found);
+            notice("Image Not Found", "The overlay image was not found.");
         } else {
             char shown_path[512];
             path_to_display_str(store_path.c_str(), shown_path, sizeof(shown_path));
             snprintf(recent_missing_text, sizeof(recent_missing_text),
                      "The most recently captured image (%s) was not found.", shown_path);
-            notice(&recent_missing);
+            notice("Image Not Found", recent_missing_text);
         }
         return -1;
     }

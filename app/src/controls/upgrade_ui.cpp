@@ -32,19 +32,15 @@ struct search_place {
 };
 const search_place kPlaces[] = {{"/var/tmp/usb", "USB"}, {"/media/sdcard", "SD card"}};
 
-const char *kOk[] = {"OK"};
-const char *kChoice[] = {"Cancel", "Upgrade"};
+const char *const kChoice[] = {"Cancel", "Upgrade"};
+const char kTitle[] = "Upgrade Firmware";
 char message[500];
-confirm_ctrl_request dialog = {"Upgrade Firmware", message, kOk, 1, 0, nullptr};
+const confirm_ctrl_request confirm = {kTitle, message, kChoice, 2, 0, upgrade_ui_confirm_result};
 
 int show(const char *text)
 {
     snprintf(message, sizeof(message), "%s", text);
-    dialog.options = kOk;
-    dialog.count = 1;
-    dialog.default_option = 0;
-    dialog.done = nullptr;
-    return confirm_ctrl_present(&dialog);
+    return confirm_ctrl_notice(kTitle, message);
 }
 
 // The bundle's version text, cut at its first "|": 0, or -1 when the file
@@ -160,21 +156,13 @@ int upgrade_ui_launch(void)
         if (snprintf(message, sizeof(message), "Only allowed upgrade from %s to V%d.x or V%d.0", current, cur_major,
                      cur_major + 1) >= static_cast<int>(sizeof(message)))
             LOGMSG(LOG_dbg, "upgrade: dialog text cut\n");
-        dialog.options = kOk;
-        dialog.count = 1;
-        dialog.default_option = 0;
-        dialog.done = nullptr;
-        return confirm_ctrl_present(&dialog);
+        return confirm_ctrl_notice(kTitle, message);
     }
     // Long names are cut to the dialog's buffer, never past it.
     if (snprintf(message, sizeof(message), "Source: %s\nFile: %s\n\nUpgrade from: %s\n\nUpgrade to: %s", place->source,
                  name, current, bundle) >= static_cast<int>(sizeof(message)))
         LOGMSG(LOG_dbg, "upgrade: dialog text cut\n");
-    dialog.options = kChoice;
-    dialog.count = 2;
-    dialog.default_option = 0;
-    dialog.done = upgrade_ui_confirm_result;
-    return confirm_ctrl_present(&dialog);
+    return confirm_ctrl_present(&confirm);
 }
 
 void upgrade_ui_confirm_result(int selected)

@@ -1,6 +1,7 @@
 #include "app/controls/verinfo_ctrl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -25,6 +26,15 @@ font_t *text_font = nullptr;
 bool shown = false;
 widget_t *box = nullptr;
 widget_t *dim = nullptr;
+
+// The version file's line keeps its line end; the font has no glyph for it
+// and would draw a box after the revision.
+void drop_line_end(char *text)
+{
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r'))
+        text[--n] = '\0';
+}
 
 int text_width(const char *text)
 {
@@ -82,6 +92,8 @@ void verinfo_ctrl_present(void)
     version_get_oled(oled, sizeof(oled));
     version_get_system_friendly(0, release, sizeof(release));
     version_get_system_git(0, git, sizeof(git));
+    drop_line_end(release);
+    drop_line_end(git);
     const bool has_oled = msp430_display_panel_type_get() == MSP430_DISPLAY_PANEL_TYPE_OLED;
 
     int fw = 0, h = 0;

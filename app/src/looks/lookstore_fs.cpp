@@ -14,6 +14,7 @@
 #include "app/looks/look_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -141,15 +142,6 @@ int delete_node(lookstore_t *store, const char *path)
     return 0;
 }
 
-struct fd_closer {
-    int fd;
-    ~fd_closer()
-    {
-        if (fd >= 0)
-            plat_close(fd);
-    }
-};
-
 // Copies the file in beside the target and renames it over the target only
 // once it is complete and synced, so an existing file is replaced whole or
 // not at all; the temporary file goes on every failure.
@@ -164,15 +156,15 @@ int save_from_fs_path(lookstore_t *store, const char *source, const char *path)
         LOGMSG(LOG_err, "lookstore-fs: failed to open temp write out file: [%d] %s\n", err, strerror(err));
         return LOOK_ERR_FILE;
     }
-    fd_closer in{plat_open(source, O_RDONLY)};
-    if (in.fd < 0) {
+    unique_fd in(plat_open(source, O_RDONLY));
+    if (!in) {
         int err = errno;
         LOGMSG(LOG_err, "lookstore-fs: failed to open '%s': [%d] %s\n", source, err, strerror(err));
         return -1;
     }
     char buf[4096];
     for (;;) {
-        ssize_t n = plat_read(in.fd, buf, sizeof(buf));
+        ssize_t n = plat_read(in.get(), buf, sizeof(buf));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

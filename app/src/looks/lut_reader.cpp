@@ -951,15 +951,15 @@ private:
 // logged for whoever wonders why a LUT will not load.
 bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
 {
-    int fd = plat_open(path, O_RDONLY);
-    if (fd < 0) {
+    unique_fd fd(plat_open(path, O_RDONLY));
+    if (!fd) {
         int err = errno;
         LOGMSG(LOG_dbg, "lut: '%s' refused: cannot be opened: [%d] %s\n", path, err, strerror(err));
         return false;
     }
     bool first = true;
     for (;;) {
-        ssize_t n = plat_read(fd, buf, kReadChunk);
+        ssize_t n = plat_read(fd.get(), buf, kReadChunk);
         if (n < 0 && errno == EINTR)
             continue;
         // A read error ends the file like its end does.
@@ -975,7 +975,7 @@ bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
         if (parser.failed())
             break;
     }
-    plat_close(fd);
+    fd.reset();
     parser.finish();
     if (parser.failed()) {
         LOGMSG(LOG_dbg, "lut: '%s' refused: line %ld: %s\n", path, parser.fail_line(), parser.reason());

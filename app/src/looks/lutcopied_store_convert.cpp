@@ -16,6 +16,7 @@
 #include "app/looks/lookstore_ctrl.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/unique_fd.h"
 
 namespace
 {
@@ -43,16 +44,15 @@ bool read_list(std::string *text)
     bool ok = false;
     struct stat st {
     };
-    int fd = -1;
     if (plat_stat(kList, &st) != 0) {
         LOGMSG(LOG_err, "loadlut-ctrl: file '%s' not accessable\n", kList);
-    } else if ((fd = plat_open(kList, O_RDONLY)) < 0) {
+    } else if (unique_fd fd(plat_open(kList, O_RDONLY)); !fd) {
         int err = errno;
         LOGMSG(LOG_err, "loadlut-ctrl: failed to open '%s': [%d] %s\n", kList, err, strerror(err));
     } else {
         char buf[4096];
         ssize_t n;
-        while ((n = plat_read(fd, buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR))
+        while ((n = plat_read(fd.get(), buf, sizeof(buf))) > 0 || (n < 0 && errno == EINTR))
             if (n > 0)
                 text->append(buf, static_cast<size_t>(n));
         if (n < 0) {
@@ -61,7 +61,6 @@ bool read_list(std::string *text)
         } else {
             ok = true;
         }
-        plat_close(fd);
     }
     if (!ok)
         LOGMSG(LOG_err, "lutcopied-conv: failed to load config\n");

@@ -64,10 +64,10 @@ std::string program_name;
 sysmsg_resources sysmsg_res;
 popup_resources popup_res;
 
-const char *kDismiss[] = {"Dismiss"};
-confirm_ctrl_request dev_mode_notice = {
+const char *const kDismiss[] = {"Dismiss"};
+const confirm_ctrl_request dev_mode_notice = {
     "Development Mode", "The KT9 is currently running in development mode.", kDismiss, 1, 0, nullptr};
-confirm_ctrl_request recovery_notice = {
+const confirm_ctrl_request recovery_notice = {
     "The Image Engine is running in recovery mode.", "Please perform a firmware upgrade.", kDismiss, 1, 0, nullptr};
 
 constexpr rect_size_t kOsdSize = {1280, 800};

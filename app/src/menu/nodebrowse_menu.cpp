@@ -426,10 +426,6 @@ void folder_done(const char *text);
 const keyboard_menu_request kFolderRequest = {nullptr,     folder_name_valid, folder_cancelled,
                                               folder_done, "Folder name:",    "nodebrowse_menu"};
 
-const char *const kOk[] = {"OK"};
-confirm_ctrl_request error_dialog = {
-    "Folder Creation Failed", _b.error_message, const_cast<const char **>(kOk), 1, 0, nullptr};
-
 void folder_done(const char *text)
 {
     _b.keyboard_open = 0;
@@ -447,7 +443,7 @@ void folder_done(const char *text)
     if (result != 0) {
         snprintf(_b.error_message, sizeof(_b.error_message), "Failed to create folder '%s'. Error details: %s",
                  name.c_str(), strerror(err));
-        confirm_ctrl_present(&error_dialog);
+        confirm_ctrl_notice("Folder Creation Failed", _b.error_message);
         return;
     }
     _b.focus_tag = TAG_NODE;

@@ -102,44 +102,39 @@ void show_part(widget_t *widget, bool on)
 
 // ---- dialogs ----
 
-const char *kDeleteOptions[] = {"Cancel", "Delete"};
-const char *kReplaceOptions[] = {"Cancel", "Replace"};
-const char *kOk[] = {"OK"};
+const char *const kDeleteOptions[] = {"Cancel", "Delete"};
+const char *const kReplaceOptions[] = {"Cancel", "Replace"};
 
 void delete_done(int option);
 void replace_look_done(int option);
 void replace_file_done(int option);
 
-confirm_ctrl_request delete_look_req = {
+const confirm_ctrl_request delete_look_req = {
     "Delete Look?", "Are you sure you would like to delete this look?", kDeleteOptions, 2, 1, delete_done};
-confirm_ctrl_request delete_grade_req = {
+const confirm_ctrl_request delete_grade_req = {
     "Delete Grade?", "Are you sure you would like to delete this grade?", kDeleteOptions, 2, 1, delete_done};
-confirm_ctrl_request replace_look_req = {"Replace Look?", nullptr, kReplaceOptions, 2, 0, replace_look_done};
-confirm_ctrl_request replace_file_req = {
+const confirm_ctrl_request replace_look_req = {
+    "Replace Look?",
+    "A look with the selected name already exists. Would you like to replace the existing look?",
+    kReplaceOptions,
+    2,
+    0,
+    replace_look_done};
+const confirm_ctrl_request replace_newer_look_req = {
+    "Replace Look?",
+    "A look with the selected name already exists. The existing look has been created by a newer software version "
+    "and any new features will be lost if it is replaced. Would you like to replace the existing look?",
+    kReplaceOptions,
+    2,
+    0,
+    replace_look_done};
+const confirm_ctrl_request replace_file_req = {
     "Replace File?",
     "A file with the selected name already exists. Would you like to replace the existing file?",
     kReplaceOptions,
     2,
     0,
     replace_file_done};
-confirm_ctrl_request save_failed_req = {"Look Save Failed", "The file could not be saved.", kOk, 1, 0, nullptr};
-confirm_ctrl_request export_failed_req = {"Look Export Failed", "The file could not be exported.", kOk, 1, 0, nullptr};
-confirm_ctrl_request sd_required_req = {"SD Card Required",
-                                        "An SD card is required to export looks. Please insert a card and try again.",
-                                        kOk,
-                                        1,
-                                        0,
-                                        nullptr};
-confirm_ctrl_request load_failed_req = {
-    "Look Load Failed", "The selected file could not be loaded.", kOk, 1, 0, nullptr};
-confirm_ctrl_request unsupported_req = {
-    "Unsupported Features",
-    "The selected file was successfully loaded but contained unsupported features. These features will not "
-    "beincluded in the overall look.",
-    kOk,
-    1,
-    0,
-    nullptr};
 
 // The message of a failure code: the first row whose code matches, else
 // the last row's text.
@@ -153,12 +148,6 @@ template <size_t N> const char *text_for(int code, const code_text (&rows)[N])
         if (r.code == code)
             return r.text;
     return rows[N - 1].text;
-}
-
-void present_failure(confirm_ctrl_request *req, const char *message)
-{
-    req->message = message;
-    confirm_ctrl_present(req);
 }
 
 // ---- items ----
@@ -374,11 +363,14 @@ void look_selected(const char *path)
                                                           "the look."},
                                           {LOOK_ERR_INVALID, "The file had an invalid format."},
                                           {0, "The selected file could not be loaded."}};
-        present_failure(&load_failed_req, text_for(result, texts));
+        confirm_ctrl_notice("Look Load Failed", text_for(result, texts));
         return;
     }
     if (result == LOOK_SUCCESS_PARTIAL)
-        confirm_ctrl_present(&unsupported_req);
+        confirm_ctrl_notice(
+            "Unsupported Features",
+            "The selected file was successfully loaded but contained unsupported features. These features will not "
+            "beincluded in the overall look.");
     look_node_t *node = nullptr;
     if (_e.adding) {
         node = look_node_new(LOOK_NODE_LOOK);
@@ -495,7 +487,7 @@ int save_completion(void *)
             {LOOK_ERR_FILE, "A file operation error occured when attempting to save the look."},
             {LOOK_ERR_NO_SPACE, "There was not enough space to save the look."},
             {0, "The file could not be saved."}};
-        present_failure(&save_failed_req, text_for(r, texts));
+        confirm_ctrl_notice("Look Save Failed", text_for(r, texts));
     }
     _e.save_path.clear();
     sysmsg_clear();
@@ -516,12 +508,7 @@ void save_selected(const char *path, const save_format_t *)
     if (lookstore_ctrl_node_exists(_e.save_path.c_str())) {
         int result = 0;
         const bool newer = lookstore_ctrl_get_look_version(_e.save_path.c_str(), &result) > 1;
-        replace_look_req.message =
-            newer ? "A look with the selected name already exists. The existing look has been created by a newer "
-                    "software version and any new features will be lost if it is replaced. Would you like to "
-                    "replace the existing look?"
-                  : "A look with the selected name already exists. Would you like to replace the existing look?";
-        confirm_ctrl_present(&replace_look_req);
+        confirm_ctrl_present(newer ? &replace_newer_look_req : &replace_look_req);
         return;
     }
     start_save();
@@ -572,7 +559,7 @@ int export_completion(void *)
             {LOOK_ERR_NO_SPACE, "There was not enough space to export the look."},
             {LOOK_ERR_INVALID, "This file format is not yet supported."},
             {0, "The file could not be exported."}};
-        present_failure(&export_failed_req, text_for(r, texts));
+        confirm_ctrl_notice("Look Export Failed", text_for(r, texts));
     }
     _e.save_path.clear();
     _e.export_row = -1;
@@ -770,7 +757,8 @@ void top_pressed(menu_item_t *item, const struct event *)
         break;
     case TAG_EXPORT:
         if (!_e.mounted) {
-            confirm_ctrl_present(&sd_required_req);
+            confirm_ctrl_notice("SD Card Required",
+                                "An SD card is required to export looks. Please insert a card and try again.");
             break;
         }
         _e.save_path.clear();

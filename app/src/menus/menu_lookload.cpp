@@ -1,6 +1,7 @@
 #include "app/menus/menu_lookload.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,19 +91,16 @@ void redraw_if_shown()
 
 // ---- dialogs ----
 
-const char *kCopyOptions[] = {"Cancel", "Copy"};
-const char *kDeleteOptions[] = {"Cancel", "Delete"};
-const char *kOk[] = {"OK"};
-std::string copy_message;
+const char *const kCopyOptions[] = {"Cancel", "Copy"};
+const char *const kDeleteOptions[] = {"Cancel", "Delete"};
+char copy_message[512];
 
 void copy_result(int option);
 void delete_result(int option);
 
-confirm_ctrl_request copy_req = {"Copy Look?", nullptr, kCopyOptions, 2, 1, copy_result};
-confirm_ctrl_request delete_req = {
+const confirm_ctrl_request copy_req = {"Copy Look?", copy_message, kCopyOptions, 2, 1, copy_result};
+const confirm_ctrl_request delete_req = {
     "Delete Look?", "Are you sure you would like to delete this look?", kDeleteOptions, 2, 1, delete_result};
-confirm_ctrl_request copy_failed_req = {"Copy Failed", "The file could not be copied.", kOk, 1, 0, nullptr};
-confirm_ctrl_request delete_failed_req = {"Delete Failed", "The file could not be deleted.", kOk, 1, 0, nullptr};
 
 void copy_result(int option)
 {
@@ -116,11 +114,10 @@ void copy_result(int option)
     const int r = lookstore_ctrl_copy_node(source.c_str(), dest.c_str());
     if (r < 0) {
         LOGMSG(LOG_err, "lookload-menu: failed to copy '%s'\n", source.c_str());
-        copy_failed_req.message = r == LOOK_ERR_NO_SPACE ? "There was not enough space to store the look."
-                                  : r == LOOK_ERR_FILE   ? "A file operation error occured when attempting to copy "
-                                                           "the file."
-                                                         : "The file could not be copied.";
-        confirm_ctrl_present(&copy_failed_req);
+        confirm_ctrl_notice("Copy Failed", r == LOOK_ERR_NO_SPACE ? "There was not enough space to store the look."
+                                           : r == LOOK_ERR_FILE   ? "A file operation error occured when attempting to "
+                                                                    "copy the file."
+                                                                  : "The file could not be copied.");
     }
 }
 
@@ -133,7 +130,7 @@ void delete_result(int option)
     const int r = lookstore_ctrl_delete_node(path.c_str());
     if (r < 0) {
         LOGMSG(LOG_err, "lookload-menu: failed to delete '%s': %s\n", path.c_str(), look_result_text(r));
-        confirm_ctrl_present(&delete_failed_req);
+        confirm_ctrl_notice("Delete Failed", "The file could not be deleted.");
     }
 }
 
@@ -163,8 +160,8 @@ void offer_copy(const look_row *r)
         return;
     }
     _l.dialog_path = path_of(r);
-    copy_message = "This look will be copied to \"Stored from SD\" with the name \"" + _l.copy_dest + "\"";
-    copy_req.message = copy_message.c_str();
+    snprintf(copy_message, sizeof(copy_message), "This look will be copied to \"Stored from SD\" with the name \"%s\"",
+             _l.copy_dest.c_str());
     confirm_ctrl_present(&copy_req);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -44,16 +45,21 @@ struct manager {
 manager mgr;
 std::atomic<bool> inited{false};
 
-// The hand-off from the video transfer thread: where its frames are and
-// the newest frame not yet taken. The frame geometry travels with the
-// frame, so that a change of video size never pairs an old index with a new
-// stride.
+// The hand-off from the video transfer thread: where its frames are, the
+// newest frame not yet taken and the frame the thread reads now (its index,
+// -1 for none), which the video path must neither give back to the capture
+// nor draw into until the thread lets go of it. The frame geometry travels
+// with the frame, so that a change of video size never pairs an old index
+// with a new stride.
 struct handoff {
     std::mutex lock;
+    std::condition_variable released;
     const uint8_t *base = nullptr;
     size_t frame_bytes = 0;
     int frames = 0;
     const uint8_t *pending = nullptr;
+    int pending_index = -1;
+    int held_index = -1;
 };
 handoff mailbox;
 
@@ -84,8 +90,19 @@ bool take_frame(const uint8_t **frame)
 {
     std::lock_guard<std::mutex> g(mailbox.lock);
     *frame = mailbox.pending;
+    mailbox.held_index = *frame ? mailbox.pending_index : -1;
     mailbox.pending = nullptr;
+    mailbox.pending_index = -1;
     return *frame != nullptr;
+}
+
+void let_go_of_frame()
+{
+    {
+        std::lock_guard<std::mutex> g(mailbox.lock);
+        mailbox.held_index = -1;
+    }
+    mailbox.released.notify_all();
 }
 
 bool frame_waiting()
@@ -106,6 +123,8 @@ void overlays_loop()
         if (const overlay_slot_t *s = first_enabled(); s && buffer)
             s->scope->compute(frame, buffer);
         kt9_fb_next_frame_pan(FB_VIDEO_1);
+        // The frame stays the scope's for the whole pass.
+        let_go_of_frame();
 
         ++passes;
         const uint32_t elapsed = plat_monotonic_ms() - window_start;
@@ -218,6 +237,7 @@ void read_video_size()
     mailbox.frames = frame_bytes ? static_cast<int>(static_cast<size_t>(size) / frame_bytes) : 0;
     // A waiting frame was cut at the old size.
     mailbox.pending = nullptr;
+    mailbox.pending_index = -1;
 }
 
 } // namespace
@@ -257,6 +277,7 @@ void overlays_uninit(void)
     {
         std::lock_guard<std::mutex> g(mailbox.lock);
         mailbox.pending = nullptr;
+        mailbox.pending_index = -1;
     }
     mgr = manager{};
     inited = false;
@@ -269,8 +290,23 @@ void overlays_set_frame(int index)
         if (!mailbox.base || index < 0 || index >= mailbox.frames)
             return;
         mailbox.pending = mailbox.base + mailbox.frame_bytes * static_cast<size_t>(index);
+        mailbox.pending_index = index;
     }
     worker.wake();
+}
+
+int overlays_frame_in_use(int index)
+{
+    std::lock_guard<std::mutex> g(mailbox.lock);
+    return index >= 0 && (index == mailbox.held_index || index == mailbox.pending_index);
+}
+
+void overlays_drop_frames(void)
+{
+    std::unique_lock<std::mutex> g(mailbox.lock);
+    mailbox.pending = nullptr;
+    mailbox.pending_index = -1;
+    mailbox.released.wait(g, [] { return mailbox.held_index < 0; });
 }
 
 int overlays_show(int id)

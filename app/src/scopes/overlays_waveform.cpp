@@ -1,7 +1,10 @@
 #include "app/scopes/overlays_waveform.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "app/scopes/overlays_bg.h"
@@ -16,6 +19,17 @@ constexpr int kRampLength = 800;
 constexpr int kWhite = 235;
 // A 288-row plane keeps 32 rows under the trace for the scale's labels.
 constexpr int kLabelRows = 32;
+// The frame is counted in vertical strips of this many columns, so that a
+// strip's counters (8 KiB) stay in the unit's 16 KiB data cache while the
+// whole height is read; counting every column of a row at once walks a
+// grid of up to 640 KB and misses the cache on nearly every count.
+constexpr int kStripCols = 16;
+constexpr int kStripWords = kStripCols / 2;
+// One count of a counter word's odd column.
+constexpr uint32_t kOddCount = 0x10000;
+// The unit's cache line: strips start on one in the frame, so that no line
+// is read for two strips.
+constexpr uintptr_t kLineBytes = 32;
 
 enum resolution { RES_LOW = 0, RES_MEDIUM = 1, RES_HIGH = 2, RES_HIGHEST = 3 };
 enum style { STYLE_LUMA = 0, STYLE_CB = 1, STYLE_CR = 2 };
@@ -42,8 +56,10 @@ constexpr background kBackgrounds[2][2] = {
 };
 
 struct waveform_state {
-    // Counts: kLevels rows of `cols` counters, row 0 the top of the trace.
-    std::vector<uint16_t> grid;
+    // The counts of one strip: kLevels rows of kStripWords words, row 0 the
+    // top of the trace; each word holds the 16-bit counts of two columns.
+    // All zero between strips.
+    alignas(kLineBytes) std::array<uint32_t, kLevels * kStripWords> strip{};
     rect_size_t video{0, 0};
     int size = 0;
     int style = STYLE_LUMA;
@@ -64,7 +80,7 @@ struct waveform_state {
     int trace_rows = 0; // plane rows the background covers
     int origin = 0;     // plane row of level row 0
     uint8_t trace_u = 128, trace_v = 128;
-    uint32_t level_row[kLevels] = {}; // counter offset of the row of each value
+    uint32_t level_row[kLevels] = {}; // strip counter offset of the row of each value
     uint8_t ramp[kRampLength] = {};
     uint8_t add_clamped[kLevels + kWhite + 1] = {};
     uint32_t plain[kRampLength] = {}; // the drawn word of each count, markings off
@@ -134,7 +150,7 @@ void layout()
     wf.trace_u = wf.style == STYLE_CB ? 150 : 128;
     wf.trace_v = wf.style == STYLE_CR ? 150 : 128;
     for (int v = 0; v < kLevels; ++v)
-        wf.level_row[v] = static_cast<uint32_t>(wf.vflip ? v : kLevels - 1 - v) * static_cast<uint32_t>(wf.cols);
+        wf.level_row[v] = static_cast<uint32_t>(wf.vflip ? v : kLevels - 1 - v) * kStripWords;
     build_ramp();
 }
 
@@ -148,116 +164,204 @@ template <int Style> inline unsigned value_of(const uint8_t *word)
         return word[2];
 }
 
-template <int Style> void sample(const uint8_t *frame)
+// Frame bytes each column takes its samples from.
+int column_bytes()
 {
-    const int w = wf.video.w, h = wf.video.h, cols = wf.cols;
+    switch (wf.mode) {
+    case sampling::group_first_word:
+    case sampling::group_average: return 16;
+    case sampling::pair_alternate:
+    case sampling::pair_first_word: return 8;
+    case sampling::each_word: return 4;
+    case sampling::each_pixel: break;
+    }
+    return 2;
+}
+
+// Counts the samples of one frame row into a strip row, two columns at a
+// time: the even one in the low half of the word, the odd one in the high.
+template <typename Value>
+inline void count_row(const uint8_t *row, uint32_t *strip, const uint32_t *level_row, int n, Value value)
+{
+    int k = 0;
+    for (; k + 1 < n; k += 2) {
+        strip[level_row[value(row, k)] + (k >> 1)] += 1;
+        strip[level_row[value(row, k + 1)] + (k >> 1)] += kOddCount;
+    }
+    if (k < n)
+        strip[level_row[value(row, k)] + (k >> 1)] += 1;
+}
+
+// The counter word of a luma value's level row for pixel pair J of a full
+// strip, at the highest resolution: the level row follows from the value
+// with a shift, without a table.
+template <bool Flip> inline uint32_t *level_word(uint32_t *top, unsigned value)
+{
+    return Flip ? top + value * kStripWords : top - value * kStripWords;
+}
+
+template <bool Flip, size_t... J> inline void count_pixels(const uint8_t *row, uint32_t *top, std::index_sequence<J...>)
+{
+    ((level_word<Flip>(top, row[4 * J + 1])[J] += 1, level_word<Flip>(top, row[4 * J + 3])[J] += kOddCount), ...);
+}
+
+// A full strip of one column per pixel, the scope's default: every frame
+// row of it is one cache line, counted without a loop.
+template <bool Flip> void count_pixel_strip(const uint8_t *row, const uint8_t *rows_end, size_t row_step)
+{
+    uint32_t *const top = wf.strip.data() + (Flip ? 0 : (kLevels - 1) * kStripWords);
+    for (; row < rows_end; row += row_step)
+        count_pixels<Flip>(row, top, std::make_index_sequence<kStripWords>());
+}
+
+// Counts the frame's samples of columns [first, end) into the strip's
+// counters, whose column 0 is `first`.
+template <int Style> void sample_strip(const uint8_t *frame, int first, int end)
+{
+    const int w = wf.video.w, h = wf.video.h, n = end - first;
     const size_t row_bytes = static_cast<size_t>(w) * 2;
     const uint32_t *level_row = wf.level_row;
-    uint16_t *grid = wf.grid.data();
-    const int row_step = wf.every_second_row ? 2 : 1;
-    for (int r = 0; r < h; r += row_step) {
-        const uint8_t *row = frame + static_cast<size_t>(r) * row_bytes;
-        switch (wf.mode) {
-        case sampling::group_first_word:
-            for (int k = 0; k < cols; ++k)
-                ++grid[level_row[value_of<Style>(row + 16 * k)] + k];
-            break;
-        case sampling::group_average:
-            for (int k = 0; k < cols; ++k) {
-                const uint8_t *g = row + 16 * k;
-                unsigned sum =
-                    value_of<Style>(g) + value_of<Style>(g + 4) + value_of<Style>(g + 8) + value_of<Style>(g + 12);
-                ++grid[level_row[sum >> 2] + k];
-            }
-            break;
-        case sampling::pair_alternate: {
-            const uint8_t *first = row + ((r & 2) ? 4 : 0);
-            for (int k = 0; k < cols; ++k)
-                ++grid[level_row[value_of<Style>(first + 8 * k)] + k];
+    uint32_t *strip = wf.strip.data();
+    const size_t row_step = row_bytes * (wf.every_second_row ? 2 : 1);
+    const uint8_t *row = frame + static_cast<size_t>(first) * static_cast<size_t>(column_bytes());
+    const uint8_t *const rows_end = frame + static_cast<size_t>(h) * row_bytes;
+    switch (wf.mode) {
+    case sampling::group_first_word:
+        for (; row < rows_end; row += row_step)
+            count_row(row, strip, level_row, n, [](const uint8_t *r, int k) { return value_of<Style>(r + 16 * k); });
+        break;
+    case sampling::group_average:
+        for (; row < rows_end; row += row_step)
+            count_row(row, strip, level_row, n, [](const uint8_t *r, int k) {
+                const uint8_t *g = r + 16 * k;
+                return (value_of<Style>(g) + value_of<Style>(g + 4) + value_of<Style>(g + 8) +
+                        value_of<Style>(g + 12)) >>
+                       2;
+            });
+        break;
+    case sampling::pair_alternate:
+        // Sampled rows are 0, 2, 4 ...: the first word on rows 0, 4 ...,
+        // the second on rows 2, 6 ...
+        for (int r = 0; row < rows_end; row += row_step, r += 2)
+            count_row(row + ((r & 2) ? 4 : 0), strip, level_row, n,
+                      [](const uint8_t *word, int k) { return value_of<Style>(word + 8 * k); });
+        break;
+    case sampling::pair_first_word:
+        for (; row < rows_end; row += row_step)
+            count_row(row, strip, level_row, n, [](const uint8_t *r, int k) { return value_of<Style>(r + 8 * k); });
+        break;
+    case sampling::each_word:
+        for (; row < rows_end; row += row_step)
+            count_row(row, strip, level_row, n, [](const uint8_t *r, int k) { return value_of<Style>(r + 4 * k); });
+        break;
+    case sampling::each_pixel:
+        if (n == kStripCols) {
+            if (wf.vflip)
+                count_pixel_strip<true>(row, rows_end, row_step);
+            else
+                count_pixel_strip<false>(row, rows_end, row_step);
             break;
         }
-        case sampling::pair_first_word:
-            for (int k = 0; k < cols; ++k)
-                ++grid[level_row[value_of<Style>(row + 8 * k)] + k];
-            break;
-        case sampling::each_word:
-            for (int k = 0; k < cols; ++k)
-                ++grid[level_row[value_of<Style>(row + 4 * k)] + k];
-            break;
-        case sampling::each_pixel:
-            for (int k = 0; k + 1 < cols; k += 2) {
-                const uint8_t *word = row + 2 * k;
-                ++grid[level_row[word[1]] + k];
-                ++grid[level_row[word[3]] + k + 1];
-            }
-            break;
-        }
+        // Columns in pairs: an odd last one has no word of its own.
+        for (; row < rows_end; row += row_step)
+            count_row(row, strip, level_row, n & ~1, [](const uint8_t *r, int k) { return unsigned{r[2 * k + 1]}; });
+        break;
     }
 }
 
-void draw_plain(uint32_t *plane)
+inline unsigned low_count(uint32_t two) { return std::min<unsigned>(two & 0xffff, kRampLength - 1); }
+inline unsigned high_count(uint32_t two) { return std::min<unsigned>(two >> 16, kRampLength - 1); }
+inline unsigned count_of(const uint32_t *row, int k)
 {
-    const int plane_words = wf.plane_w / 2, cols = wf.cols;
-    const uint16_t *grid = wf.grid.data();
-    const uint32_t black = wf.plain[0];
-    for (int r = 0; r < kLevels; ++r) {
-        uint32_t *out = plane + static_cast<size_t>(wf.origin + r) * plane_words;
-        const uint16_t *counts = grid + static_cast<size_t>(r) * cols;
-        if (wf.mode == sampling::each_pixel) {
-            for (int k = 0; k + 1 < cols; k += 2) {
-                const unsigned c0 = std::min<unsigned>(counts[k], kRampLength - 1);
-                const unsigned c1 = std::min<unsigned>(counts[k + 1], kRampLength - 1);
-                out[k / 2] = (c0 | c1) == 0 ? black : overlays_uyvy(128, wf.ramp[c0], 128, wf.ramp[c1]);
+    return std::min<unsigned>((row[k >> 1] >> ((k & 1) * 16)) & 0xffff, kRampLength - 1);
+}
+
+// What drawing a strip's columns [first, end) works with, copied out of
+// the module state so that the plane's stores do not make the compiler
+// load it again for every word.
+struct strip_draw {
+    int plane_words, n, words;
+    sampling mode;
+    int words_per_col;
+    const uint8_t *ramp;
+    uint32_t *counts; // the strip's first level row
+    uint32_t *out;    // the plane row of level row 0
+};
+
+strip_draw strip_draw_of(uint32_t *plane, int first, int end)
+{
+    const int plane_words = wf.plane_w / 2, n = end - first;
+    return {plane_words,      n,       (n + 1) / 2,     wf.mode,
+            wf.words_per_col, wf.ramp, wf.strip.data(), plane + static_cast<size_t>(wf.origin) * plane_words};
+}
+
+// Draws the strip's columns [first, end) from its counters and clears
+// them for the next strip.
+void draw_plain(uint32_t *plane, int first, int end)
+{
+    auto [plane_words, n, words, mode, words_per_col, ramp, counts, out] = strip_draw_of(plane, first, end);
+    const uint32_t *plain = wf.plain;
+    const uint32_t black = plain[0];
+    for (int r = 0; r < kLevels; ++r, counts += kStripWords, out += plane_words) {
+        if (mode == sampling::each_pixel) {
+            uint32_t *pairs = out + first / 2;
+            for (int j = 0; j < n / 2; ++j) {
+                const uint32_t two = counts[j];
+                pairs[j] = two == 0 ? black : overlays_uyvy(128, ramp[low_count(two)], 128, ramp[high_count(two)]);
             }
-        } else if (wf.words_per_col == 2) {
-            for (int k = 0; k < cols; ++k) {
-                const uint32_t word = wf.plain[std::min<unsigned>(counts[k], kRampLength - 1)];
-                out[2 * k] = word;
-                out[2 * k + 1] = word;
+        } else if (words_per_col == 2) {
+            for (int k = 0; k < n; ++k) {
+                const uint32_t word = plain[count_of(counts, k)];
+                out[2 * (first + k)] = word;
+                out[2 * (first + k) + 1] = word;
             }
         } else {
-            for (int k = 0; k < cols; ++k)
-                out[k] = wf.plain[std::min<unsigned>(counts[k], kRampLength - 1)];
+            for (int k = 0; k < n; ++k)
+                out[first + k] = plain[count_of(counts, k)];
         }
+        for (int j = 0; j < words; ++j)
+            counts[j] = 0;
     }
 }
 
 // Over the background, which the plane already holds: a hit brightens
 // the background by the ramp and takes the trace colour.
-void draw_over(uint32_t *plane)
+void draw_over(uint32_t *plane, int first, int end)
 {
-    const int plane_words = wf.plane_w / 2, cols = wf.cols;
-    const uint16_t *grid = wf.grid.data();
+    auto [plane_words, n, words, mode, words_per_col, ramp, counts, out] = strip_draw_of(plane, first, end);
+    const uint8_t *add_clamped = wf.add_clamped;
     const uint32_t chroma = overlays_uyvy(wf.trace_u, 0, wf.trace_v, 0);
-    auto brighten = [&](uint32_t &word, unsigned add0, unsigned add1) {
-        const unsigned y0 = wf.add_clamped[((word >> 8) & 0xff) + add0];
-        const unsigned y1 = wf.add_clamped[(word >> 24) + add1];
+    auto brighten = [chroma, add_clamped](uint32_t &word, unsigned add0, unsigned add1) {
+        const unsigned y0 = add_clamped[((word >> 8) & 0xff) + add0];
+        const unsigned y1 = add_clamped[(word >> 24) + add1];
         word = chroma | y0 << 8 | y1 << 24;
     };
-    for (int r = 0; r < kLevels; ++r) {
-        uint32_t *out = plane + static_cast<size_t>(wf.origin + r) * plane_words;
-        const uint16_t *counts = grid + static_cast<size_t>(r) * cols;
-        if (wf.mode == sampling::each_pixel) {
-            for (int k = 0; k + 1 < cols; k += 2) {
-                if ((counts[k] | counts[k + 1]) == 0)
+    for (int r = 0; r < kLevels; ++r, counts += kStripWords, out += plane_words) {
+        if (mode == sampling::each_pixel) {
+            uint32_t *pairs = out + first / 2;
+            for (int j = 0; j < n / 2; ++j) {
+                const uint32_t two = counts[j];
+                if (two == 0)
                     continue;
-                const unsigned a0 = wf.ramp[std::min<unsigned>(counts[k], kRampLength - 1)];
-                const unsigned a1 = wf.ramp[std::min<unsigned>(counts[k + 1], kRampLength - 1)];
-                brighten(out[k / 2], a0, a1);
+                counts[j] = 0;
+                brighten(pairs[j], ramp[low_count(two)], ramp[high_count(two)]);
             }
             continue;
         }
-        for (int k = 0; k < cols; ++k) {
-            if (counts[k] == 0)
+        for (int k = 0; k < n; ++k) {
+            const unsigned c = count_of(counts, k);
+            if (c == 0)
                 continue;
-            const unsigned add = wf.ramp[std::min<unsigned>(counts[k], kRampLength - 1)];
-            if (wf.words_per_col == 2) {
-                brighten(out[2 * k], add, add);
-                brighten(out[2 * k + 1], add, add);
+            const unsigned add = ramp[c];
+            if (words_per_col == 2) {
+                brighten(out[2 * (first + k)], add, add);
+                brighten(out[2 * (first + k) + 1], add, add);
             } else {
-                brighten(out[k], add, add);
+                brighten(out[first + k], add, add);
             }
         }
+        for (int j = 0; j < words; ++j)
+            counts[j] = 0;
     }
 }
 
@@ -266,17 +370,6 @@ int configure(int size, rect_size_t video, int markings, int param, int hflip, i
     if (size < 0 || size > 2) {
         LOGMSG(LOG_err, "waveform: unsupported size\n");
         return -1;
-    }
-    // The grid holds the most columns any resolution takes: one per pixel.
-    const size_t need = static_cast<size_t>(kLevels) * static_cast<size_t>(std::max(video.w, 0));
-    if (need > wf.grid.size()) {
-        try {
-            std::vector<uint16_t> grid(need);
-            wf.grid.swap(grid);
-        } catch (const std::bad_alloc &) {
-            LOGMSG(LOG_err, "waveform: no memory for %zu counters\n", need);
-            return -1;
-        }
     }
     wf.video = video;
     wf.markings = markings;
@@ -300,9 +393,9 @@ void dimensions(rect_size_t *size, int *vzoom, int *)
 
 void compute(const void *frame, void *plane)
 {
-    if (!frame || !plane || wf.cols <= 0 || wf.grid.size() < static_cast<size_t>(kLevels) * wf.cols)
+    if (!frame || !plane || wf.cols <= 0)
         return;
-    std::fill(wf.grid.begin(), wf.grid.begin() + static_cast<ptrdiff_t>(kLevels) * wf.cols, uint16_t{0});
+    wf.strip.fill(0);
     auto *words = static_cast<uint32_t *>(plane);
     const bool over = wf.markings && wf.bg_loaded;
     if (over) {
@@ -312,15 +405,26 @@ void compute(const void *frame, void *plane)
                          &all, 1);
     }
     const auto *f = static_cast<const uint8_t *>(frame);
-    switch (wf.style) {
-    case STYLE_CB: sample<STYLE_CB>(f); break;
-    case STYLE_CR: sample<STYLE_CR>(f); break;
-    default: sample<STYLE_LUMA>(f); break;
+    // A first, narrower strip up to the frame's first line boundary; pairs
+    // of pixel columns share a word and so a strip.
+    const uintptr_t misaligned = reinterpret_cast<uintptr_t>(f) % kLineBytes;
+    int first_end =
+        misaligned ? static_cast<int>((kLineBytes - misaligned) / static_cast<uintptr_t>(column_bytes())) : 0;
+    if (wf.mode == sampling::each_pixel)
+        first_end &= ~1;
+    for (int first = 0; first < wf.cols;) {
+        const int end = std::min(first == 0 && first_end > 0 ? first_end : first + kStripCols, wf.cols);
+        switch (wf.style) {
+        case STYLE_CB: sample_strip<STYLE_CB>(f, first, end); break;
+        case STYLE_CR: sample_strip<STYLE_CR>(f, first, end); break;
+        default: sample_strip<STYLE_LUMA>(f, first, end); break;
+        }
+        if (over)
+            draw_over(words, first, end);
+        else
+            draw_plain(words, first, end);
+        first = end;
     }
-    if (over)
-        draw_over(words);
-    else
-        draw_plain(words);
 }
 
 } // namespace

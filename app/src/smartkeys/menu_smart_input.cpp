@@ -180,9 +180,9 @@ int handle_look_key_selection_edit(smart_key &k)
     return 0;
 }
 
-const char *kConfirmOptions[] = {"Cancel", "Change"};
+const char *const kConfirmOptions[] = {"Cancel", "Change"};
 void output_look_confirm_done(int option);
-confirm_ctrl_request output_confirm = {
+const confirm_ctrl_request output_confirm = {
     "Output Look Change",    "Are you sure you want to change the output look?", kConfirmOptions, 2, 1,
     output_look_confirm_done};
 

@@ -24,7 +24,7 @@ struct confirm_state {
     std::vector<listener> listeners;
     widget_t *dim = nullptr, *box = nullptr, *title = nullptr, *message = nullptr;
     widget_t *buttons[kMaxOptions] = {nullptr, nullptr, nullptr};
-    confirm_ctrl_request *req = nullptr;
+    const confirm_ctrl_request *req = nullptr;
     int selected = 0;
     bool presenting = false;
     bool armed = false;
@@ -69,7 +69,7 @@ void close_dialog()
             widget_delete(*w);
         *w = nullptr;
     }
-    confirm_ctrl_request *req = _c.req;
+    const confirm_ctrl_request *req = _c.req;
     _c.presenting = false;
     _c.req = nullptr;
     notify_listeners();
@@ -124,7 +124,7 @@ void confirm_ctrl_uninit(void)
     _c = confirm_state{};
 }
 
-int confirm_ctrl_present(confirm_ctrl_request *req)
+int confirm_ctrl_present(const confirm_ctrl_request *req)
 {
     if (_c.presenting) {
         LOGMSG(LOG_err, "confirm_ctrl: already presenting\n");
@@ -187,6 +187,20 @@ int confirm_ctrl_present(confirm_ctrl_request *req)
     _c.presenting = true;
     notify_listeners();
     return 0;
+}
+
+int confirm_ctrl_notice(const char *title, const char *text)
+{
+    static const char *const kOk[] = {"OK"};
+    // One record serves every notice: it must not change under a dialog
+    // that is still shown, which may be the last notice itself.
+    static confirm_ctrl_request notice;
+    if (_c.presenting) {
+        LOGMSG(LOG_err, "confirm_ctrl: already presenting\n");
+        return -1;
+    }
+    notice = {title, text, kOk, 1, 0, nullptr};
+    return confirm_ctrl_present(&notice);
 }
 
 const confirm_ctrl_request *confirm_ctrl_presented(void) { return _c.presenting ? _c.req : nullptr; }

@@ -14,11 +14,6 @@ namespace
 
 constexpr size_t kPathMax = 4096;
 
-const char *kOk[] = {"OK"};
-confirm_ctrl_request sdcard_not_found = {"SD Card Not Found", "Please insert a formatted SD card.", kOk, 1, 0, nullptr};
-confirm_ctrl_request sdcard_not_usable = {
-    "SD Card Not Usable", "Please insert a formatted SD card.", kOk, 1, 0, nullptr};
-
 std::string display_name(const std::string &component)
 {
     if (component == "sdcard")
@@ -76,9 +71,9 @@ void path_to_display_str(const char *path, char *out, size_t out_len)
 void sdcard_show_unavailable(void)
 {
     if (!sdcard_present())
-        confirm_ctrl_present(&sdcard_not_found);
+        confirm_ctrl_notice("SD Card Not Found", "Please insert a formatted SD card.");
     else if (!sdcard_mounted())
-        confirm_ctrl_present(&sdcard_not_usable);
+        confirm_ctrl_notice("SD Card Not Usable", "Please insert a formatted SD card.");
 }
 
 void ratio_to_str(char *out, size_t out_len, int numerator, int denominator)

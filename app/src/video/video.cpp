@@ -40,6 +40,9 @@ struct video_state {
     int count = 0;
     int first_spare = 0;
     int prev_capture = -1;
+    // Capture buffers kept out of the driver while the scopes still read
+    // them, one bit each: given back at the first pass after they let go.
+    unsigned scope_held = 0;
     int spare_cursor = 0;
     int width = 0, height = 0;
     int hflip = 0, vflip = 0;
@@ -104,13 +107,40 @@ int video_open_input()
     if (video.fd < 0)
         return -1;
     video.prev_capture = -1;
+    video.scope_held = 0;
     return 0;
 }
 
 int next_spare()
 {
-    video.spare_cursor = video.spare_cursor + 1 >= video.count ? video.first_spare : video.spare_cursor + 1;
+    auto advance = [] {
+        video.spare_cursor = video.spare_cursor + 1 >= video.count ? video.first_spare : video.spare_cursor + 1;
+    };
+    advance();
+    // The scopes read one frame at most: the spare after it is free.
+    if (overlays_frame_in_use(video.spare_cursor))
+        advance();
     return video.spare_cursor;
+}
+
+// Gives a capture buffer back to the driver, or keeps it out while the
+// scopes read it (their pass is longer than a frame on the unit): the
+// driver would write the next picture into it under them.
+void requeue(int buffer)
+{
+    if (overlays_frame_in_use(buffer))
+        video.scope_held |= 1u << buffer;
+    else
+        videoin_put_frame(video.fd, buffer);
+}
+
+void requeue_let_go()
+{
+    for (int i = 0; video.scope_held && i < video.first_spare; ++i)
+        if ((video.scope_held & 1u << i) && !overlays_frame_in_use(i)) {
+            video.scope_held &= ~(1u << i);
+            videoin_put_frame(video.fd, i);
+        }
 }
 
 struct loop_hists {
@@ -213,8 +243,9 @@ int vidxfer_loop()
             overlays_set_frame(show);
             t2 = now_us(CLOCK_MONOTONIC);
 
+            requeue_let_go();
             if (video.prev_capture >= 0)
-                videoin_put_frame(video.fd, video.prev_capture);
+                requeue(video.prev_capture);
             video.prev_capture = live ? show : -1;
         }
 
@@ -399,6 +430,8 @@ int video_image_flip(int hflip, int vflip)
     if (!check_inited())
         return -1;
     vidxfer_stop();
+    // Reopening gives every buffer back to the driver at once.
+    overlays_drop_frames();
     videoin_close(video.fd);
     video.fd = -1;
     video.hflip = hflip;
@@ -440,6 +473,7 @@ int video_uninit(void)
     if (!check_inited())
         return 0;
     pause_thread();
+    overlays_drop_frames();
     nosync_free();
     videoin_close(video.fd);
     // A later init starts afresh: no bars, no flips, no no-signal picture.

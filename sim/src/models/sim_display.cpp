@@ -87,10 +87,13 @@ struct sim_display::impl {
         std::map<unsigned long, int> faults;
         std::map<unsigned long, int> fault_after; // successes before a fault
         std::vector<unsigned long> requests;
+        bool pans_held = false;
+        int pans_waiting = 0;
     };
 
     sim_platform &sim;
     mutable std::mutex lock;
+    std::condition_variable pans_released;
     plane planes[kPlanes];
     uint64_t vsyncs = 0;
 
@@ -523,8 +526,14 @@ public:
             s.wait_vsync(next);
             return 0;
         }
-        std::lock_guard<std::mutex> g(s.lock);
-        return s.ioctl_locked(s.planes[number_], request, arg);
+        std::unique_lock<std::mutex> g(s.lock);
+        auto &p = s.planes[number_];
+        if (request == FBIOPAN_DISPLAY && p.pans_held) {
+            ++p.pans_waiting;
+            s.pans_released.wait(g, [&] { return !p.pans_held; });
+            --p.pans_waiting;
+        }
+        return s.ioctl_locked(p, request, arg);
     }
 
     int mmap(size_t len, int, int flags, off_t offset, void **addr) override
@@ -644,6 +653,21 @@ void sim_display::fail_request_after(int number, unsigned long request, int succ
     std::lock_guard<std::mutex> g(impl_->lock);
     impl_->planes[number].faults[request] = err;
     impl_->planes[number].fault_after[request] = successes;
+}
+
+void sim_display::hold_pans(int number, bool on)
+{
+    {
+        std::lock_guard<std::mutex> g(impl_->lock);
+        impl_->planes[number].pans_held = on;
+    }
+    impl_->pans_released.notify_all();
+}
+
+int sim_display::pans_waiting(int number) const
+{
+    std::lock_guard<std::mutex> g(impl_->lock);
+    return impl_->planes[number].pans_waiting;
 }
 
 std::vector<unsigned long> sim_display::requests(int number) const

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "brenmar/devices/fpga.h"
@@ -382,11 +381,10 @@ TEST_F(fpga_clut_ctrl_test, FailedTransfersAreLoggedAndSentAgain)
     sim().clock().set_mode(sim_clock::mode::manual);
     fpga_->fail_stream_write(0xd8, 2);
     fpga_clut_set_lut_bypass(1, c.data(), kMask);
-    while (sim().clock().sleepers() == 0) // the pause before the retry
-        std::this_thread::yield();
+    run_clock_ms(0); // into the pause before the retry
     EXPECT_EQ(fpga_->bypass_mask(0).size(), 2048u);
     fpga_clut_set_lut_bypass(1, b.data(), kMask);
-    sim().clock().advance_ms(100);
+    run_clock_ms(100);
     idle();
     EXPECT_EQ(fpga_->bypass_mask(0), b);
     EXPECT_EQ(fpga_->reg(0xd9), 0x01);

@@ -168,41 +168,36 @@ TEST_F(look_ctrl_test, ThreeEditsWithinTwoSecondsAreWrittenOnceAndAStopWritesThe
     look_t *a = grade_look("A", 10), *b = grade_look("B", 20), *c = grade_look("C", 30), *d = grade_look("D", 40);
 
     look_ctrl_set_look(0, a);
-    ASSERT_TRUE(eventually([&] { return sim().clock().sleepers() == 1; })) << "the thread waits out its delay";
-    sim().clock().advance_ms(700);
+    run_clock_ms(700);
     look_ctrl_set_look(0, b);
-    sim().clock().advance_ms(700);
+    run_clock_ms(700);
     look_ctrl_set_look(0, c);
-    sim().clock().advance_ms(599);
-    ASSERT_TRUE(eventually([&] { return sim().clock().sleepers() == 1; }));
+    run_clock_ms(599);
     EXPECT_EQ(stores(), 0) << "not before 2 s";
-    sim().clock().advance_ms(1);
-    ASSERT_TRUE(eventually([&] { return stores() == 1; }));
+    run_clock_ms(1);
+    ASSERT_EQ(stores(), 1);
     int result = 0;
     look_t *stored = look_read(kUnsaved, &result);
     ASSERT_NE(stored, nullptr);
     EXPECT_STREQ(stored->name, "C");
     look_destroy(stored);
     // Nothing more to write: the thread waits for the next edit.
-    ASSERT_TRUE(eventually([&] { return sim().clock().sleepers() == 0; }));
-    sim().clock().advance_ms(10000);
+    run_clock_ms(10000);
     EXPECT_EQ(stores(), 1);
     EXPECT_EQ(look_ctrl_get_look_state(0), 2);
     EXPECT_EQ(config_ctrl_get_int("look.screen.unsaved"), 1);
 
     // An edit made just before the end is not lost.
     look_ctrl_set_look(0, d);
-    ASSERT_TRUE(eventually([&] { return sim().clock().sleepers() == 1; }));
+    run_clock_ms(0); // the thread is in its delay
     std::atomic<bool> stopped{false};
     std::thread stopper([&] {
         look_ctrl_uninit();
         stopped = true;
     });
     // The stop is seen within one step of the thread's sleep.
-    while (!stopped) {
-        sim().clock().advance_ms(20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    while (!stopped)
+        run_clock_ms(20);
     stopper.join();
     EXPECT_EQ(stores(), 2);
     stored = look_read(kUnsaved, &result);

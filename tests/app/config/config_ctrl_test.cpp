@@ -83,11 +83,10 @@ protected:
 
     int saves() const { return log_.count("config-ctrl: saved\n"); }
 
-    // The store thread has finished a round and sleeps out its interval.
+    // The store thread has done what was due and sleeps out its interval.
     void wait_for_interval(int expected_saves)
     {
-        ASSERT_TRUE(eventually([&] { return saves() >= expected_saves && sim().clock().sleepers() == 1; }))
-            << "saves " << saves();
+        run_clock_ms(0);
         EXPECT_EQ(saves(), expected_saves);
     }
 
@@ -102,10 +101,8 @@ protected:
             fn();
             done = true;
         });
-        while (!done) {
-            sim().clock().advance_ms(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        while (!done)
+            run_clock_ms(100);
         stopper.join();
     }
 
@@ -330,16 +327,15 @@ TEST_F(config_ctrl_test, StoreThreadBatchesChangesWithinTwoSeconds)
     config_ctrl_set_int("opt.backlight", 1);
     config_ctrl_set_int("opt.backlight", 2);
     config_ctrl_set_str("opt.false_color.style", "rec");
-    sim().clock().advance_ms(1000);
+    run_clock_ms(1999);
     EXPECT_EQ(saves(), 1) << "no save before the interval is over";
-    sim().clock().advance_ms(1000);
+    run_clock_ms(1);
     wait_for_interval(2);
     EXPECT_EQ(body(), "opt.backlight: 2\nopt.zebra1.lower_limit: 95\nopt.false_color.style: 'rec'\n"
                       "look.screen.path: ''\n");
 
     // Nothing changed: the next interval ends without a save.
-    sim().clock().advance_ms(2000);
-    EXPECT_TRUE(eventually([&] { return sim().clock().sleepers() == 0; }));
+    run_clock_ms(2000);
     EXPECT_EQ(saves(), 2);
     // A setter of a missing key marks dirty too.
     config_ctrl_set_int("opt.not.there", 1);
@@ -367,14 +363,13 @@ TEST_F(config_ctrl_test, FullFlashKeepsTheOldFileUntilSpaceReturns)
 
     sim().set_free_space("/media/flash", 0);
     config_ctrl_set_int("opt.backlight", 12);
-    sim().clock().advance_ms(2000);
-    ASSERT_TRUE(eventually([&] { return log_.count("config-ctrl: storing local...\n") == 2; }));
-    ASSERT_TRUE(eventually([&] { return sim().clock().sleepers() == 1; }));
+    run_clock_ms(2000);
+    EXPECT_EQ(log_.count("config-ctrl: storing local...\n"), 2);
     EXPECT_EQ(read_unit_file(kPath), before);
     EXPECT_EQ(saves(), 1);
 
     sim().set_free_space("/media/flash", -1);
-    sim().clock().advance_ms(2000);
+    run_clock_ms(2000);
     wait_for_interval(2);
     EXPECT_NE(body().find("opt.backlight: 12\n"), std::string::npos);
 }
@@ -386,15 +381,14 @@ TEST_F(config_ctrl_test, ProfileLoadMarksDirtyAndBadProfileChangesNothing)
     wait_for_interval(1);
     write_unit_file("/media/sdcard/kt9.cnf", std::string(kHeader) + "opt.backlight: 20\n");
     EXPECT_EQ(config_ctrl_load("/media/sdcard/kt9.cnf"), 0);
-    sim().clock().advance_ms(2000);
+    run_clock_ms(2000);
     wait_for_interval(2);
     EXPECT_NE(body().find("opt.backlight: 20\n"), std::string::npos);
 
     write_unit_file("/media/sdcard/kt9.cnf", "!config.format_version: v2");
     EXPECT_EQ(config_ctrl_load("/media/sdcard/kt9.cnf"), -1);
     EXPECT_EQ(config_ctrl_load("/media/sdcard/none.cnf"), -1);
-    sim().clock().advance_ms(2000);
-    EXPECT_TRUE(eventually([&] { return sim().clock().sleepers() == 0; }));
+    run_clock_ms(2000);
     EXPECT_EQ(saves(), 2);
 }
 

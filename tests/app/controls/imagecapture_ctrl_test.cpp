@@ -1,19 +1,23 @@
 // Image capture through the capture action: file numbering, the space and
-// card checks with their dialogs, the saved picture, scopes hidden around
-// the grab, failures that leave no file, locations that try to leave their
-// root, and the factory reset's deletion.
+// card checks with their dialogs, the saved picture (upright whichever way
+// the panel hangs), scopes hidden around the grab, failures that leave no
+// file, locations that try to leave their root, and the factory reset's
+// deletion.
 #include "app/controls/imagecapture_ctrl.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/base/tasks.h"
 #include "app/catalog/comp_handlers.h"
 #include "app/config/config_ctrl.h"
+#include "app/controls/image_flip.h"
 #include "app/controls/imageoverlay_ctrl.h"
 #include "app/ui/sysmsg.h"
 #include "brenmar/base/platform.h"
@@ -33,7 +37,7 @@ constexpr uint8_t kWaveformBit = 0x20;
 class imagecapture_ctrl_test : public controls_fixture
 {
 protected:
-    imagecapture_ctrl_test()
+    explicit imagecapture_ctrl_test(hw_model model = HW_MODEL_HB) : controls_fixture(model)
     {
         mount_flash(sim());
         buffer_memory_init();
@@ -46,23 +50,53 @@ protected:
     {
         imageoverlay_ctrl_uninit();
         imagecapture_ctrl_uninit();
+        image_flip_uninit();
     }
 
     // The picture on the video plane: studio white on the left half,
     // studio black on the right.
     void paint_frame()
     {
-        int w = 0, h = 0, bpp = 0;
-        auto *p = static_cast<uint8_t *>(kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp));
+        paint([](int x, int, int w, int) { return x < w / 2 ? 235 : 16; });
+    }
+    // A picture without colour on the video plane, its studio luma given
+    // per pixel pair (x even) of a w x h frame.
+    void paint(const std::function<int(int x, int y, int w, int h)> &luma)
+    {
+        int w = 0, h = 0;
+        auto *p = static_cast<uint8_t *>(kt9_fb_current_frame(FB_VIDEO_0, &w, &h, nullptr));
         ASSERT_NE(p, nullptr);
         frame_w_ = w;
         frame_h_ = h;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; x += 2) {
                 uint8_t *px = p + (static_cast<size_t>(y) * w + x) * 2;
-                const uint8_t luma = x < w / 2 ? 235 : 16;
-                px[0] = 128, px[1] = luma, px[2] = 128, px[3] = luma;
+                const auto l = static_cast<uint8_t>(luma(x, y, w, h));
+                px[0] = 128, px[1] = l, px[2] = 128, px[3] = l;
             }
+    }
+    // The full-range grey of a saved still without colour (its blue), read
+    // through the image loader; empty when it cannot be read or is not of
+    // the frame's size.
+    std::function<int(int x, int y)> still(const char *unit_path)
+    {
+        image_t *saved = image_load(unit_path);
+        EXPECT_NE(saved, nullptr) << unit_path;
+        if (!saved)
+            return {};
+        int w = 0, h = 0;
+        image_info(saved, &w, &h);
+        EXPECT_EQ(w, frame_w_);
+        EXPECT_EQ(h, frame_h_);
+        std::vector<uint32_t> px;
+        const int pitch = saved->surface->pitch / 4;
+        const auto *row = static_cast<const uint32_t *>(saved->surface->pixels);
+        if (w == frame_w_ && h == frame_h_)
+            px.assign(row, row + static_cast<size_t>(pitch) * h);
+        image_delete(saved);
+        if (px.empty())
+            return {};
+        return [px = std::move(px), pitch](int x, int y) { return static_cast<int>(px[y * pitch + x] & 0xff); };
     }
     // The capture action with the location set; runs the capture task.
     void capture(const char *location)
@@ -106,18 +140,11 @@ TEST_F(imagecapture_ctrl_test, NumberingFillsGapsAndTheJpegShowsTheFrame)
     EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
     EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "internal/Image-2.jpg");
 
-    image_t *saved = image_load("/media/flash/images-captured/Image-2.jpg");
-    ASSERT_NE(saved, nullptr);
-    int w = 0, h = 0;
-    image_info(saved, &w, &h);
-    EXPECT_EQ(w, frame_w_);
-    EXPECT_EQ(h, frame_h_);
-    auto *px = static_cast<uint32_t *>(saved->surface->pixels);
-    const int pitch = saved->surface->pitch / 4;
+    const auto grey = still("/media/flash/images-captured/Image-2.jpg");
+    ASSERT_TRUE(grey);
     // Studio white becomes full white, studio black full black.
-    EXPECT_GE(px[h / 2 * pitch + w / 4] & 0xff, 0xf0u);
-    EXPECT_LE(px[h / 2 * pitch + 3 * w / 4] & 0xff, 0x10u);
-    image_delete(saved);
+    EXPECT_GE(grey(frame_w_ / 4, frame_h_ / 2), 0xf0);
+    EXPECT_LE(grey(3 * frame_w_ / 4, frame_h_ / 2), 0x10);
 
     capture("internal");
     EXPECT_TRUE(exists("/media/flash/images-captured/Image-4.jpg"));
@@ -215,6 +242,42 @@ TEST_F(imagecapture_ctrl_test, LocationsStayInsideTheirRoot)
     EXPECT_EQ(imagecapture_ctrl_get_path("sdcard/x", small, sizeof(small)), -1);
     EXPECT_EQ(imagecapture_ctrl_get_path(("sdcard/" + std::string(4090, 'a')).c_str(), nullptr, 0), -1);
 }
+
+// SB and HB panels hang upside down in the housing: the frame sent to
+// them is turned by 180 degrees, so that the person in front of the panel
+// sees the picture upright, as on an OLED unit whose frame is not turned.
+// A still shows that upright picture on every unit.
+class imagecapture_mount_test : public imagecapture_ctrl_test, public ::testing::WithParamInterface<hw_model>
+{
+protected:
+    imagecapture_mount_test() : imagecapture_ctrl_test(GetParam()) {}
+};
+
+TEST_P(imagecapture_mount_test, TheStillIsUprightOnEveryPanel)
+{
+    image_flip_check_hw_model();
+    // The picture seen: studio grey with a white block in its top left
+    // quarter; painted as the panel receives it.
+    const bool turned = GetParam() != HW_MODEL_OLED;
+    ASSERT_NO_FATAL_FAILURE(paint([turned](int x, int y, int w, int h) {
+        const int seen_x = turned ? w - 1 - x : x, seen_y = turned ? h - 1 - y : y;
+        return seen_x < w / 4 && seen_y < h / 4 ? 235 : 126;
+    }));
+    capture("internal");
+    const auto grey = still("/media/flash/images-captured/Image-1.jpg");
+    ASSERT_TRUE(grey);
+    const int w = frame_w_, h = frame_h_;
+    // Full-range white in the top left corner, grey (126 studio: about
+    // 128 full range) in the three others.
+    EXPECT_GE(grey(w / 8, h / 8), 0xf0);
+    for (auto [x, y] : {std::pair{w - w / 8, h / 8}, {w / 8, h - h / 8}, {w - w / 8, h - h / 8}})
+        EXPECT_NEAR(grey(x, y), 128, 8) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, imagecapture_mount_test, ::testing::Values(HW_MODEL_SB, HW_MODEL_HB, HW_MODEL_OLED),
+                         [](const ::testing::TestParamInfo<hw_model> &i) {
+                             return std::string(i.param == HW_MODEL_SB ? "SB" : i.param == HW_MODEL_HB ? "HB" : "OLED");
+                         });
 
 TEST_F(imagecapture_ctrl_test, DeleteAllRemovesOnlyCapturedImages)
 {

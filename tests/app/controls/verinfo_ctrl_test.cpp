@@ -62,6 +62,22 @@ TEST_F(verinfo_ctrl_test, BoxOverDimmedScreenUntilWheelTurnsOrReleases)
     EXPECT_EQ(verinfo_ctrl_is_shown(), 0);
 }
 
+// The version file's line ends with a line end, which is no part of what
+// the screen shows: the revision is as wide as its own characters.
+TEST_F(verinfo_ctrl_test, ValuesShowWithoutTheFilesLineEnd)
+{
+    verinfo_ctrl_present();
+    const std::vector<element_t *> texts = shown_texts(box());
+    ASSERT_EQ(texts.size(), 8u);
+    auto width = [](const char *text) {
+        int w = 0, h = 0;
+        font_get_dimensions(mono(24), text, &w, &h);
+        return w;
+    };
+    EXPECT_EQ(texts[1]->w, width("1.4"));
+    EXPECT_EQ(texts[7]->w, width("abc123"));
+}
+
 TEST_F(verinfo_oled_test, OledPanelAddsTheDisplayLines)
 {
     verinfo_ctrl_present();

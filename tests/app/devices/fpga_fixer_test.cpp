@@ -1,6 +1,5 @@
 #include "app/devices/fpga_fixer.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -77,13 +76,7 @@ protected:
 
     bool wait_for_log(const std::string &text)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!log_.has(text)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return eventually([&] { return log_.has(text); }, 120000);
     }
 
     // One run of the fixer to its end.
@@ -322,17 +315,14 @@ class fpga_fixer_stop_test : public fpga_fixer_test
 protected:
     fpga_fixer_stop_test() : fpga_fixer_test(sim_clock::mode::manual) {}
 
-    // Moves the clock on whenever the fixer sleeps, until `done` holds. No
-    // sleep of the fixer is longer than a step, so each step wakes it.
+    // Lets time pass in steps shorter than the fixer's pause between two
+    // chunks, until `done` holds. A run that never gets there ends once its
+    // own start delay and every chunk are long over.
     void drive_until(const std::function<bool()> &done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (!done()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-            if (sim().clock().sleepers() > 0)
-                sim().clock().advance_ms(100);
-            // The fixer runs at idle priority: give it the processor.
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        for (int step = 0; !done(); ++step) {
+            ASSERT_LT(step, 10000) << "the fixer no longer moves";
+            run_clock_ms(40);
         }
     }
     // fpga_fixer_stop from another thread while the clock is driven.

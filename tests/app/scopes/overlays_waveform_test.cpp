@@ -222,6 +222,88 @@ TEST_F(waveform_test, MissingBackgroundDrawsAsWithoutMarkingsAtTheNewSize)
     EXPECT_EQ(p.word(0, 255 - 100), uyvy_word(128, 20, 128, 20));
 }
 
+// Every size, resolution and style, with and without the graticule,
+// flipped and not, on three pictures: a camera-like 1280 x 720 one, one
+// whose width is no multiple of any column group, and a tall narrow one
+// whose counters pass the end of the ramp. Each digest sums the planes of
+// one size and resolution; the expected ones were taken from the straight
+// column-by-column accumulation, so any other order of the work must draw
+// the same traces bit for bit.
+TEST_F(waveform_test, TracesOfVariedPicturesStayAsPinned)
+{
+    auto noisy = [](int w, int h, int flat_from) {
+        uint32_t seed = 2463534242u;
+        auto next = [&] {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            return seed;
+        };
+        return uyvy_frame(w, h, [&, w, h, flat_from](int x, int y) {
+            const uint32_t n = next();
+            if (y >= flat_from)
+                return yuv{200, 90, 170};
+            const int base = x * 200 / w + y * 55 / h;
+            // Now and then a value at either end of the range.
+            const int luma =
+                (n & 0x3f) == 0 ? static_cast<int>(n >> 6 & 1) * 255 : base + static_cast<int>(n >> 8 & 15);
+            return yuv{luma, 60 + x * 120 / w + static_cast<int>(n >> 12 & 7),
+                       190 - y * 100 / h + static_cast<int>(n >> 16 & 7)};
+        });
+    };
+    // Graticules of our own, so that the digests do not follow the artwork.
+    const auto graticule = [](int x, int y) { return yuv{(x * 7 + y * 3) % 97 + 20, 128, (y % 8) ? 128 : 140}; };
+    write_background("waveform-bg.uyvy", 1280, 288, graticule);
+    write_background("waveform-bg-small.uyvy", 320, 288, graticule);
+    write_background("waveform-bg-ire.uyvy", 1280, 256, graticule);
+    write_background("waveform-bg-ire-small.uyvy", 320, 256, graticule);
+    struct picture {
+        int w, h;
+        std::vector<uint8_t> frame;
+        uint64_t expected[3][4]; // by size and resolution
+    };
+    picture pictures[] = {
+        {1280,
+         720,
+         noisy(1280, 720, 720),
+         {{0x50a69021108c931eu, 0x2fa3bdf7e12aa8e4u, 0x8eadedd1537e346cu, 0x8eadedd1537e346cu},
+          {0x00d2ea6a9148a994u, 0x58df0305206e44beu, 0xeab4f1ab67c76fd3u, 0x968ef85209a0dfa1u},
+          {0xa40d889cc8caa994u, 0x27ebc1175e3144beu, 0x19994e733c0a6fd3u, 0x54d45481de15dfa1u}}},
+        {1002,
+         48,
+         noisy(1002, 48, 48),
+         {{0x4e20c42516d6b1feu, 0x3e5504a7ae165671u, 0x4c963bd2e24bb59fu, 0x4c963bd2e24bb59fu},
+          {0x742220f3424ab19cu, 0x0ca37c11de9de160u, 0x6befb58a3dc87ebbu, 0xcff7b79cdc8bc27bu},
+          {0xc4dd71cc898f6b9cu, 0xcdaecf2e050f7760u, 0xe01c7afb5a5ec4bbu, 0x82834d30fcec487bu}}},
+        {72,
+         1000,
+         noisy(72, 1000, 40),
+         {{0xc5aec761b0c31ee2u, 0xe54a67a4d419bcfau, 0xe66a034ab6ef2405u, 0xe66a034ab6ef2405u},
+          {0xed25064f6af24ec4u, 0x5aa582f65405c52eu, 0xe5f3366ac040e76au, 0xa70bc0bac67046b4u},
+          {0x1de15222489da6c4u, 0xdeda5b8f68224d2eu, 0xbeab50c0a93b1f6au, 0xdf4e0daf6dc436b4u}}},
+    };
+    struct variant {
+        int markings, param, hflip, vflip, intensity;
+    } variants[] = {{0, 0, 0, 0, 100}, {1, 0, 1, 1, 30}, {1, 1, 1, 0, 100}, {0, 1, 0, 1, 10}};
+    for (const picture &pic : pictures)
+        for (int size = 0; size < 3; ++size)
+            for (int resolution = kLow; resolution <= kHighest; ++resolution) {
+                uint64_t digest = 14695981039346656037u;
+                waveform_set_resolution(resolution);
+                for (int style : {kLuma, kCb, kCr}) {
+                    waveform_set_style(style);
+                    for (const variant &v : variants) {
+                        plane_buffer p = draw(wf, size, {pic.w, pic.h}, pic.frame, v.markings, v.param, v.hflip,
+                                              v.vflip, v.intensity);
+                        for (size_t i = 0; i < static_cast<size_t>(p.w()) * p.h() * 2; ++i)
+                            digest = (digest ^ p.data()[i]) * 1099511628211u;
+                    }
+                }
+                EXPECT_EQ(digest, pic.expected[size][resolution])
+                    << pic.w << " x " << pic.h << ", size " << size << ", resolution " << resolution;
+            }
+}
+
 TEST_F(waveform_test, DrawsNothingBeforeItKnowsThePicture)
 {
     plane_buffer p(320, 288);

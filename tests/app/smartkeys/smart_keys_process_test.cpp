@@ -1,10 +1,11 @@
 // The smart keys inside kt9_app on the simulator, driven by the simulated
 // buttons and wheel: a function key tapped with its own values, held into
 // its editor, edited and deleted; a key of the older LUT form and an output
-// look key behind its dialog; the sunhood layout; and a hand-edited
-// configuration with bad key entries; the look-key editor drawn with its
-// own graphics. Results are read from the feature
-// model, the FPGA, the log and the configuration file the program leaves.
+// look key behind its dialog; the sunhood layout; the keys' settings
+// holding from the start; and a hand-edited configuration with bad key
+// entries; the look-key editor drawn with its own graphics. Results are
+// read from the feature model, the FPGA, the log and the configuration file
+// the program leaves.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -231,6 +232,27 @@ TEST_F(smart_keys_process_test, SunhoodLayout)
         input("scroll-right");
     wait_log("menu-smart: advanced to page: 6");
     wait_log("menu-smart: advanced to page: 1");
+    finish();
+}
+
+// The keys' settings from the configuration hold from the start, whether
+// or not the keys' screen was there when start-up applied them, and no line
+// claims otherwise: a display time of 1 s closes the keys a second after
+// the last input, not after the 3 s of the defaults.
+TEST_F(smart_keys_process_test, SettingsHoldFromTheStart)
+{
+    session().write_unit_file("/media/flash/kt9.cnf", std::string(kHeader) + "opt.smartkeys.timeout: '1'\n");
+    // With the menus' fade-out, which closes them once the keys allow it.
+    require(session().start({"--console", "--debug"}), "the program starts");
+    EXPECT_EQ(log_count("not in this build yet"), 0) << log();
+    input("scroll-right");
+    controller("smart");
+    const std::string closing = "menu: moved to state: transition-off";
+    idle(800);
+    EXPECT_EQ(log_count(closing), 0) << "closed before its time";
+    idle(400);
+    // Well before the default's 3 s.
+    EXPECT_TRUE(session().wait_for_log(closing, 1, 200)) << log();
     finish();
 }
 

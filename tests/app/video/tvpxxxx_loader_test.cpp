@@ -1,8 +1,5 @@
 #include "app/video/tvpxxxx_loader.h"
 
-#include <chrono>
-#include <thread>
-
 #include "sim/models/sim_i2c.h"
 #include "sim/models/sim_tvp.h"
 #include "sim_fixture.h"
@@ -26,11 +23,8 @@ TEST_F(tvpxxxx_loader_test, RunsTheSetUpOnceOnItsOwnThreadAndReportsAFailure)
 
     ASSERT_EQ(tvpxxxx_background_init(), 0);
     // The caller goes on while the loader waits before its first write.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (sim().clock().sleepers() == 0) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    run_clock_ms(0);
+    EXPECT_EQ(sim().clock().sleepers(), 1);
     EXPECT_TRUE(tvp7002->writes().empty());
 
     sim().clock().set_mode(sim_clock::mode::auto_advance);

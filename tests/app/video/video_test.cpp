@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/scopes/overlays.h"
 #include "app/video/video.h"
 #include "app/video/videoin.h"
+#include "brenmar/base/platform.h"
 #include "brenmar/display/kt9_fb.h"
 #include "sim/models/sim_camera.h"
 #include "sim/models/sim_display.h"
@@ -351,6 +353,105 @@ TEST_F(video_test, UninitLeavesNoBarsOrFlipsForTheNextInit)
     uint32_t *plane = static_cast<uint32_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, nullptr, nullptr));
     const uint32_t *bars = plane + static_cast<size_t>(shown_frame()) * kW * kH / 2;
     EXPECT_EQ(bars[82], 0xb480b480u); // white where it belongs: not mirrored
+    with_clock_running([] { video_enable(0); });
+}
+
+// A scope shown over the picture. Its thread can be held at the end of a
+// pass (the pan of its plane waits), still holding the frame it read: on
+// the unit a scope takes longer than a frame.
+class video_scope_test : public video_test
+{
+protected:
+    static constexpr int kScopePlane = 3;
+    void SetUp() override
+    {
+        video_test::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The scopes find their backgrounds from the program's folder.
+        plat_chdir("/kt9/app");
+        ASSERT_EQ(video_init("FPGA", 1), 0);
+        ASSERT_EQ(overlays_init(), 0);
+        ASSERT_EQ(overlays_show(OVERLAY_HISTOGRAM), 0);
+    }
+    void TearDown() override
+    {
+        display_->hold_pans(kScopePlane, false);
+        overlays_uninit();
+        video_test::TearDown();
+    }
+    const uint8_t *frame(int index)
+    {
+        const auto *base = static_cast<const uint8_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, nullptr, nullptr));
+        return base + static_cast<size_t>(index) * kW * kH * 2;
+    }
+    size_t queued(unsigned buffer)
+    {
+        std::vector<unsigned> q = camera_->get_status().queued;
+        return static_cast<size_t>(std::count(q.begin(), q.end(), buffer));
+    }
+};
+
+// While the scope reads buffer 0, frames pass (each buffer but that one
+// goes round): buffer 0 stays out of the driver, so nothing is written
+// into it under the scope. It goes back at the first pass after the scope
+// let go.
+TEST_F(video_scope_test, AFrameTheScopeReadsStaysOutOfTheCaptureUntilItLetsGo)
+{
+    display_->hold_pans(kScopePlane, true);
+    video_enable(1);
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    ASSERT_EQ(shown_frame(), 0);
+    ASSERT_TRUE(eventually([&] { return display_->pans_waiting(kScopePlane) == 1; }));
+    EXPECT_TRUE(overlays_frame_in_use(0));
+    const std::vector<uint8_t> read(frame(0), frame(0) + static_cast<size_t>(kW) * kH * 2);
+
+    for (int k = 1; k <= 4; ++k) {
+        ASSERT_NO_FATAL_FAILURE(pass_with_frame()) << k;
+        EXPECT_NE(shown_frame(), 0) << k;
+        EXPECT_EQ(queued(0), 0u) << k;
+        EXPECT_EQ(camera_->get_status().queued.size(), 1u) << k; // the two others take turns
+    }
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), frame(0))) << "the frame changed under the scope";
+
+    display_->hold_pans(kScopePlane, false);
+    ASSERT_TRUE(eventually([&] { return !overlays_frame_in_use(0); }));
+    EXPECT_EQ(queued(0), 0u) << "given back by the transfer thread, at its next pass";
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    EXPECT_EQ(queued(0), 1u);
+    with_clock_running([] { video_enable(0); });
+}
+
+// Without a signal the spare frames take turns for the no-signal picture;
+// the one the scope reads is passed over until it lets go.
+TEST_F(video_scope_test, ASpareFrameTheScopeReadsIsNotDrawnInto)
+{
+    camera_->set_signal(false);
+    display_->hold_pans(kScopePlane, true);
+    video_enable(1);
+    // The first wait ends without a frame: the first spare is drawn.
+    ASSERT_NO_FATAL_FAILURE(pass_after_ms(200));
+    ASSERT_TRUE(eventually([&] { return display_->pans_waiting(kScopePlane) == 1; }));
+    const int read = shown_frame();
+    ASSERT_TRUE(overlays_frame_in_use(read));
+
+    std::vector<int> shown;
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_NO_FATAL_FAILURE(pass_after_ms(17)) << k;
+        shown.push_back(shown_frame());
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), read), 0) << "drawn into while the scope read it";
+    for (int f : shown)
+        EXPECT_GE(f, 3) << "a spare frame";
+
+    display_->hold_pans(kScopePlane, false);
+    ASSERT_TRUE(eventually([&] { return !overlays_frame_in_use(read); }));
+    shown.clear();
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_NO_FATAL_FAILURE(pass_after_ms(17)) << k;
+        shown.push_back(shown_frame());
+    }
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), read), 1) << "in turn again";
     with_clock_running([] { video_enable(0); });
 }
 

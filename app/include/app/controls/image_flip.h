@@ -12,6 +12,10 @@ void image_flip_set_direction(int vertical, int horizontal);
 // Start-up, after the FPGA: panels of the SB and HB models are mounted
 // inverted.
 void image_flip_check_hw_model(void);
+// The panel's mounting turn, horizontal and vertical (1 each on SB and HB
+// once checked): what the frames sent to the panel carry beyond the
+// picture the person in front of it sees.
+void image_flip_get_mount_inversion(int *horizontal, int *vertical);
 // Once the video path runs: from now on the picture follows too. 0.
 int image_flip_start(void);
 // Stops the sensor task and forgets every value (for a later start).

@@ -7,15 +7,16 @@
 // An idle-priority thread takes the newest frame the video transfer thread
 // has put on screen (a one-slot mailbox: a frame not yet taken is replaced
 // by the newer one), computes the scope into the plane's hidden buffer and
-// pans to it. Every change of geometry (show, hide, size, location, param,
-// flips, markings, video size) switches the plane off, which stops and
-// joins the thread, and back on; intensity, zoom, resolution and style
-// changes stop and restart the thread around the change.
+// pans to it; the frame is the thread's from when it is handed over until
+// that pass ends, and the video path leaves it alone meanwhile. Every change of geometry (show, hide, size, location,
+// param, flips, markings, video size) switches the plane off, which stops and joins the thread, and back on; intensity,
+// zoom, resolution and style changes stop and restart the thread around the change.
 //
-// Threads: overlays_set_frame is the video transfer thread's; everything
-// else runs on the main thread. Until overlays_init every call but
-// overlays_set_frame and overlays_update_video_size (which only remember
-// their values) refuses or does nothing.
+// Threads: overlays_set_frame and overlays_frame_in_use are the video
+// transfer thread's; everything else runs on the main thread. Until
+// overlays_init, overlays_set_frame and overlays_update_video_size only
+// remember their values, overlays_frame_in_use and overlays_drop_frames
+// work as ever, and every other call refuses or does nothing.
 #pragma once
 
 #include "brenmar/display/rect.h"
@@ -80,6 +81,14 @@ void overlays_uninit(void);
 // The video transfer thread's hand-off: frame `index` of FB_VIDEO_0 is on
 // screen now. Never waits for a scope.
 void overlays_set_frame(int index);
+// Non-zero while frame `index` waits for the overlay thread or is read by
+// it: the video path gives that frame back to the capture, or draws into
+// it, only once this is 0. Never waits.
+int overlays_frame_in_use(int index);
+// Forgets the frame waiting and waits until the overlay thread has let go
+// of the frame it reads, for a video path about to give every capture
+// buffer back at once. Main thread.
+void overlays_drop_frames(void);
 
 // Shows scope `id` alone (any other shown scope is hidden first). 0, or -1
 // for an unknown id or a scope whose set-up failed.

@@ -13,7 +13,7 @@
 typedef struct confirm_ctrl_request {
     const char *title;
     const char *message; // may hold line feeds
-    const char **options;
+    const char *const *options;
     int count; // 1 to 3
     int default_option;
     void (*done)(int selected); // after the dialog has closed, or NULL
@@ -33,7 +33,10 @@ int confirm_ctrl_init(confirm_ctrl_resources *r);
 void confirm_ctrl_uninit(void);
 // 0, or -1 when a dialog is shown or the request is not one that can be
 // shown (no options, more than three, a default outside them).
-int confirm_ctrl_present(confirm_ctrl_request *req);
+int confirm_ctrl_present(const confirm_ctrl_request *req);
+// A notice: the title and text with one "OK" and nothing to do after.
+// The texts must stay valid while it is shown. Results as present.
+int confirm_ctrl_notice(const char *title, const char *text);
 int confirm_ctrl_is_presenting(void);
 // The request of the dialog shown now (its title, message and selection
 // as the user sees them), or NULL: for diagnostics and tests.

@@ -58,6 +58,12 @@ public:
     void fail_request(int number, unsigned long request, int err);
     // The same, after `successes` more of that request have succeeded.
     void fail_request_after(int number, unsigned long request, int successes, int err);
+    // Holds every pan (FBIOPAN_DISPLAY) of node `number` until released:
+    // the panning thread waits inside its request, as behind a slow driver,
+    // so that a test can stop a thread at that point of its work.
+    void hold_pans(int number, bool on);
+    // Pans of the node waiting behind such a hold now.
+    int pans_waiting(int number) const;
     // The ioctl requests each node received, in order.
     std::vector<unsigned long> requests(int number) const;
     int request_count(int number, unsigned long request) const;
