@@ -4,21 +4,29 @@
 # command after the other rebuilds nothing that is up to date.
 #   configure.sh [--sanitize]   build-sanitize/ with ASan and UBSan instead
 #   configure.sh --tsan         build-tsan/ with ThreadSanitizer instead
+#   configure.sh --armel        build-armel/: the tests for armel, on the
+#                               simulator backend, run under qemu-arm
+# Only build/ builds the benchmarks; the others build what their tests run
+# (and build-armel the instruction-count workload on demand).
 # Prints the build directory.
 set -eu
 cd "$(dirname "$0")/.."
 build=build
-flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_BENCH=ON"
 case "${1:-}" in
   --sanitize)
     build=build-sanitize
-    flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON"
+    flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON -DKT9_BUILD_BENCH=OFF"
     ;;
   --tsan)
     build=build-tsan
-    flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_TSAN=ON"
+    flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_TSAN=ON -DKT9_BUILD_BENCH=OFF"
+    ;;
+  --armel)
+    build=build-armel
+    flags="-DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_BENCH=OFF"
     ;;
 esac
 # shellcheck disable=SC2086
-cmake -S . -B "$build" -G Ninja -DKT9_WERROR=ON -DKT9_BUILD_BENCH=ON $flags >/dev/null
+cmake -S . -B "$build" -G Ninja -DKT9_WERROR=ON $flags >/dev/null
 echo "$build"

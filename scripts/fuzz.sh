@@ -21,13 +21,10 @@ sh scripts/deps.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 
 total=${KT9_FUZZ_TOTAL_SECONDS:-60}
 build=build-fuzz
-launcher=""
-command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 # Warnings are GCC's business (the other legs build with -Werror); clang's
 # own warnings must not keep the fuzzers from running.
-# shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_FUZZ=ON \
-  -DKT9_WERROR=OFF $launcher >/dev/null
+  -DKT9_WERROR=OFF >/dev/null
 
 if [ $# -gt 0 ]; then
   targets="$*"

@@ -16,7 +16,7 @@
 #
 # The counter is armel-cache-count of the shared tools beside the checkout
 # (../shared/tools/insn-count/); $KT9_CACHE_COUNT names another. The armel
-# build is build-armel/ (configured as scripts/test-armel.sh does).
+# build is build-armel/, configured by scripts/configure.sh --armel.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -61,10 +61,7 @@ fi
 
 if [ -z "$program" ]; then
   sh scripts/deps-armel.sh
-  if [ ! -f build-armel/build.ninja ]; then
-    cmake -S . -B build-armel -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_WERROR=ON -DKT9_BUILD_BENCH=ON >/dev/null
-  fi
+  [ -f build-armel/build.ninja ] || sh scripts/configure.sh --armel >/dev/null
   cmake --build build-armel --target kt9_insn_work -j "${KT9_JOBS:-4}" >/dev/null
   program=build-armel/bench/kt9_insn_work
 fi

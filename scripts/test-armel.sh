@@ -18,10 +18,9 @@ step "set-up"
 sh scripts/build-unit.sh
 step "build for the unit (device backend)"
 
-cmake -S . -B build-armel -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_WERROR=ON -DKT9_BUILD_BENCH=ON >/dev/null
-cmake --build build-armel
+build=$(sh scripts/configure.sh --armel)
+cmake --build "$build"
 step "build of the tests (simulator backend)"
 
-(cd build-armel && ctest --output-on-failure -j "$(nproc)")
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
 step "tests under qemu-arm"

@@ -116,16 +116,3 @@ int startup_parse_args(int argc, char **argv)
     }
     return -1;
 }
-
-int startup_wants_help(int argc, char **argv)
-{
-    const int saved_opterr = opterr;
-    opterr = 0; // the real parse reports bad options
-    optind = 0;
-    int help = 0, opt;
-    while ((opt = getopt_long(argc, argv, "hi:s:fdeurcy", long_options, nullptr)) != -1)
-        help |= opt == 'h';
-    opterr = saved_opterr;
-    optind = 0;
-    return help;
-}

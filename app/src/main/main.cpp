@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/main/cmdline.h"
 #include "app/main/startup.h"
 #include "sim/program_run.h"
 #if !KT9_BACKEND_device
@@ -14,15 +13,11 @@ int main(int argc, char **argv)
 {
     // A log read through a pipe or file is current, not 4 KiB behind.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    program_start start;
-    start.needs_monitor = [](int n, char **args) { return !startup_wants_help(n, args); };
 #if !KT9_BACKEND_device
     // The feature model as the program holds it, for whoever drives the
     // simulator.
-    start.simulator_started = [] {
-        sim_control_add_command("features", "every function's value and state and every property's value",
-                                [](sim_platform &, const std::vector<std::string> &) { return compctrl_debug_text(); });
-    };
+    sim_control_add_command("features", "every function's value and state and every property's value",
+                            [](sim_platform &, const std::vector<std::string> &) { return compctrl_debug_text(); });
 #endif
-    exit(program_run(app_main, argc, argv, start));
+    exit(program_run(app_parse_args, app_run, argc, argv));
 }

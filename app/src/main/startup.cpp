@@ -39,10 +39,7 @@
 #include "brenmar/unit/event.h"
 #include "brenmar/unit/hw_types.h"
 #include "brenmar/unit/version.h"
-
-#ifndef KT9_BUILD_DATE
-#define KT9_BUILD_DATE "unknown"
-#endif
+#include "kt9_build_date.h"
 
 startup_values startup;
 
@@ -61,6 +58,8 @@ constexpr size_t kVersionMax = 256;
 const char kLogDirectory[] = "/media/sdcard/kt9logs";
 
 uint32_t start_ms;
+// argv[0], for the log once the program runs.
+std::string program_name;
 
 sysmsg_resources sysmsg_res;
 popup_resources popup_res;
@@ -288,19 +287,26 @@ void ui_core_uninit(void)
     tasks_uninit();
 }
 
-int app_main(int argc, char **argv)
+int app_parse_args(int argc, char **argv)
 {
     startup = startup_values{};
-    start_ms = plat_monotonic_ms();
-    printf("%s created %s\n", argv[0], KT9_BUILD_DATE);
+    program_name = argc > 0 ? argv[0] : "kt9_app";
+    printf("%s created %s\n", program_name.c_str(), KT9_BUILD_DATE);
     fflush(stdout);
     install_crash_handlers();
+    return startup_parse_args(argc, argv);
+}
 
-    int status = startup_parse_args(argc, argv);
-    if (status >= 0)
-        return status;
+int app_main(int argc, char **argv)
+{
+    int status = app_parse_args(argc, argv);
+    return status >= 0 ? status : app_run();
+}
 
-    LOGMSG(LOG_info, "%s created %s\n", argv[0], KT9_BUILD_DATE);
+int app_run(void)
+{
+    start_ms = plat_monotonic_ms();
+    LOGMSG(LOG_info, "%s created %s\n", program_name.c_str(), KT9_BUILD_DATE);
     LOGMSG(LOG_info, "KT9 app initializing...\n");
     if (enter_working_directory() != 0)
         return 1;

@@ -278,6 +278,24 @@ void hammer(int (*read)(unsigned char), unsigned char first, unsigned char secon
     }
 }
 
+// The command line as flashtool_parse_args read it; the file names point
+// into argv.
+struct options {
+    const char *whole_file = nullptr, *bundle_file = nullptr;
+    const char *fpga_file[2] = {nullptr, nullptr}; // -f, -g
+    const char *msp_file[2] = {nullptr, nullptr};  // -m, -n
+    int fpga_op = -1, msp_op = -1;                 // the last of -f/-g, of -m/-n
+    bool jump = false, dump_f = false, dump_m = false, hammer_f = false, hammer_m = false;
+    int write_size = kChunk;
+
+    bool any_operation() const
+    {
+        return whole_file || bundle_file || fpga_op >= 0 || msp_op >= 0 || jump || dump_f || dump_m || hammer_f ||
+               hammer_m;
+    }
+};
+options opts;
+
 int bundle_result = 1;
 
 void bundle_progress(int percent) { printf("progress %d\n", percent); }
@@ -332,15 +350,10 @@ int flashtool_hammer_msp430(int cycles)
     return rc;
 }
 
-int flashtool_main(int argc, char **argv)
+int flashtool_parse_args(int argc, char **argv)
 {
     const char *program = argc > 0 ? argv[0] : "flashtool";
-    const char *whole_file = nullptr, *bundle_file = nullptr;
-    const char *fpga_file[2] = {nullptr, nullptr}; // -f, -g
-    const char *msp_file[2] = {nullptr, nullptr};  // -m, -n
-    int fpga_op = -1, msp_op = -1;                 // the last of -f/-g, of -m/-n
-    bool jump = false, dump_f = false, dump_m = false, hammer_f = false, hammer_m = false;
-    int write_size = kChunk;
+    opts = options{};
 
     // -h is taken (FPGA hammer test); someone asking for help the usual way
     // gets the usage, not a complaint.
@@ -351,52 +364,63 @@ int flashtool_main(int argc, char **argv)
     optind = 0;
     for (int c; (c = getopt(argc, argv, "a:b:f:g:jdhm:n:oqrsv")) != -1;) {
         switch (c) {
-        case 'a': whole_file = optarg; break;
-        case 'b': bundle_file = optarg; break;
+        case 'a': opts.whole_file = optarg; break;
+        case 'b': opts.bundle_file = optarg; break;
         case 'f':
         case 'g':
-            fpga_op = c == 'f' ? 0 : 1;
-            fpga_file[fpga_op] = optarg;
+            opts.fpga_op = c == 'f' ? 0 : 1;
+            opts.fpga_file[opts.fpga_op] = optarg;
             break;
         case 'm':
         case 'n':
-            msp_op = c == 'm' ? 0 : 1;
-            msp_file[msp_op] = optarg;
+            opts.msp_op = c == 'm' ? 0 : 1;
+            opts.msp_file[opts.msp_op] = optarg;
             break;
-        case 'j': jump = true; break;
-        case 'd': dump_f = true; break;
-        case 'h': hammer_f = true; break;
-        case 'o': dump_m = true; break;
-        case 'q': hammer_m = true; break;
-        case 's': write_size = 1; break;
+        case 'j': opts.jump = true; break;
+        case 'd': opts.dump_f = true; break;
+        case 'h': opts.hammer_f = true; break;
+        case 'o': opts.dump_m = true; break;
+        case 'q': opts.hammer_m = true; break;
+        case 's': opts.write_size = 1; break;
         case 'r':
         case 'v': break; // accepted; nothing uses them
         default: return bad_usage(program, "bad option");
         }
     }
-
-    int rc;
-    if (whole_file)
-        rc = new_program_whole_fpga(whole_file);
-    else if (dump_f)
-        rc = dump_registers(fpga_chip);
-    else if (dump_m)
-        rc = dump_registers(msp430_chip);
-    else if (jump)
-        rc = program_fpga(nullptr, FPGA_TYPE_JUMP, write_size);
-    else if (fpga_op >= 0)
-        rc = program_fpga(fpga_file[fpga_op], fpga_op == 0 ? FPGA_TYPE_MAIN : FPGA_TYPE_GOLDEN, write_size);
-    else if (msp_op >= 0)
-        rc = program_msp430(msp_file[msp_op], msp_op == 0 ? MSP430_TYPE_MAIN : MSP430_TYPE_IV);
-    else if (bundle_file)
-        rc = update_from_bundle(bundle_file);
-    else if (hammer_f)
-        rc = flashtool_hammer_fpga(kHammerCycles);
-    else if (hammer_m)
-        rc = flashtool_hammer_msp430(kHammerCycles);
-    else
+    if (!opts.any_operation())
         return bad_usage(program, "no operation specified");
+    return -1;
+}
+
+int flashtool_run(void)
+{
+    int rc;
+    if (opts.whole_file)
+        rc = new_program_whole_fpga(opts.whole_file);
+    else if (opts.dump_f)
+        rc = dump_registers(fpga_chip);
+    else if (opts.dump_m)
+        rc = dump_registers(msp430_chip);
+    else if (opts.jump)
+        rc = program_fpga(nullptr, FPGA_TYPE_JUMP, opts.write_size);
+    else if (opts.fpga_op >= 0)
+        rc = program_fpga(opts.fpga_file[opts.fpga_op], opts.fpga_op == 0 ? FPGA_TYPE_MAIN : FPGA_TYPE_GOLDEN,
+                          opts.write_size);
+    else if (opts.msp_op >= 0)
+        rc = program_msp430(opts.msp_file[opts.msp_op], opts.msp_op == 0 ? MSP430_TYPE_MAIN : MSP430_TYPE_IV);
+    else if (opts.bundle_file)
+        rc = update_from_bundle(opts.bundle_file);
+    else if (opts.hammer_f)
+        rc = flashtool_hammer_fpga(kHammerCycles);
+    else // -q: the command line named an operation
+        rc = flashtool_hammer_msp430(kHammerCycles);
     fpga_flash_close();
     fflush(stdout);
     return rc < 0 ? 1 : 0;
+}
+
+int flashtool_main(int argc, char **argv)
+{
+    int status = flashtool_parse_args(argc, argv);
+    return status >= 0 ? status : flashtool_run();
 }

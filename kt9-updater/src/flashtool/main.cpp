@@ -10,5 +10,5 @@ int main(int argc, char **argv)
     // Line by line, so that a person watching a long flash through a pipe
     // sees where it is.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    exit(program_run(flashtool_main, argc, argv));
+    exit(program_run(flashtool_parse_args, flashtool_run, argc, argv));
 }

@@ -10,5 +10,5 @@ int main(int argc, char **argv)
     // Line by line, so that the engine's trace and the log keep their order
     // on the console.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    exit(program_run(updater_main, argc, argv));
+    exit(program_run(updater_parse_args, updater_run, argc, argv));
 }

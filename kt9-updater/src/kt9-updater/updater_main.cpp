@@ -127,10 +127,13 @@ int updater_parse_args(int argc, char **argv)
 
 int updater_main(int argc, char **argv)
 {
-    install_crash_handlers();
     int status = updater_parse_args(argc, argv);
-    if (status >= 0)
-        return status;
+    return status >= 0 ? status : updater_run();
+}
+
+int updater_run(void)
+{
+    install_crash_handlers();
     log_enable_console(1);
 
     if (gui_init() != 0) {

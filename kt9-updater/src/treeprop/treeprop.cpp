@@ -16,6 +16,12 @@
 namespace
 {
 
+// The command line as treeprop_parse_args read it (pointers into argv).
+struct options {
+    const char *input = nullptr, *output = nullptr, *node = nullptr, *property = nullptr;
+};
+options opts;
+
 void *fdt_map = MAP_FAILED;
 size_t fdt_size = 0;
 
@@ -80,35 +86,46 @@ int write_property(const char *output, const unsigned char *bytes, size_t length
 
 } // namespace
 
-int treeprop_main(int argc, char **argv)
+int treeprop_parse_args(int argc, char **argv)
 {
     const char *program = argc > 0 ? argv[0] : "treeprop";
-    const char *input = nullptr, *output = nullptr, *node = nullptr, *property = nullptr;
+    opts = options{};
     optind = 0;
     for (int c; (c = getopt(argc, argv, "f:o:n:p:h")) != -1;) {
         switch (c) {
-        case 'f': input = optarg; break;
-        case 'o': output = optarg; break;
-        case 'n': node = optarg; break;
-        case 'p': property = optarg; break;
+        case 'f': opts.input = optarg; break;
+        case 'o': opts.output = optarg; break;
+        case 'n': opts.node = optarg; break;
+        case 'p': opts.property = optarg; break;
         case 'h': return usage(program);
         default: return bad_usage("bad option. Try -h for help");
         }
     }
-    if (!input || !node || !property)
+    if (!opts.input || !opts.node || !opts.property)
         return bad_usage("requires file name, node name and property name");
-    if (fdt_init(input) < 0)
+    return -1;
+}
+
+int treeprop_main(int argc, char **argv)
+{
+    int status = treeprop_parse_args(argc, argv);
+    return status >= 0 ? status : treeprop_run();
+}
+
+int treeprop_run(void)
+{
+    if (fdt_init(opts.input) < 0)
         return bad_usage("Bad input file");
 
     int offset = 0, length = 0;
-    if (fdt_find_node_property(fdt_map, fdt_size, node, property, &offset, &length) != 0 || offset == 0 ||
+    if (fdt_find_node_property(fdt_map, fdt_size, opts.node, opts.property, &offset, &length) != 0 || offset == 0 ||
         length == 0) {
         fdt_close();
         return bad_usage("could not find requested property");
     }
     fprintf(stderr, "Property at %d, length %d\n", offset, length);
     int status =
-        write_property(output, static_cast<const unsigned char *>(fdt_map) + offset, static_cast<size_t>(length));
+        write_property(opts.output, static_cast<const unsigned char *>(fdt_map) + offset, static_cast<size_t>(length));
     fdt_close();
     return status;
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app_session.h"
 #include "fdt_builder.h"
@@ -256,14 +257,32 @@ TEST(kt9_app_process_test, ScopeSwitchedOnInTheConfigurationIsOnThePanel)
 // console without library noise that stays current when redirected, a pipe
 // that works even after a stray write made a file of it, and a clear refusal
 // of a second program on the same root.
-TEST(kt9_app_first_run_test, HelpCreatesNoSimulatorRoot)
+TEST(kt9_app_first_run_test, HelpAndBadCommandLinesCreateNoSimulatorRoot)
 {
-    temp_dir dir;
-    const std::string root = dir.path() + "/root";
-    process_result r = run_process({KT9_APP_PATH, "-d", "--help"}, {"KT9_SIM_ROOT=" + root});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Usage: kt9_app [options]\n"), std::string::npos);
-    EXPECT_FALSE(fs::exists(root));
+    struct row {
+        std::vector<std::string> args;
+        int status;
+        const char *says; // on standard output for the usage, else on standard error
+    };
+    const row rows[] = {
+        {{"-d", "--help"}, 0, "Usage: kt9_app [options]\n"},
+        {{"-h"}, 0, "Usage: kt9_app [options]\n"},
+        {{"-i", "hdmi"}, 1, "kt9_app: error: invalid video input: hdmi\n"},
+        {{"--videostd", "4K"}, 1, "kt9_app: error: invalid video standard: 4K\n"},
+        {{"-d", "stray"}, 1, "kt9_app: error: invalid arguments: stray \n"},
+        {{"--bogus"}, 1, "--bogus"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.args.back());
+        temp_dir dir;
+        const std::string root = dir.path() + "/root";
+        std::vector<std::string> argv = {KT9_APP_PATH};
+        argv.insert(argv.end(), r.args.begin(), r.args.end());
+        process_result p = run_process(argv, {"KT9_SIM_ROOT=" + root});
+        EXPECT_EQ(p.status, r.status) << p.err;
+        EXPECT_NE((r.status == 0 ? p.out : p.err).find(r.says), std::string::npos) << p.out << p.err;
+        EXPECT_FALSE(fs::exists(root));
+    }
 }
 
 TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAndCurrent)

@@ -6,8 +6,3 @@
 // effect at once. Returns -1 to go on, or the exit status the program ends
 // with (usage printed, or a bad command line with its message on stderr).
 int startup_parse_args(int argc, char **argv);
-
-// Whether the command line asks for the usage text (-h or --help anywhere
-// among the options), read without side effects: the program can then
-// print it without bringing anything up.
-int startup_wants_help(int argc, char **argv);

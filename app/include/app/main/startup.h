@@ -20,9 +20,14 @@ struct startup_values {
 
 extern startup_values startup;
 
-// The whole life of the program: start-up, main loop and shutdown. Returns
-// the exit status.
+// The whole life of the program: app_parse_args, then app_run. Returns the
+// exit status.
 int app_main(int argc, char **argv);
+// The banner and the command line, with nothing of the unit touched: -1 to
+// go on, else the exit status (usage printed, or a bad command line).
+int app_parse_args(int argc, char **argv);
+// Start-up, main loop and shutdown on what app_parse_args read.
+int app_run(void);
 
 // The application subsystems in their start order (subsystems.cpp), and
 // their take-down in reverse; every uninit tolerates a missing init.

@@ -7,8 +7,14 @@
 // output and does not log.
 #pragma once
 
-// The program. Exit status 0 for success, 1 for failure or bad usage.
+// The program, flashtool_parse_args then flashtool_run. Exit status 0 for
+// success, 1 for failure or bad usage.
 int flashtool_main(int argc, char **argv);
+// The command line, with nothing of the unit touched: -1 to go on, else
+// the exit status after the usage (--help, a bad option, no operation).
+int flashtool_parse_args(int argc, char **argv);
+// The operation the command line named.
+int flashtool_run(void);
 
 // The I2C stress tests (-h FPGA, -q MSP430) over `cycles` + 1 read cycles
 // of two registers, printing each change; the program runs 10,000,000.

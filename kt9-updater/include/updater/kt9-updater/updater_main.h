@@ -5,9 +5,12 @@
 // outcome; the user then re-powers the unit.
 #pragma once
 
-// The program: its exit status.
+// The program, updater_parse_args then updater_run: its exit status.
 int updater_main(int argc, char **argv);
 
-// The command line: -1 to go on, else the status to exit with (after the
-// usage for -h, or a message for bad arguments).
+// The command line, with nothing of the unit touched: -1 to go on, else
+// the status to exit with (after the usage for -h, or a message for bad
+// arguments).
 int updater_parse_args(int argc, char **argv);
+// The program on what updater_parse_args read: its exit status.
+int updater_run(void);

@@ -9,3 +9,8 @@
 // usage, an unreadable input, a missing property, or an output that cannot
 // be created or is written short.
 int treeprop_main(int argc, char **argv);
+// The command line, with nothing of the unit touched: -1 to go on, else
+// the exit status (1 after the usage or a message).
+int treeprop_parse_args(int argc, char **argv);
+// The copy the command line asked for: the exit status.
+int treeprop_run(void);
