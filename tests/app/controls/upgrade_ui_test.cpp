@@ -167,12 +167,18 @@ TEST_F(upgrade_ui_test, UpgradeWritesTheFlagAndRebootsTwoSecondsLater)
 {
     write_unit_file("/var/tmp/usb/kt9-update.bin", bundle("2.0|y"));
     launch();
+    // Only the test moves the clock from the choice on: on the auto-advancing
+    // clock the driver threads' waits move it too, by as much as the machine
+    // is slow.
+    sim().clock().set_mode(sim_clock::mode::manual);
     choose(1);
     EXPECT_EQ(mtd3_start(), "upgrade\n");
     EXPECT_FALSE(check_do_reboot_at_end());
-    after(1990);
+    sim().clock().advance_ms(1990);
+    tasks_run();
     EXPECT_FALSE(check_do_reboot_at_end());
-    after(20);
+    sim().clock().advance_ms(20);
+    tasks_run();
     EXPECT_TRUE(check_do_reboot_at_end());
 }
 
