@@ -244,6 +244,29 @@ TEST_F(gui_dialogs_test, ConfirmRefusalsAndAChainedDialog)
     EXPECT_EQ(zorder().size(), before);
 }
 
+// Every notice shares one record: a second one while the first is up must
+// leave the shown dialog as it is.
+TEST_F(gui_dialogs_test, NoticesHaveOneOkAndDoNotChangeTheOneShown)
+{
+    ASSERT_EQ(confirm_ctrl_notice("First", "shown"), 0);
+    const confirm_ctrl_request *shown = confirm_ctrl_presented();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->count, 1);
+    EXPECT_STREQ(shown->options[0], "OK");
+    EXPECT_EQ(shown->done, nullptr);
+    EXPECT_EQ(confirm_ctrl_notice("Second", "refused"), -1);
+    EXPECT_TRUE(log_.has("confirm_ctrl: already presenting\n"));
+    EXPECT_STREQ(confirm_ctrl_presented()->title, "First");
+    EXPECT_STREQ(confirm_ctrl_presented()->message, "shown");
+    offer(EVENT_PUSH);
+    offer(EVENT_RELEASE);
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
+    ASSERT_EQ(confirm_ctrl_notice("Third", "next"), 0);
+    EXPECT_STREQ(confirm_ctrl_presented()->title, "Third");
+    offer(EVENT_PUSH);
+    offer(EVENT_RELEASE);
+}
+
 TEST_F(gui_dialogs_test, RaiseKeepsTheDialogAndItsResponderOnTop)
 {
     confirm_ctrl_request req = {"T", "M", kOne, 1, 0, nullptr};
