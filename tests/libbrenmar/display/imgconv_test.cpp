@@ -54,9 +54,10 @@ uint32_t plain_jpeg_to_709(uint32_t word)
     return uyvy(out_u, y[0], out_v, y[1]);
 }
 
-TEST(imgconv_test, FullRangeTo709MatchesThePlainArithmeticForEveryInput)
+// Every U, V and first luma, the second luma running the other way, through
+// `convert` against the plain arithmetic of `reference`.
+void expect_every_input_as(void (*convert)(uint8_t *, int, int, uint8_t *), uint32_t (*reference)(uint32_t))
 {
-    // Every U, V and first luma, the second luma running the other way.
     std::vector<uint32_t> in, out;
     for (int u = 0; u < 256; ++u) {
         in.clear();
@@ -64,11 +65,16 @@ TEST(imgconv_test, FullRangeTo709MatchesThePlainArithmeticForEveryInput)
             for (int y = 0; y < 256; ++y)
                 in.push_back(uyvy(u, y, v, 255 - y));
         out.assign(in.size(), 0);
-        imgconv_uyvy_jpeg_to_uyvy_rec709_studio(reinterpret_cast<uint8_t *>(in.data()), static_cast<int>(in.size()) * 2,
-                                                1, reinterpret_cast<uint8_t *>(out.data()));
+        convert(reinterpret_cast<uint8_t *>(in.data()), static_cast<int>(in.size()) * 2, 1,
+                reinterpret_cast<uint8_t *>(out.data()));
         for (size_t i = 0; i < in.size(); ++i)
-            ASSERT_EQ(out[i], plain_jpeg_to_709(in[i])) << std::hex << in[i];
+            ASSERT_EQ(out[i], reference(in[i])) << std::hex << in[i];
     }
+}
+
+TEST(imgconv_test, FullRangeTo709MatchesThePlainArithmeticForEveryInput)
+{
+    expect_every_input_as(imgconv_uyvy_jpeg_to_uyvy_rec709_studio, plain_jpeg_to_709);
 }
 
 TEST(imgconv_test, Studio709ToFullRange)
@@ -114,19 +120,7 @@ uint32_t plain_709_to_jpeg(uint32_t word)
 
 TEST(imgconv_test, Studio709ToFullRangeMatchesThePlainArithmeticForEveryInput)
 {
-    // Every U, V and first luma, the second luma running the other way.
-    std::vector<uint32_t> in, out;
-    for (int u = 0; u < 256; ++u) {
-        in.clear();
-        for (int v = 0; v < 256; ++v)
-            for (int y = 0; y < 256; ++y)
-                in.push_back(uyvy(u, y, v, 255 - y));
-        out.assign(in.size(), 0);
-        imgconv_uyvy_rec709_studio_to_uyvy_jpeg(reinterpret_cast<uint8_t *>(in.data()), static_cast<int>(in.size()) * 2,
-                                                1, reinterpret_cast<uint8_t *>(out.data()));
-        for (size_t i = 0; i < in.size(); ++i)
-            ASSERT_EQ(out[i], plain_709_to_jpeg(in[i])) << std::hex << in[i];
-    }
+    expect_every_input_as(imgconv_uyvy_rec709_studio_to_uyvy_jpeg, plain_709_to_jpeg);
 }
 
 TEST(imgconv_test, Studio601ToArgb)
