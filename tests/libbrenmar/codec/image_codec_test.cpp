@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -66,8 +67,10 @@ jpeg_header read_header(const uint8_t *data, size_t size)
     return out;
 }
 
-// A JPEG the monitor's encoder cannot make: another size or colour layout.
-std::vector<uint8_t> plain_jpeg(int w, int h, bool grey)
+// A JPEG of libjpeg's own: `setup` adjusts the compressor after its
+// defaults, `fill` gives each row's samples.
+std::vector<uint8_t> compress_jpeg(int w, int h, bool grey, const std::function<void(jpeg_compress_struct &)> &setup,
+                                   const std::function<void(std::vector<uint8_t> &row, unsigned y)> &fill)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -81,9 +84,11 @@ std::vector<uint8_t> plain_jpeg(int w, int h, bool grey)
     c.input_components = grey ? 1 : 3;
     c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
+    setup(c);
     jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3, 200);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     while (c.next_scanline < c.image_height) {
+        fill(row, c.next_scanline);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&c, &r, 1);
     }
@@ -94,43 +99,34 @@ std::vector<uint8_t> plain_jpeg(int w, int h, bool grey)
     return out;
 }
 
+// A JPEG the monitor's encoder cannot make: another size or colour layout.
+std::vector<uint8_t> plain_jpeg(int w, int h, bool grey)
+{
+    return compress_jpeg(
+        w, h, grey, [](jpeg_compress_struct &) {},
+        [](std::vector<uint8_t> &row, unsigned) { std::fill(row.begin(), row.end(), 200); });
+}
+
 // A noisy picture in any sampling libjpeg writes: luma factors h x v over
 // chroma at 1 x 1, or grey.
 std::vector<uint8_t> sampled_jpeg(int w, int h, int y_h, int y_v, bool grey)
 {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char *mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    if (!grey) {
-        c.comp_info[0].h_samp_factor = y_h;
-        c.comp_info[0].v_samp_factor = y_v;
-    }
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     uint32_t seed = 99991;
-    while (c.next_scanline < c.image_height) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            row[i] = static_cast<uint8_t>((i * 7 + c.next_scanline * 3) % 256 / 2 + (seed >> 25));
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::vector<uint8_t> out(mem, mem + size);
-    free(mem);
-    return out;
+    return compress_jpeg(
+        w, h, grey,
+        [&](jpeg_compress_struct &c) {
+            jpeg_set_quality(&c, 85, TRUE);
+            if (!grey) {
+                c.comp_info[0].h_samp_factor = y_h;
+                c.comp_info[0].v_samp_factor = y_v;
+            }
+        },
+        [&](std::vector<uint8_t> &row, unsigned y) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                row[i] = static_cast<uint8_t>((i * 7 + y * 3) % 256 / 2 + (seed >> 25));
+            }
+        });
 }
 
 // The picture as the decoder's upsampled scanlines give it: each chroma
