@@ -48,6 +48,33 @@ size_t page_round(size_t n)
     return (n + page - 1) / page * page;
 }
 
+// The driver's memory of a plane: `capacity` bytes in huge pages where the
+// host gives them. The program fills most of each plane at start (black
+// video, the blend levels); a page fault per 4 KiB made that the dearest
+// part of a start on this machine, where the unit's memory is one
+// contiguous block. Zeroed, as fresh memory is; *mapped gets the length to
+// unmap.
+uint8_t *device_memory(size_t capacity, size_t *mapped)
+{
+    constexpr size_t kHuge = 2u << 20;
+    const size_t length = (capacity + kHuge - 1) / kHuge * kHuge;
+    // A huge page must start on its own alignment: map one more and trim.
+    void *m = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    auto *raw = static_cast<uint8_t *>(m);
+    uint8_t *start = raw + (kHuge - reinterpret_cast<uintptr_t>(raw) % kHuge) % kHuge;
+    if (start > raw)
+        ::munmap(raw, static_cast<size_t>(start - raw));
+    if (const size_t tail = static_cast<size_t>(raw + length + kHuge - (start + length)); tail > 0)
+        ::munmap(start + length, tail);
+    // Only a hint: without huge pages the memory works as well.
+    ::madvise(start, length, MADV_HUGEPAGE);
+    *mapped = length;
+    return start;
+}
+
 bool is_video(int number) { return number == 1 || number == 3; }
 
 uint32_t plane_bpp(int number) { return number == 2 ? 4 : 16; }
@@ -75,6 +102,7 @@ struct sim_display::impl {
         int number = 0;
         uint8_t *mem = nullptr;
         size_t capacity = 0;
+        size_t mapped = 0; // the mapping's length: capacity in whole huge pages
         struct fb_var_screeninfo var {
         };
         uint32_t x = 0, y = 0, zoom_h = 0, zoom_v = 0, h_expand = 0, v_expand = 0;
@@ -152,16 +180,13 @@ struct sim_display::impl {
         stop_panel_thread();
         for (plane &p : planes)
             if (p.mem)
-                ::munmap(p.mem, p.capacity);
+                ::munmap(p.mem, p.mapped);
     }
 
     uint8_t *memory_locked(plane &p)
     {
-        if (!p.mem) {
-            void *m =
-                ::mmap(nullptr, p.capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-            p.mem = m == MAP_FAILED ? nullptr : static_cast<uint8_t *>(m);
-        }
+        if (!p.mem)
+            p.mem = device_memory(p.capacity, &p.mapped);
         return p.mem;
     }
 

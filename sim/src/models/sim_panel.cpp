@@ -86,7 +86,7 @@ void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *o
 }
 
 sim_panel_composer::sim_panel_composer(int w, int h)
-    : w_(std::max(w, 0)), h_(std::max(h, 0)), frame_(static_cast<size_t>(w_) * h_, 0)
+    : w_(std::max(w, 0)), h_(std::max(h, 0))
 {
 }
 
@@ -276,6 +276,12 @@ void sim_panel_composer::draw_osd_line(int y, uint32_t *out)
 
 void sim_panel_composer::compose(bool turned)
 {
+    // Made at the first composition: a composer that never composes (the
+    // panel of a headless program without screenshots) holds no frame.
+    if (frame_.empty() && w_ > 0 && h_ > 0) {
+        frame_.assign(static_cast<size_t>(w_) * h_, 0);
+        all_changed_ = true;
+    }
     if (turned != turned_) {
         turned_ = turned;
         all_changed_ = true;

@@ -50,7 +50,7 @@ public:
     // Brings frame() up to what the last take read; `turned`: the frame as
     // seen on a panel mounted upside down (turned by 180 degrees).
     void compose(bool turned = false);
-    // 0x00RRGGBB, w x h words, row by row.
+    // 0x00RRGGBB, w x h words, row by row; empty before the first compose.
     const std::vector<uint32_t> &frame() const { return frame_; }
     // The lines of frame() the last compose changed: [first, end), empty
     // when none.
