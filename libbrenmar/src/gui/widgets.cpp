@@ -145,9 +145,14 @@ void widget_free(widget_t *widget)
     delete widget;
 }
 
+// Whether the widget needs a backing surface is decided as its content
+// changes; the surface itself is made when the widget is first drawn (or
+// flipped or saved), so that the many widgets built at start and shown
+// only later, or never, hold no pixels until then. Once needed, always
+// needed, until the widget changes size.
 void create_backing_surface_if_required(widget_t *widget)
 {
-    if (widget->surface || widget->w <= 0 || widget->h <= 0)
+    if (widget->surface_needed || widget->w <= 0 || widget->h <= 0)
         return;
     int n = linked_list_size(widget->elements);
     if (n == 0)
@@ -157,12 +162,18 @@ void create_backing_surface_if_required(widget_t *widget)
         if (!widget->bg_color_set && e->x == 0 && e->y == 0 && e->w == widget->w && e->h == widget->h)
             return;
     }
-    widget->surface = widgets_new_surface(widget->w, widget->h);
-    if (!widget->surface) {
-        LOGMSG(LOG_err, "widgets: failed to create widget surface\n");
-        return;
-    }
+    widget->surface_needed = 1;
     // A new surface is empty until it is generated, whoever created it.
+    widget->regen_required = 1;
+}
+
+void make_backing_surface(widget_t *widget)
+{
+    if (!widget->surface_needed || widget->surface)
+        return;
+    widget->surface = widgets_new_surface(widget->w, widget->h);
+    if (!widget->surface)
+        LOGMSG(LOG_err, "widgets: failed to create widget surface\n");
     widget->regen_required = 1;
 }
 
@@ -434,6 +445,7 @@ void widgets_redraw(void)
             auto *w = static_cast<widget_t *>(n->data);
             if (!w->enabled || !w->regen_required)
                 continue;
+            make_backing_surface(w);
             regenerate(w);
             w->regen_required = 0;
             ++regenerated;
@@ -539,6 +551,7 @@ void widget_set_size(widget_t *widget, int w, int h)
     if (widget_null_check(widget) || (widget->w == w && widget->h == h))
         return;
     free_surface(widget->surface);
+    widget->surface_needed = 0;
     mark_dirty(widget);
     widget->w = w;
     widget->h = h;
@@ -669,6 +682,7 @@ void widget_flip(widget_t *widget, int hflip, int vflip)
 {
     if (widget_null_check(widget) || (!hflip && !vflip))
         return;
+    make_backing_surface(widget);
     SDL_Surface *s = widget->surface;
     if (!s && widget->elements->head)
         s = static_cast<element_t *>(widget->elements->head->data)->surface;
@@ -695,6 +709,7 @@ int widget_save_bmp(widget_t *widget, const char *path)
 {
     if (widget_null_check(widget))
         return -1;
+    make_backing_surface(widget);
     SDL_Surface *s = widget->surface;
     if (!s && widget->elements->head)
         s = static_cast<element_t *>(widget->elements->head->data)->surface;

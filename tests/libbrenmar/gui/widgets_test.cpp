@@ -133,10 +133,45 @@ TEST_F(widgets_test, BackingSurfaceOnlyWhenTheContentDoesNotCoverTheWidgetAlone)
     for (const row &r : rows) {
         widget_t *w = widget_create(0, 0, 10, 6);
         r.fill(w);
+        // Decided now, made only when the widget is first drawn: a widget
+        // never shown holds no pixels.
+        EXPECT_EQ(w->surface, nullptr) << r.what;
+        redraw();
+        EXPECT_EQ(w->surface, nullptr) << r.what << ", hidden";
+        widget_enable(w, 1);
+        redraw();
         EXPECT_EQ(w->surface != nullptr, r.surface) << r.what;
         widget_delete(w);
     }
     image_delete(img);
+}
+
+TEST_F(widgets_test, SurfaceMadeOnFirstDrawShowsWhatWasBuiltWhileHidden)
+{
+    // Built hidden in several steps, then shown: the first drawing has every
+    // step, as when the surface was there all along.
+    redraw();
+    const uint32_t screen = pixel(10, 10);
+    widget_t *w = widget_create(10, 10, 8, 4);
+    widget_set_bg_color(w, 0xff0000ff);
+    widget_add_rectangle(w, 0, 0, 4, 4, 0xffff0000);
+    widget_add_rectangle(w, 6, 0, 2, 4, 0xff00ff00);
+    redraw();
+    EXPECT_EQ(pixel(10, 10), screen) << "hidden: nothing drawn";
+    widget_enable(w, 1);
+    redraw();
+    ASSERT_NE(w->surface, nullptr);
+    EXPECT_EQ(pixel(10, 10), 0xffff0000u);
+    EXPECT_EQ(pixel(14, 11), 0xff0000ffu);
+    EXPECT_EQ(pixel(17, 13), 0xff00ff00u);
+
+    // A new size drops the surface; the next drawing makes one again.
+    widget_set_size(w, 9, 4);
+    EXPECT_EQ(w->surface, nullptr);
+    redraw();
+    ASSERT_NE(w->surface, nullptr);
+    EXPECT_EQ(pixel(18, 13), 0xff0000ffu);
+    widget_delete(w);
 }
 
 TEST_F(widgets_test, SingleCoveringElementIsComposedFromItsOwnSurface)

@@ -39,7 +39,8 @@ typedef struct element_ops {
 } element_ops;
 
 struct widget {
-    SDL_Surface *surface; // backing surface (premultiplied), only when required
+    SDL_Surface *surface; // backing surface (premultiplied), only when required, made when first drawn
+    int surface_needed;   // the content needs the backing surface
     linked_list_t *elements;
     int x, y, w, h;
     uint32_t bg_color;
