@@ -71,10 +71,7 @@ struct browser_setup {
         nodebrowse_menu_register(&skin);
         menu_register_controller(&caller);
     }
-    static image_t *picture(const std::string &name)
-    {
-        return image_load(("/kt9/graphics/" + name + ".tga").c_str());
-    }
+    static image_t *picture(const std::string &name) { return image_load(("/kt9/graphics/" + name + ".tga").c_str()); }
 };
 
 void setup_once() { static browser_setup s; }
