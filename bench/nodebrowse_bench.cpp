@@ -17,6 +17,7 @@
 #include "bench_support.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/display/kt9_fb.h"
+#include "nodebrowse_skin.h"
 
 namespace
 {
@@ -66,22 +67,11 @@ struct browser_setup {
         font_t *font20 = font_load("/kt9/graphics/futura-medium-bt.ttf", 20);
         menu_skin = {font20, font_load("/kt9/graphics/futura-medium-bt.ttf", 22)};
         menu_init(&kNoMenus, &menu_skin);
-        skin = {font20,
-                picture("back-clear"),
-                picture("hold_exit"),
-                picture("s2_sel_multi_option_bg"),
-                picture("main_menu_pager_bg"),
-                picture("main_menu_pager_forward"),
-                picture("main_menu_pager_back"),
-                picture("s2_sel_single_option_bg_on"),
-                nullptr};
+        skin = nodebrowse_test_skin(font20, picture, nullptr);
         nodebrowse_menu_register(&skin);
         menu_register_controller(&caller);
     }
-    static image_t *picture(const char *name)
-    {
-        return image_load(("/kt9/graphics/" + std::string(name) + ".tga").c_str());
-    }
+    static image_t *picture(const std::string &name) { return image_load(("/kt9/graphics/" + name + ".tga").c_str()); }
 };
 
 void setup_once() { static browser_setup s; }

@@ -8,6 +8,7 @@
 #include "brenmar/base/platform.h"
 #include "flash_fixture.h"
 #include "menu_input.h"
+#include "nodebrowse_skin.h"
 
 namespace
 {
@@ -51,17 +52,8 @@ menu_screens_fixture::menu_screens_fixture() : widgets_fixture(1280, 800)
     EXPECT_EQ(menu_init(&kNoMenus, &menu_skin_), 0);
 
     keyboard_skin_ = {font(20), font(16), font(18)};
-    // What the menus' tables will hand in; the pictures they have not made
-    // yet are stood in for by ones of the same shape.
-    browser_skin_ = {font(20),
-                     picture("back-clear"),
-                     picture("hold_exit"),
-                     picture("s2_sel_multi_option_bg"),
-                     picture("main_menu_pager_bg"),
-                     picture("main_menu_pager_forward"),
-                     picture("main_menu_pager_back"),
-                     picture("s2_sel_single_option_bg_on"),
-                     image(232, 2, 0xff606060)};
+    browser_skin_ = nodebrowse_test_skin(
+        font(20), [this](const std::string &name) { return picture(name); }, image(232, 2, 0xff606060));
     save_skin_ = {font(20), font(26), picture("back-clear"), picture("s2_sel_multi_option_bg_on"),
                   picture("s2_sel_multi_option_bg")};
     EXPECT_EQ(keyboard_menu_register(&keyboard_skin_), 0);

@@ -122,17 +122,20 @@ void overlays_loop()
         void *buffer = kt9_fb_next_frame(FB_VIDEO_1);
         if (const overlay_slot_t *s = first_enabled(); s && buffer)
             s->scope->compute(frame, buffer);
+        // The pass ends before its result is shown: whoever sees the plane
+        // turn knows which window the pass was counted in.
+        const uint32_t pass_end = plat_monotonic_ms();
         kt9_fb_next_frame_pan(FB_VIDEO_1);
         // The frame stays the scope's for the whole pass.
         let_go_of_frame();
 
         ++passes;
-        const uint32_t elapsed = plat_monotonic_ms() - window_start;
+        const uint32_t elapsed = pass_end - window_start;
         if (elapsed > kStatsWindowMs) {
             LOGMSG(LOG_dbg, "overlay avg time: %dmsec\n", static_cast<int>(elapsed / passes));
             LOGMSG(LOG_dbg, "overlay framerate: %dfps\n", static_cast<int>(passes * 1000u / elapsed));
             passes = 0;
-            window_start = plat_monotonic_ms();
+            window_start = pass_end;
         }
     }
 }
