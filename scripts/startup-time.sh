@@ -96,6 +96,7 @@ run >/dev/null
 echo "run  to ready  logged  RSS      planes   RSS without planes"
 i=1
 while [ "$i" -le "$runs" ]; do
+  # shellcheck disable=SC2046 # the four figures, one word each
   set -- $(run)
   printf '%-4s %5s ms %5s ms %6s kB %6s kB %6s kB\n' "$i" "$1" "$2" "$3" "$4" "$(($3 - $4))"
   echo "$1 $2 $3 $4 $(($3 - $4))" >>"$work/all"

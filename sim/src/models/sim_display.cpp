@@ -59,8 +59,8 @@ uint8_t *device_memory(size_t capacity, size_t *mapped)
     constexpr size_t kHuge = 2u << 20;
     const size_t length = (capacity + kHuge - 1) / kHuge * kHuge;
     // A huge page must start on its own alignment: map one more and trim.
-    void *m = ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1, 0);
+    void *m =
+        ::mmap(nullptr, length + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
     auto *raw = static_cast<uint8_t *>(m);

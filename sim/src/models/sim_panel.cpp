@@ -85,10 +85,7 @@ void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *o
     std::copy(composer.frame().begin(), composer.frame().end(), out);
 }
 
-sim_panel_composer::sim_panel_composer(int w, int h)
-    : w_(std::max(w, 0)), h_(std::max(h, 0))
-{
-}
+sim_panel_composer::sim_panel_composer(int w, int h) : w_(std::max(w, 0)), h_(std::max(h, 0)) {}
 
 // A plane whose geometry or visibility changed starts again from nothing:
 // every line of the panel is composed again.
