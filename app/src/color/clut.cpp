@@ -332,21 +332,28 @@ void build_table(std::vector<uint8_t> &data, const mat3 *m)
     w.flush();
 }
 
-std::once_flag tables_once;
+// Each table is built when first asked for: a unit uses the one of its
+// panel and colour space, and the others cost some 30,000 pow calls each,
+// most of a start's arithmetic.
+std::once_flag table_once[CLUT_TABLE_COUNT];
 std::vector<uint8_t> table_data[CLUT_TABLE_COUNT];
 clut_table_t tables[CLUT_TABLE_COUNT];
 
-void build_tables()
+void build_correction_table(int t)
 {
     // 0 native; 1 to 3 Rec.709 on the panels of hardware models 1 to 3;
     // 4 Rec.601 NTSC and 5 DCI-P3 on the model 1 panel.
-    const mat3 m[5] = {panel_matrix(kRec709, kPanelSb), panel_matrix(kRec709, kPanelHb),
-                       panel_matrix(kRec709, kPanelOled), panel_matrix(kRec601Ntsc, kPanelSb),
-                       panel_matrix(kDciP3, kPanelSb)};
-    for (int t = 0; t < CLUT_TABLE_COUNT; t++) {
-        build_table(table_data[t], t == 0 ? nullptr : &m[t - 1]);
-        tables[t] = {table_data[t].data(), CLUT_TABLE_SIZE, 4};
+    mat3 m{};
+    switch (t) {
+    case 1: m = panel_matrix(kRec709, kPanelSb); break;
+    case 2: m = panel_matrix(kRec709, kPanelHb); break;
+    case 3: m = panel_matrix(kRec709, kPanelOled); break;
+    case 4: m = panel_matrix(kRec601Ntsc, kPanelSb); break;
+    case 5: m = panel_matrix(kDciP3, kPanelSb); break;
+    default: break;
     }
+    build_table(table_data[t], t == 0 ? nullptr : &m);
+    tables[t] = {table_data[t].data(), CLUT_TABLE_SIZE, 4};
 }
 
 } // namespace
@@ -355,6 +362,6 @@ const clut_table_t *clut_correction_table(int index)
 {
     if (index < 0 || index >= CLUT_TABLE_COUNT)
         return nullptr;
-    std::call_once(tables_once, build_tables);
+    std::call_once(table_once[index], build_correction_table, index);
     return &tables[index];
 }

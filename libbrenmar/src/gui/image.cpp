@@ -357,13 +357,13 @@ int sdl_load_image(image_t *image, const char *filename)
     return 0;
 }
 
-void for_each_pixel(SDL_Surface *s, uint32_t (*fn)(uint32_t, uint8_t), uint8_t arg)
+template <typename Fn> void for_each_pixel(SDL_Surface *s, Fn fn)
 {
     SDL_LockSurface(s);
     for (int y = 0; y < s->h; ++y) {
         auto *row = comp_surface_row(s, y);
         for (int x = 0; x < s->w; ++x)
-            row[x] = fn(row[x], arg);
+            row[x] = fn(row[x]);
     }
     SDL_UnlockSurface(s);
 }
@@ -389,12 +389,16 @@ image_t *load(const char *filename, int flat_alpha)
         return nullptr;
     }
     if (flat_alpha < 0) {
-        for_each_pixel(
-            image->surface, [](uint32_t p, uint8_t) { return comp_premultiply_pix(p); }, 0);
+        // Most pixels of the pictures are wholly opaque or wholly clear,
+        // which premultiplying keeps or clears: only the others need the
+        // arithmetic (the two full-screen false-colour guides are 98 % clear).
+        for_each_pixel(image->surface, [](uint32_t p) {
+            const uint32_t a = p >> 24;
+            return a == 255 ? p : a == 0 ? 0 : comp_premultiply_pix(p);
+        });
         image->premultiplied = 1;
     } else {
-        for_each_pixel(
-            image->surface, [](uint32_t p, uint8_t a) { return (p & 0x00ffffff) | uint32_t(a) << 24; }, alpha);
+        for_each_pixel(image->surface, [alpha](uint32_t p) { return (p & 0x00ffffff) | uint32_t(alpha) << 24; });
     }
     return image;
 }
