@@ -95,7 +95,9 @@ echo "$list" | while read -r name unit units; do
   awk -v n="$name" -v u="$unit" -v units="$units" -v s="$1" -v l="$3" -v fs="$2" -v fl="$4" -v k="$extra" 'BEGIN {
     per = (l - s) / k / units
     fills = (fl - fs) / k / units
-    ms = per * units / 300000
+    # A build or a call is timed alone; pixels and bytes as the frame or
+    # file they make up.
+    ms = (u == "build" || u == "call" ? per : per * units) / 300000
     if (u == "pixel" || u == "byte") c = sprintf("%.1f", per)
     else c = sprintf("%.2f M", per / 1e6)
     if (u == "pixel" || u == "byte") f = sprintf("%.3f", fills)

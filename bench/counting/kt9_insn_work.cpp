@@ -140,6 +140,48 @@ void lattice_run(int reps)
     look_destroy(look);
 }
 
+// The benchmark's look with other grade values: what a lattice costs
+// depends on them (how many samples leave the gamut, how many curve values
+// the integers cannot settle), so this count spans the grade editor's
+// whole ranges, each build with other values.
+constexpr int kVariedLooks = 8;
+
+void vary_grades(look_t *look, int k)
+{
+    uint32_t seed = 2654435761u * static_cast<uint32_t>(k + 1);
+    auto pick = [&seed](int lo, int hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    for (linked_node_t *n = look->nodes->head; n; n = n->next) {
+        auto *node = static_cast<look_node_t *>(n->data);
+        if (node->type != LOOK_NODE_GRADE)
+            continue;
+        auto *g = static_cast<look_gradenode_t *>(node->payload);
+        for (look_lumarange_adj_t *r : {&g->shadows, &g->midtones, &g->highlights, &g->overall})
+            *r = {pick(0, 359), pick(-100, 100), pick(-80, 80)};
+        g->saturation = pick(-100, 100);
+    }
+}
+
+void lattice_varied_run(int reps)
+{
+    std::vector<look_t *> looks;
+    for (int k = 0; k < kVariedLooks; ++k) {
+        looks.push_back(bench_look());
+        vary_grades(looks.back(), k);
+    }
+    std::vector<uint8_t> out(CLUT_LATTICE_BYTES);
+    for (int i = 0; i < reps; ++i)
+        for (look_t *look : looks) {
+            const bench_screen_chain chain(look, 1);
+            clut_lattice_build(chain.steps, out.data(), CLUT_LATTICE_SIZE);
+        }
+    g_sink = out[out.size() / 2];
+    for (look_t *look : looks)
+        look_destroy(look);
+}
+
 void sample_look_run(int reps)
 {
     look_t *look = bench_look();
@@ -218,6 +260,7 @@ const std::vector<routine> &routines()
         {"uyvy_709_to_jpeg", "pixel", [] { return kFrame; },
          [](int n) { frame_convert_run(n, imgconv_uyvy_rec709_studio_to_uyvy_jpeg); }},
         {"clut_lattice_build", "build", [] { return 1.0; }, lattice_run},
+        {"clut_lattice_build_varied", "build", [] { return double(kVariedLooks); }, lattice_varied_run},
         {"lut_from_look_33", "call", [] { return 1.0; }, sample_look_run},
         {"lut_read_cube_33", "byte", cube_bytes, read_cube_run},
         {"waveform_compute", "pixel", [] { return kFrame; },

@@ -174,10 +174,14 @@ void clut_step_correction(int32_t *rgb, const void *arg)
     // axis 1, bit 1 along axis 2).
     const size_t pair[4] = {base, base + step[1], base + step[2], base + step[1] + step[2]};
     int32_t e[4][3];
+    // Unrolled, the corners' fields stay in registers rather than going
+    // through arrays on the stack.
+#pragma GCC unroll 4
     for (int j = 0; j < 4; j++) {
         unsigned a[3], b[3];
         unpack_point(t->data, pair[j], a);
         unpack_point(t->data, pair[j] + step[0], b);
+#pragma GCC unroll 3
         for (int c = 0; c < 3; c++)
             e[j][c] = first(field_value(a[c]), field_value(b[c]), frac[0]);
     }

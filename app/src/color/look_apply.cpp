@@ -1,5 +1,6 @@
 // Applying looks to a colour triple: the chain of a look's nodes and the
 // grade node's colour arithmetic.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -164,15 +165,17 @@ bool within(int64_t v, int32_t limit) { return v >= -int64_t{limit} && v <= limi
 // floor(n * 65536 / d) for 0 <= n < d < 2^31: long division of the
 // fraction, one quotient bit per step, where the unit would otherwise call
 // the library's 64-bit division.
-int32_t fraction16(uint32_t n, uint32_t d)
+[[gnu::noinline]] int32_t fraction16(uint32_t n, uint32_t d)
 {
+    // Unrolled, each quotient bit is a shift, a comparison and two
+    // conditional instructions on the unit, with no loop around them.
     uint32_t q = 0;
-    for (int i = 0; i < 16; i++) {
+#pragma GCC unroll 16
+    for (int i = 15; i >= 0; i--) {
         n <<= 1;
-        q <<= 1;
         if (n >= d) {
             n -= d;
-            q |= 1;
+            q |= 1u << i;
         }
     }
     return static_cast<int32_t>(q);
@@ -320,7 +323,9 @@ bool same_settings(const look_gradenode_t &a, const look_gradenode_t &b)
 // Sampling a look applies the same few grade nodes to every sample, so the
 // setups of the nodes seen last are kept, per thread, by node and settings:
 // a node whose settings changed in place, or a new node at an old one's
-// address, is set up afresh.
+// address, is set up afresh. The newest setup comes first and the oldest
+// drops out: the nodes of the look being sampled are then the first few
+// entries, whichever looks were sampled before.
 struct setup_cache {
     struct entry {
         const look_gradenode_t *node = nullptr;
@@ -328,7 +333,6 @@ struct setup_cache {
         grade_setup setup{};
     };
     entry entries[8];
-    unsigned next = 0;
 };
 
 const grade_setup &cached_setup(const look_gradenode_t &g)
@@ -341,7 +345,8 @@ const grade_setup &cached_setup(const look_gradenode_t &g)
     for (setup_cache::entry &e : c->entries)
         if (e.node == &g && same_settings(e.settings, g))
             return e.setup;
-    setup_cache::entry &e = c->entries[c->next++ % 8];
+    std::move_backward(c->entries, c->entries + 7, c->entries + 8);
+    setup_cache::entry &e = c->entries[0];
     e.node = &g;
     e.settings = g;
     e.setup = setup_of(g);

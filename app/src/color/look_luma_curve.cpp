@@ -179,6 +179,16 @@ namespace
     f.b_negative = nb < 0;
     f.abs_b100 = static_cast<uint32_t>(nb < 0 ? -nb : nb);
     f.e_negative = ne < 0;
+    f.e_fraction = ne % 100 != 0;
+    // At black a positive power is 0 and the value o + s, exactly k / 100
+    // with k = o + s in percent. Unless k 2^24 / 100 is a whole number, it
+    // lies at least 1/25 from one, far beyond the double's error, and the
+    // double truncates as the exact value does; k = 0 is exactly 0 there
+    // too (o / 100 and -o / 100 round alike). Other whole numbers are left
+    // to the double, which may land just below.
+    const int k = curve.overall + curve.shadows;
+    f.zero_settles = ne > 0 && (k % 25 != 0 || k == 0);
+    f.at_zero = static_cast<int32_t>((int64_t{k} << 22) / 25);
     const uint64_t abs_ne = static_cast<uint32_t>(ne < 0 ? -ne : ne);
     f.e_ln2 = ((abs_ne * (kInvHundredLn2Q64 >> 32)) << 26) + ((abs_ne * static_cast<uint32_t>(kInvHundredLn2Q64)) >> 6);
     f.a = ((curve.overall + curve.shadows) * kHundredthQ57) >> 9;
@@ -196,7 +206,19 @@ namespace
         *y1 = fx_sat32(y0);
         return true;
     }
-    // pow of zero or a negative base is left to the double expression.
+    // A negative base's power is NaN unless the exponent is whole, and the
+    // curve gives NaN as 0. Dark colours pushed below black by one grade
+    // node meet this in the next.
+    if (y0 < 0 && form.e_fraction) {
+        *y1 = 0;
+        return true;
+    }
+    if (y0 == 0 && form.zero_settles) {
+        *y1 = form.at_zero;
+        return true;
+    }
+    // Other powers of zero, and a negative base's whole powers, are left to
+    // the double expression.
     if (y0 <= 0 || y0 > INT32_MAX || !form.settles)
         return false;
 

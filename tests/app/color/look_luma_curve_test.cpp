@@ -125,10 +125,41 @@ TEST(look_luma_curve_test, IntegersSettleNearlyEveryPictureLuma)
         if (c.integers_settle) {
             EXPECT_GT(settled, tried - tried * 3 / 100);
         }
-        int32_t y1 = 0;
-        EXPECT_EQ(c.curve.shadows == 0 && c.curve.midtones == 0 && c.curve.highlights == 0 && c.curve.overall == 0,
-                  look_luma_curve_integer(c.curve, -1, &y1));
+        // Below black they settle only where the double has NaN (a
+        // negative base to a power that is not whole), which is 0, or the
+        // curve is neutral.
+        const bool neutral =
+            c.curve.shadows == 0 && c.curve.midtones == 0 && c.curve.highlights == 0 && c.curve.overall == 0;
+        for (int64_t y : {int64_t{-1}, int64_t{-0x800000}, int64_t{INT32_MIN}}) {
+            int32_t y1 = 7;
+            const bool settles = look_luma_curve_integer(c.curve, y, &y1);
+            EXPECT_EQ(neutral || c.curve.midtones % 100 != 0, settles) << "y0 " << y;
+            if (settles) {
+                EXPECT_EQ(neutral ? y : 0, y1) << "y0 " << y;
+            }
+        }
     }
+}
+
+// At black the integers settle every curve with a positive exponent unless
+// o + s is a whole multiple of 0.25 other than 0, where the double may land
+// just below the whole value: every o + s of the range, each exponent side.
+TEST(look_luma_curve_test, AtBlackTheIntegersGiveTheDouble)
+{
+    for (int midtones : {-250, -1, 0, 37, 99, 100, 150})
+        for (int shadows : {0, 7, -33})
+            for (int overall = -1600; overall <= 1600; overall++) {
+                const look_luma_curve_t curve = {shadows, midtones, 12, overall};
+                const int k = overall + shadows;
+                int32_t y1 = 0;
+                const bool settles = look_luma_curve_integer(curve, 0, &y1);
+                ASSERT_EQ(midtones < 100 && (k % 25 != 0 || k == 0), settles) << midtones << " " << k;
+                ASSERT_EQ(look_luma_curve_double(curve, 0), look_luma_curve_apply(look_luma_curve_form(curve), 0))
+                    << midtones << " " << k;
+                if (settles) {
+                    ASSERT_EQ(look_luma_curve_double(curve, 0), y1) << midtones << " " << k;
+                }
+            }
 }
 
 // Values the curve must give, worked out by hand.

@@ -33,6 +33,9 @@ struct look_luma_curve_form_t {
     bool settles;      // the factor 1 - s + h is not 0
     bool b_negative;   // 1 - s + h < 0
     bool e_negative;   // 1 - m < 0
+    bool e_fraction;   // 1 - m is not a whole number
+    bool zero_settles; // Y1 of Y0 = 0 is at_zero
+    int32_t at_zero;
     uint32_t abs_b100; // |1 - s + h| x 100
     uint32_t margin_a; // (|o + s| + 1) 2^-36 in units of 2^-48, rounded up
     uint64_t e_ln2;    // |1 - m| / ln(2) in 58 fraction bits
@@ -48,7 +51,8 @@ int32_t look_luma_curve_apply(const look_luma_curve_form_t &form, int64_t y0);
 int32_t look_luma_curve_double(const look_luma_curve_t &curve, int64_t y0);
 
 // Y1 from integer arithmetic alone: true with *y1 set when the result is
-// certain; false when Y0 is not positive (unless the curve is neutral), the
-// curve's factor 1 - s + h is zero, or the value lies too close to a
-// truncation boundary to tell.
+// certain; false when Y0 is 0 with an exponent 1 - m of 0 or below or a
+// whole value of o + s, or negative with a whole exponent (unless the curve
+// is neutral), the curve's factor 1 - s + h is zero, or the value lies too
+// close to a truncation boundary to tell.
 bool look_luma_curve_integer(const look_luma_curve_t &curve, int64_t y0, int32_t *y1);
