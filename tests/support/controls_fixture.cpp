@@ -37,7 +37,9 @@ controls_fixture::~controls_fixture()
     config_ctrl_uninit();
     ui_resources_release();
     fpga_uninit();
-    msp430_uninit();
+    // The MSP430's event thread sees a stop only when its poll times out,
+    // which a test's manual clock would never let happen.
+    with_clock_running([] { msp430_uninit(); });
     log_reset();
 }
 
