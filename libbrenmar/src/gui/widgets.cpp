@@ -1,6 +1,7 @@
 #include "brenmar/gui/widgets.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -23,6 +24,9 @@ constexpr unsigned kFramePeriodMs = 16;
 
 struct widgets_local {
     SDL_Surface *compose = nullptr;
+    void *compose_pixels = nullptr;
+    // The compose surface has never been drawn into: every pixel is 0.
+    bool compose_zero = false;
     linked_list_t *widgets = nullptr;
     linked_list_t *drects = nullptr;
     int log_times = 0;
@@ -267,7 +271,12 @@ void regenerate(widget_t *widget)
 
 void compose_rect(const rect_t &r, int &parts)
 {
-    comp_color(0x00000000, _local.compose, r.orig.x, r.orig.y, r.size.w, r.size.h, 255, 1, 0);
+    // Only the first rectangle ever composed finds every pixel still 0: a
+    // later one may overlap what an earlier one drew.
+    if (_local.compose_zero)
+        _local.compose_zero = false;
+    else
+        comp_color(0x00000000, _local.compose, r.orig.x, r.orig.y, r.size.w, r.size.h, 255, 1, 0);
     bool first = true;
     for (linked_node_t *n = _local.widgets->head; n; n = n->next) {
         auto *w = static_cast<widget_t *>(n->data);
@@ -357,7 +366,14 @@ int widgets_init(void)
     _local.sdl_started = true;
     rect_size_t size{};
     osdfb_get_size(&size);
-    _local.compose = widgets_new_surface(size.w, size.h);
+    // Memory fresh from the system is zero already, the transparent black
+    // the first redraw would clear it to: the 4 MB are neither cleared at
+    // creation (as the toolkit's own surfaces are) nor again at the first
+    // redraw, two passes of a million stores each on the unit.
+    if (size.w > 0 && size.h > 0)
+        _local.compose_pixels = calloc(static_cast<size_t>(size.w) * static_cast<size_t>(size.h), 4);
+    _local.compose = _local.compose_pixels ? widgets_surface_from(_local.compose_pixels, size.w, size.h) : nullptr;
+    _local.compose_zero = true;
     if (!_local.compose) {
         LOGMSG(LOG_err, "Failed to create compose surface\n");
         widgets_uninit();
@@ -400,6 +416,9 @@ void widgets_uninit(void)
         _local.drects = nullptr;
     }
     free_surface(_local.compose);
+    free(_local.compose_pixels);
+    _local.compose_pixels = nullptr;
+    _local.compose_zero = false;
     // Fonts are never closed, so the TrueType library stays for the process.
     _local.ttf_started = false;
     if (_local.sdl_started)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "brenmar/base/log.h"
+#include "brenmar/display/composite.h"
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/gui/widgets.h"
 #include "sim/models/sim_display.h"
@@ -369,6 +370,31 @@ TEST_F(widgets_start_test, TheFirstRedrawSetsTheWholeOsd)
     // Fully transparent everywhere: the picture shows through.
     auto *blend = static_cast<uint8_t *>(kt9_fb_current_frame(FB_BLEND, nullptr, nullptr, nullptr));
     EXPECT_EQ(std::count(blend, blend + 64 * 48 / 2, 0), 64 * 48 / 2);
+    widgets_uninit();
+    kt9_fb_uninit();
+}
+
+TEST_F(widgets_start_test, AfterTheFirstRedrawAnAreaLeftUncoveredIsClearedAgain)
+{
+    ASSERT_EQ(kt9_fb_init({64, 48}, {32, 24}), 0);
+    ASSERT_EQ(widgets_init(), 0);
+    SDL_Surface *s = widgets_compose_surface();
+    auto px = [&](int x, int y) { return comp_surface_row(s, y)[x]; };
+    widget_t *w = widget_create(8, 8, 16, 16);
+    widget_set_bg_color(w, 0x80ff0000);
+    widget_enable(w, 1);
+    widgets_redraw();
+    EXPECT_EQ(px(0, 0), 0u) << "transparent where no widget is";
+    const uint32_t drawn = px(10, 10);
+    EXPECT_EQ(drawn >> 24, 0x80u);
+
+    // Moved by less than its size: two overlapping areas to compose, the
+    // one it left transparent again.
+    widget_move(w, 12, 12);
+    widgets_redraw();
+    EXPECT_EQ(px(10, 10), 0u);
+    EXPECT_EQ(px(14, 14), drawn);
+    EXPECT_EQ(px(26, 26), drawn);
     widgets_uninit();
     kt9_fb_uninit();
 }
