@@ -63,6 +63,33 @@ inline std::string write_cube(int n)
     return unit;
 }
 
+// A .3dl of N points with 12-bit codes (the same colours as write_cube's),
+// blue changing fastest, after `header` (an axis line of 10-bit codes, as
+// Lustre writes it).
+inline std::string write_3dl(int n, const std::string &name, const std::string &header)
+{
+    std::string unit = "/media/flash/luts/" + name + ".3dl";
+    std::FILE *f = std::fopen(root().host(unit.c_str()).c_str(), "w");
+    std::fputs(header.c_str(), f);
+    auto code = [](double v) { return static_cast<int>(v * 4095 + 0.5); };
+    for (int r = 0; r < n; r++)
+        for (int g = 0; g < n; g++)
+            for (int b = 0; b < n; b++)
+                std::fprintf(f, "%d %d %d\n", code(r / double(n - 1)), code(g * g / double((n - 1) * (n - 1))),
+                             code(1.0 - b / double(n - 1)));
+    std::fclose(f);
+    return unit;
+}
+
+// The axis line of an N-point .3dl: N even steps of 10-bit codes.
+inline std::string axis_line_3dl(int n)
+{
+    std::string line;
+    for (int i = 0; i < n; i++)
+        line += std::to_string(i * 1023 / (n - 1)) + (i + 1 < n ? " " : "\n");
+    return line;
+}
+
 // One 33-point LUT node and four grade nodes.
 inline look_t *bench_look()
 {

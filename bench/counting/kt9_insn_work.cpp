@@ -190,21 +190,30 @@ void sample_look_run(int reps)
     look_destroy(look);
 }
 
-std::string g_cube;
-double cube_bytes()
-{
-    if (g_cube.empty())
-        g_cube = write_cube(33);
-    return static_cast<double>(std::filesystem::file_size(root().host(g_cube.c_str())));
-}
+// A text LUT file of the workload, written once.
+struct lut_file {
+    std::function<std::string()> write;
+    std::string unit;
+    const std::string &path()
+    {
+        if (unit.empty())
+            unit = write();
+        return unit;
+    }
+    double bytes() { return static_cast<double>(std::filesystem::file_size(root().host(path().c_str()))); }
+};
 
-void read_cube_run(int reps)
+lut_file g_cube{[] { return write_cube(33); }, {}};
+// An integer .3dl as Lustre writes it: an axis line before the codes.
+lut_file g_3dl{[] { return write_3dl(33, "lustre-33", axis_line_3dl(33)); }, {}};
+
+void read_lut_run(int reps, lut_file &file)
 {
-    cube_bytes();
+    const std::string &path = file.path();
     for (int i = 0; i < reps; ++i) {
         lut_t *lut = lut_new();
-        if (!lut_load_file(g_cube.c_str(), lut)) {
-            std::fprintf(stderr, "cube load failed\n");
+        if (!lut_load_file(path.c_str(), lut)) {
+            std::fprintf(stderr, "%s load failed\n", path.c_str());
             std::exit(1);
         }
         lut_unref(lut);
@@ -262,7 +271,8 @@ const std::vector<routine> &routines()
         {"clut_lattice_build", "build", [] { return 1.0; }, lattice_run},
         {"clut_lattice_build_varied", "build", [] { return double(kVariedLooks); }, lattice_varied_run},
         {"lut_from_look_33", "call", [] { return 1.0; }, sample_look_run},
-        {"lut_read_cube_33", "byte", cube_bytes, read_cube_run},
+        {"lut_read_cube_33", "byte", [] { return g_cube.bytes(); }, [](int n) { read_lut_run(n, g_cube); }},
+        {"lut_read_3dl_33", "byte", [] { return g_3dl.bytes(); }, [](int n) { read_lut_run(n, g_3dl); }},
         {"waveform_compute", "pixel", [] { return kFrame; },
          [](int n) {
              scope_run(n, overlays_waveform, waveform_init, waveform_uninit, [] { waveform_set_resolution(3); });

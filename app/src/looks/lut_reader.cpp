@@ -221,6 +221,7 @@ struct depth {
     int bits = 0;
     uint64_t top = 0;
     fx_reciprocal top_reciprocal{0, 0};
+    uint32_t top_reciprocal32 = 0; // floor(2^32 / top), for whole codes
 };
 
 depth depth_of(int bits)
@@ -229,8 +230,10 @@ depth depth_of(int bits)
     d.bits = bits;
     d.top = (uint64_t{1} << bits) - 1;
     // A 1-bit file's top code is 1, which divides nothing.
-    if (bits >= 2)
+    if (bits >= 2) {
         d.top_reciprocal = fx_reciprocal_of(d.top);
+        d.top_reciprocal32 = static_cast<uint32_t>((uint64_t{1} << 32) / d.top);
+    }
     return d;
 }
 
@@ -250,6 +253,24 @@ int32_t finish_fixed(uint64_t q, bool negative, const depth &d)
     return signed_sample(q, negative);
 }
 
+// The sample of a whole code m <= top of a file of 2 bits or more, as
+// finish_fixed gives it for m 2^30, in 32-bit words: with s = 30 - bits,
+// m 2^30 = m 2^s (top + 1), so floor((m 2^30 + top / 2) / top) is
+// m 2^s + floor((m 2^s + top / 2) / top), whose dividend stays below 2^31.
+// The product with floor(2^32 / top) falls short of that quotient by at
+// most one.
+inline int32_t whole_code_sample(uint32_t m, bool negative, const depth &d)
+{
+    const auto top = static_cast<uint32_t>(d.top);
+    const uint32_t scaled = m << (30 - d.bits);
+    const uint32_t x = scaled + top / 2;
+    auto q = static_cast<uint32_t>((uint64_t{x} * d.top_reciprocal32) >> 32);
+    if (x - q * top >= top)
+        q++;
+    const auto v = static_cast<int32_t>(scaled + q);
+    return negative ? -v : v;
+}
+
 // The usual short number, m below 2^32 with 1 to 8 places:
 // floor(m 2^30 / 10^places) in one step, the same as the whole and the
 // fraction apart. The product with the reciprocal's two halves gives the
@@ -266,6 +287,8 @@ inline uint64_t short_fixed(uint32_t m, int places)
 // files of other grading tools and our own exports mean by it.
 int32_t to_fixed(const number &n, const depth &d)
 {
+    if (n.places == 0 && d.bits >= 2 && n.mantissa <= d.top)
+        return whole_code_sample(static_cast<uint32_t>(n.mantissa), n.negative, d);
     uint64_t q;
     if (n.mantissa >> 32 == 0 && n.places > 0)
         return finish_fixed(short_fixed(static_cast<uint32_t>(n.mantissa), n.places), n.negative, d);
@@ -432,6 +455,8 @@ private:
     lut_t *keep_into_ = nullptr;
     keep_state keep_ = K_START;
     int keep_size_ = 0;
+    long keep_entries_ = 0;   // keep_size_ cubed
+    bool whole_lines_ = true; // the last plain line held no fractions
     bool keep_red_ = false;
     bool failed_ = false;
     const char *reason_ = nullptr;
@@ -690,14 +715,15 @@ private:
             }
             keep_ = K_KEEPING;
             keep_size_ = n;
+            keep_entries_ = static_cast<long>(n) * n * n;
             keep_red_ = red_fastest;
         }
         // A size or an order declared after the data, more lines than
         // declared or a value too long for a word: the second pass stores
         // it all.
         uint32_t w[3];
-        if (keep_red_ != red_fastest || index >= static_cast<long>(keep_size_) * keep_size_ * keep_size_ ||
-            !pack_kept(line_nums_[0], &w[0]) || !pack_kept(line_nums_[1], &w[1]) || !pack_kept(line_nums_[2], &w[2])) {
+        if (keep_red_ != red_fastest || index >= keep_entries_ || !pack_kept(line_nums_[0], &w[0]) ||
+            !pack_kept(line_nums_[1], &w[1]) || !pack_kept(line_nums_[2], &w[2])) {
             drop_kept();
             return;
         }
@@ -747,9 +773,10 @@ private:
     {
         constexpr int kMaxIntDigits = 10;
         const uint8_t *s = at;
-        number n{};
-        if (*s == '-' || *s == '+')
-            n.negative = *s++ == '-';
+        bool negative = false;
+        // Both signs lie below the digits: most numbers pass one test.
+        if (*s < '0' && (*s == '-' || *s == '+'))
+            negative = *s++ == '-';
         const uint8_t *const int_start = s;
         uint32_t whole = 0;
         for (unsigned d; (d = static_cast<unsigned>(*s - '0')) < 10; s++)
@@ -765,17 +792,18 @@ private:
                 mantissa = mantissa * 10 + (*t - '0');
         }
         long frac_digits = 0;
-        if (*s == '.') {
-            n.fractional = true;
+        int places = 0;
+        const bool fractional = *s == '.';
+        if (fractional) {
             const uint8_t *const frac_start = ++s;
             if (Keep) {
                 const uint8_t *const keep_end = frac_start + kMaxPlaces;
                 uint32_t fraction = 0;
                 for (unsigned d; s < keep_end && (d = static_cast<unsigned>(*s - '0')) < 10; s++)
                     fraction = fraction * 10 + d;
-                n.places = static_cast<int>(s - frac_start);
-                mantissa = int_digits > 9 ? mantissa * kPow10[n.places] + fraction
-                                          : uint64_t{whole} * static_cast<uint32_t>(kPow10[n.places]) + fraction;
+                places = static_cast<int>(s - frac_start);
+                mantissa = int_digits > 9 ? mantissa * kPow10[places] + fraction
+                                          : uint64_t{whole} * static_cast<uint32_t>(kPow10[places]) + fraction;
             }
             while (is_digit(*s))
                 s++;
@@ -783,9 +811,42 @@ private:
         }
         if (int_digits + frac_digits == 0 || s >= end || !(is_blank(*s) || kClass.c[*s] == C_EOL))
             return false;
-        n.mantissa = mantissa;
+        // Field by field: a whole record built aside and copied costs the
+        // unit a round trip through the stack for every number.
+        out->mantissa = mantissa;
+        out->places = places;
+        out->negative = negative;
+        out->fractional = fractional;
         at = s;
-        *out = n;
+        return true;
+    }
+
+    // Reads three whole numbers of up to nine digits at *at, blanks between
+    // them and after, up to a line end before `end`, into m; false when the
+    // line is anything else. The lines of an integer file, with everything
+    // in 32-bit registers.
+    static bool whole_numbers(const uint8_t *&at, const uint8_t *end, uint32_t m[3])
+    {
+        const uint8_t *s = at;
+        for (int k = 0; k < 3; k++) {
+            while (is_blank(*s))
+                s++;
+            const uint8_t *const start = s;
+            unsigned d = static_cast<unsigned>(*s - '0');
+            if (d >= 10)
+                return false;
+            uint32_t v = d;
+            while ((d = static_cast<unsigned>(*++s - '0')) < 10)
+                v = v * 10 + d;
+            if (s - start > 9 || !(is_blank(*s) || (k == 2 && (*s == '\n' || *s == '\r'))))
+                return false;
+            m[k] = v;
+        }
+        while (is_blank(*s))
+            s++;
+        if (s >= end || (*s != '\n' && *s != '\r'))
+            return false;
+        at = s;
         return true;
     }
 
@@ -803,18 +864,40 @@ private:
     template <bool Keep> size_t plain_data_line(const uint8_t *p, size_t len)
     {
         const uint8_t *s = p, *const end = p + len;
-        for (int k = 0; k < 3; k++) {
+        uint64_t line_max = 0;
+        bool line_fractional = false;
+        // Files keep to one kind of number: after a line with fractions the
+        // next is not tried as whole numbers first.
+        if (uint32_t m[3]; whole_lines_ && whole_numbers(s, end, m)) {
+            for (int k = 0; k < 3; k++) {
+                line_nums_[k] = number{m[k], 0, false, false};
+                if (m[k] > line_max)
+                    line_max = m[k];
+            }
+        } else {
+            for (int k = 0; k < 3; k++) {
+                while (is_blank(*s))
+                    s++;
+                if (!plain_number<Keep>(s, end, &line_nums_[k]))
+                    return 0;
+            }
             while (is_blank(*s))
                 s++;
-            if (!plain_number<Keep>(s, end, &line_nums_[k]))
+            if (s >= end || kClass.c[*s] != C_EOL)
                 return 0;
+            // count_number's work for the three, in registers.
+            for (int k = 0; k < 3; k++) {
+                const number &n = line_nums_[k];
+                if (n.fractional)
+                    line_fractional = true;
+                else if (!n.negative && n.mantissa > line_max)
+                    line_max = n.mantissa;
+            }
+            whole_lines_ = !line_fractional;
         }
-        while (is_blank(*s))
-            s++;
-        if (s >= end || kClass.c[*s] != C_EOL)
-            return 0;
-        for (int k = 0; k < 3; k++)
-            count_number(line_nums_[k]);
+        numbers_ = 3;
+        line_max_ = line_max;
+        line_fractional_ = line_fractional;
         data_line();
         numbers_ = 0;
         line_max_ = 0;
@@ -1002,6 +1085,21 @@ inline uint64_t kept_value(uint32_t word)
     return n.places > 0 ? short_fixed(m, n.places) : uint64_t{m} << 30;
 }
 
+// convert_kept's loop for integer files, on its own so that its constants
+// stay in registers. Their whole codes up to the top take the 32-bit way.
+[[gnu::noinline]] void convert_kept_scaled(int *samples, long count, const depth &d)
+{
+    const depth local = d;
+    const auto top = static_cast<uint32_t>(local.top);
+    for (long i = 0; i < count; i++) {
+        const auto word = static_cast<uint32_t>(samples[i]);
+        if ((word & 0x1e) == 0 && word >> 5 <= top)
+            samples[i] = whole_code_sample(word >> 5, (word & 1) != 0, local);
+        else
+            samples[i] = finish_fixed(kept_value(word), unpack_kept(word).negative, local);
+    }
+}
+
 // The kept words of the first pass turned into samples, in place.
 void convert_kept(int *samples, long count, const depth &d)
 {
@@ -1013,10 +1111,7 @@ void convert_kept(int *samples, long count, const depth &d)
             samples[i] = signed_sample(kept_value(word), unpack_kept(word).negative);
         }
     } else {
-        for (long i = 0; i < count; i++) {
-            const auto word = static_cast<uint32_t>(samples[i]);
-            samples[i] = finish_fixed(kept_value(word), unpack_kept(word).negative, d);
-        }
+        convert_kept_scaled(samples, count, d);
     }
 }
 

@@ -335,6 +335,7 @@ TEST_F(lut_test, plain_and_general_lines_read_alike)
 // range. Integer parts up to 500 run mantissas past 32 bits (and past what
 // the first reading keeps); short values are kept by the first reading when
 // the size comes first. Integer parts beyond 2^33 saturate at any depth.
+// Whole codes convert alike, at and below each depth's top and above it.
 TEST_F(lut_test, decimals_of_every_length_convert_exactly)
 {
     struct body {
@@ -371,7 +372,26 @@ TEST_F(lut_test, decimals_of_every_length_convert_exactly)
         }
         return b;
     };
-    const body bodies[] = {make(true), make(false)};
+    // Whole codes from 0 to 2^26 (kept by the first reading), each depth's
+    // top below that among them: at or below a depth's top and above it.
+    auto make_whole = [] {
+        body b;
+        uint32_t seed = 54321;
+        for (int line = 0; line < 729; line++) {
+            seed = seed * 1103515245u + 12345u;
+            const uint64_t span = uint64_t{1} << (line % 27);
+            const uint64_t whole = line % 4 == 0 ? span - 1 : line % 4 == 1 ? span : (seed >> 1) % span;
+            const bool negative = line % 7 == 0;
+            const std::string text = (negative ? "-" : "") + std::to_string(whole);
+            b.text += text + " " + text + " " + text + "\n";
+            b.whole.push_back(whole);
+            b.mantissa.push_back(whole);
+            b.pow10.push_back(1);
+            b.negative.push_back(negative);
+        }
+        return b;
+    };
+    const body bodies[] = {make(true), make(false), make_whole()};
     const struct {
         const char *name;
         int bits;
@@ -387,7 +407,9 @@ TEST_F(lut_test, decimals_of_every_length_convert_exactly)
     };
     for (const auto &d : depths)
         for (const body &b : bodies) {
-            SCOPED_TRACE(std::string(d.name) + (&b == &bodies[0] ? ", long values" : ", short values"));
+            SCOPED_TRACE(std::string(d.name) + (&b == &bodies[0]   ? ", long values"
+                                                : &b == &bodies[1] ? ", short values"
+                                                                   : ", whole codes"));
             lut_holder h;
             ASSERT_EQ(1, load(d.ahead + b.text + d.after, h));
             ASSERT_EQ(d.bits, h.lut->bits);
