@@ -29,10 +29,11 @@
 namespace fs = std::filesystem;
 using namespace sim_detail;
 
-sim_platform::sim_platform(std::string root, sim_clock::mode clock_mode)
+sim_platform::sim_platform(std::string root, sim_clock::mode clock_mode, bool root_prepared)
     : root_(fs::weakly_canonical(fs::absolute(root)).string()), clock_(clock_mode)
 {
-    sim_root_prepare(root_);
+    if (!root_prepared)
+        sim_root_prepare(root_);
     programs_["syslogd"] = {.stays_running = true};
     programs_["klogd"] = {.stays_running = true};
     programs_["reboot"] = {};

@@ -77,7 +77,9 @@ int sim_program_start()
     const sim_clock::mode mode = clock == "auto"     ? sim_clock::mode::auto_advance
                                  : clock == "manual" ? sim_clock::mode::manual
                                                      : sim_clock::mode::real;
-    program_sim = std::make_unique<sim_platform>(root, mode);
+    // Prepared above, before the lock: a second pass would only compare the
+    // same few hundred files again.
+    program_sim = std::make_unique<sim_platform>(root, mode, true);
     plat_set_backend(program_sim.get());
     // A program's camera delivers frames by itself, as the unit's does.
     if (auto camera = sim_camera_of(*program_sim))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/looks/fixed_point.h"
+#include "app/looks/look.h"
 
 namespace
 {
@@ -93,6 +94,8 @@ void clut_lattice_build(const clut_step_t *chain, uint8_t *out, int n)
     if (n < 2)
         return;
     int step = 256 / (n - 1);
+    // One state of the chain's looks for the whole lattice.
+    const look_apply_pass pass;
     point_writer w(out);
     for (int i2 = 0; i2 < n; i2++) {
         for (int i1 = 0; i1 < n; i1++) {

@@ -326,34 +326,59 @@ bool same_settings(const look_gradenode_t &a, const look_gradenode_t &b)
 // address, is set up afresh. The newest setup comes first and the oldest
 // drops out: the nodes of the look being sampled are then the first few
 // entries, whichever looks were sampled before.
+//
+// Within a pass (look_apply_pass) the settings are compared once per node
+// rather than for every sample.
 struct setup_cache {
     struct entry {
         const look_gradenode_t *node = nullptr;
         look_gradenode_t settings{};
         grade_setup setup{};
+        unsigned checked_in = 0; // the pass whose settings it was found with
     };
     entry entries[8];
+    unsigned pass = 0; // the pass under way, 0 for none
+    unsigned passes = 0;
 };
+
+thread_local setup_cache t_cache;
 
 const grade_setup &cached_setup(const look_gradenode_t &g)
 {
-    thread_local setup_cache cache;
     // The cache's address is worked out once: left to itself the compiler
     // asks for the thread's storage again in every round of the search.
-    setup_cache *c = &cache;
+    setup_cache *c = &t_cache;
     asm("" : "+r"(c));
+    const unsigned pass = c->pass;
     for (setup_cache::entry &e : c->entries)
-        if (e.node == &g && same_settings(e.settings, g))
+        if (e.node == &g && ((pass != 0 && e.checked_in == pass) || same_settings(e.settings, g))) {
+            e.checked_in = pass;
             return e.setup;
+        }
     std::move_backward(c->entries, c->entries + 7, c->entries + 8);
     setup_cache::entry &e = c->entries[0];
     e.node = &g;
     e.settings = g;
     e.setup = setup_of(g);
+    e.checked_in = pass;
     return e.setup;
 }
 
 } // namespace
+
+look_apply_pass::look_apply_pass() : previous_(t_cache.pass)
+{
+    setup_cache &c = t_cache;
+    if (++c.passes == 0) {
+        // Numbers come round again after 2^32 passes: no entry may keep one.
+        for (setup_cache::entry &e : c.entries)
+            e.checked_in = 0;
+        c.passes = 1;
+    }
+    c.pass = c.passes;
+}
+
+look_apply_pass::~look_apply_pass() { t_cache.pass = previous_; }
 
 void look_gradenode_apply(int32_t *rgb, const void *arg)
 {

@@ -192,6 +192,7 @@ lut_t *lut_from_look(const look_t *look, int n)
     for (int i = 0; i < n; i++)
         axis[static_cast<size_t>(i)] = static_cast<int32_t>(int64_t{i} * 0x1000000 / (n - 1));
     int *out = lut->samples;
+    const look_apply_pass pass;
     for (int i = 0; i < n; i++) {
         for (int j = 0; j < n; j++) {
             for (int k = 0; k < n; k++) {

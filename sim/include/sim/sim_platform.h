@@ -20,9 +20,11 @@
 class sim_platform final : public plat_backend
 {
 public:
-    // Creates the root's directories (see sim_root_prepare) and starts with
-    // the working directory "/", as the boot environment does.
-    explicit sim_platform(std::string root, sim_clock::mode clock_mode = sim_clock::mode::real);
+    // Creates the root's directories (see sim_root_prepare; not again when
+    // `root_prepared`: the caller has just done it) and starts with the
+    // working directory "/", as the boot environment does.
+    explicit sim_platform(std::string root, sim_clock::mode clock_mode = sim_clock::mode::real,
+                          bool root_prepared = false);
     ~sim_platform() override;
     sim_platform(const sim_platform &) = delete;
     sim_platform &operator=(const sim_platform &) = delete;

@@ -4,6 +4,7 @@
 // and on a random sweep.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <random>
 
@@ -222,4 +223,39 @@ TEST(grade_arithmetic, a_node_changed_in_place_is_applied_with_its_new_settings)
     for (int pass = 0; pass < 2; pass++)
         for (const look_gradenode_t &m : many)
             expect_same(m, in);
+}
+
+// A table is made from one state of its look: within a pass a node keeps
+// the settings it was first found with, and the next pass, or an apply
+// outside any, sees what changed in place.
+TEST(grade_arithmetic, a_pass_keeps_the_settings_it_found)
+{
+    look_gradenode_t g = kGrades[1];
+    const look_gradenode_t before = g;
+    const int32_t in[3] = {0x400000, 0x800000, 0xC00000};
+    auto applied = [&in](const look_gradenode_t &node) {
+        std::array<int32_t, 3> out = {in[0], in[1], in[2]};
+        look_gradenode_apply(out.data(), &node);
+        return out;
+    };
+    const std::array<int32_t, 3> old_result = applied(before);
+    {
+        const look_apply_pass pass;
+        EXPECT_EQ(old_result, applied(g));
+        g.midtones.colorbal_strength = 90;
+        g.saturation = -100;
+        EXPECT_EQ(old_result, applied(g));
+        {
+            // A pass within a pass is one of its own.
+            const look_apply_pass inner;
+            EXPECT_NE(old_result, applied(g));
+            ASSERT_NO_FATAL_FAILURE(expect_same(g, in));
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_same(g, in));
+    g = before;
+    {
+        const look_apply_pass pass;
+        ASSERT_NO_FATAL_FAILURE(expect_same(g, in));
+    }
 }

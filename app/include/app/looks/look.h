@@ -94,6 +94,22 @@ void look_apply(int32_t *rgb, const void *look);
 // `grade` is a const look_gradenode_t * or NULL (NULL changes nothing).
 void look_gradenode_apply(int32_t *rgb, const void *grade);
 
+// While one lives, this thread's look_apply and look_gradenode_apply take
+// each grade node's settings as they found them first: a table of many
+// samples is made from one state of its look. Outside one, a node changed
+// in place is seen at the next sample.
+class look_apply_pass
+{
+public:
+    look_apply_pass();
+    ~look_apply_pass();
+    look_apply_pass(const look_apply_pass &) = delete;
+    look_apply_pass &operator=(const look_apply_pass &) = delete;
+
+private:
+    unsigned previous_;
+};
+
 // The look sampled on an N x N x N grid (N >= 2) into a new table (refs 1,
 // bits 0, no axis positions); NULL when out of memory.
 lut_t *lut_from_look(const look_t *look, int n);
