@@ -106,5 +106,5 @@ median() {
   cut -d' ' -f"$1" "$work/all" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 awk -v t="$(median 1)" -v l="$(median 2)" -v r="$(median 3)" -v p="$(median 4)" -v o="$(median 5)" 'BEGIN {
-  printf "median: %s ms to ready (%s ms logged), RSS %.1f MB, planes %.1f MB, RSS without planes %.1f MB\n",
+  printf "median: %s ms to ready (%s ms logged), RSS %.1f MiB, planes %.1f MiB, RSS without planes %.1f MiB\n",
     t, l, r / 1024, p / 1024, o / 1024 }'
