@@ -14,6 +14,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const CMEM_AllocParams CMEM_DEFAULTPARAMS = {CMEM_POOL, CMEM_NONCACHED, 0};
 
@@ -507,19 +510,46 @@ raw_layout raw_layout_of(const jpeg_decompress_struct &d)
     return r;
 }
 
+// The pairs of the file's own 4:2:2 that a vector step takes; returns how
+// many it did. The planes' rows are still in the cache from the inverse
+// DCT, so this costs little more than the stores of the picture.
+int interleave_pairs_vector(uint8_t *dst, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int pairs)
+{
+    int p = 0;
+#if defined(__SSE2__)
+    for (; p + 16 <= pairs; p += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cb + p));
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i *>(cr + p));
+        const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y + 2 * p));
+        const __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y + 2 * p + 16));
+        // Cb Cr Cb Cr ..., then a luma byte after each: U Y V Y.
+        const __m128i c0 = _mm_unpacklo_epi8(b, r), c1 = _mm_unpackhi_epi8(b, r);
+        auto *q = reinterpret_cast<__m128i *>(dst + 4 * p);
+        _mm_storeu_si128(q, _mm_unpacklo_epi8(c0, y0));
+        _mm_storeu_si128(q + 1, _mm_unpackhi_epi8(c0, y0));
+        _mm_storeu_si128(q + 2, _mm_unpacklo_epi8(c1, y1));
+        _mm_storeu_si128(q + 3, _mm_unpackhi_epi8(c1, y1));
+    }
+#else
+    (void)dst, (void)y, (void)cb, (void)cr, (void)pairs;
+#endif
+    return p;
+}
+
 // One row of UYVY from a luma row and the chroma rows of its pixels.
 void interleave_row(uint8_t *dst, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int w, int even_w,
                     bool half_w)
 {
     const int pairs = w / 2;
+    const int done = half_w ? interleave_pairs_vector(dst, y, cb, cr, pairs) : 0;
     if (half_w && reinterpret_cast<uintptr_t>(dst) % 4 == 0) {
         // The file's own 4:2:2: a word per pair, straight from the planes.
         auto *words = static_cast<uint32_t *>(static_cast<void *>(dst));
-        for (int p = 0; p < pairs; ++p)
+        for (int p = done; p < pairs; ++p)
             words[p] = static_cast<uint32_t>(cb[p]) | static_cast<uint32_t>(y[2 * p]) << 8 |
                        static_cast<uint32_t>(cr[p]) << 16 | static_cast<uint32_t>(y[2 * p + 1]) << 24;
     } else {
-        for (int p = 0; p < pairs; ++p) {
+        for (int p = done; p < pairs; ++p) {
             const int x = 2 * p;
             dst[2 * x] = half_w ? cb[p] : static_cast<uint8_t>((cb[x] + cb[x + 1] + 1) / 2);
             dst[2 * x + 1] = y[x];

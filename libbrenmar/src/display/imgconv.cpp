@@ -260,6 +260,121 @@ inline weights_601 make_weights_601()
     return u | (lumas & 0xff00ff00u) | v << 16;
 }
 
+#if defined(__arm__) && !defined(__thumb__)
+// The same conversion on the unit, as a hand-scheduled loop (below): the
+// compiler's version needs more constants than the ARM has registers and
+// reloads them one by one. Here the channel indices come from two tables
+// around one base (the U terms below it, read downwards, the V terms
+// above), scaled by 256 so that both lumas' products join them in one add,
+// and the constants come back from the stack a block at a time. Frames off
+// a word boundary, and other targets, take the portable loop.
+struct chroma_pair {
+    int32_t own, green;
+};
+struct tables_601_arm {
+    chroma_pair by_u_reversed[256]; // U = 255 - index: blue's term, U's share of green's
+    chroma_pair by_v[256];          // red's term, V's share of green's
+};
+// Every term in 65536ths of a clamp index, with the rounding and the
+// studio offset folded in: (298 * y * 256 + term) >> 16 is the channel's
+// place from `clamp_one_more`, whose place i holds the clamp of i + 1
+// (hence the 256 taken off).
+constexpr tables_601_arm kTables601Arm = [] {
+    tables_601_arm t{};
+    constexpr int base = 128 - 298 * 16 - 256;
+    for (int c = 0; c < 256; ++c) {
+        t.by_u_reversed[255 - c] = {256 * (541 * (c - 128) + base), 256 * (-55 * (c - 128))};
+        t.by_v[c] = {256 * (459 * (c - 128) + base), 256 * (-136 * (c - 128) + base)};
+    }
+    return t;
+}();
+
+// What the loop loads: the first nine words in this order (it copies them
+// to its stack), then its two bases.
+struct setup_601_arm {
+    uint32_t uv_red, uv_green, uv_blue, uv_round;
+    uint32_t y_red, y_green, y_blue, y_round;
+    uint32_t studio_y;
+    const chroma_pair *chroma;     // kTables601Arm.by_v
+    const uint8_t *clamp_one_more; // place x holds min(x + 1, 255) for x in 0-255
+};
+static_assert(offsetof(setup_601_arm, chroma) == 36 && offsetof(setup_601_arm, clamp_one_more) == 40);
+
+extern "C" void imgconv_studio709_to_jpeg_words_arm(const uint32_t *src, uint32_t *dst, size_t words,
+                                                    const setup_601_arm *setup);
+
+// r0 source, r1 destination, r2 words (at least one), r3 the setup.
+// In the loop: r2 the chroma tables, r3 the clamp table; the stack holds
+// the nine constants and the end of the source. 46 instructions a word.
+asm(R"(
+    .pushsection .text
+    .p2align 2
+    .global imgconv_studio709_to_jpeg_words_arm
+    .hidden imgconv_studio709_to_jpeg_words_arm
+    .type imgconv_studio709_to_jpeg_words_arm, %function
+imgconv_studio709_to_jpeg_words_arm:
+    push  {r4-r11, lr}
+    add   r2, r0, r2, lsl #2
+    push  {r2}
+    ldm   r3, {r4-r12}
+    push  {r4-r12}
+    mov   r8, r12
+    ldr   r2, [r3, #36]
+    ldr   r3, [r3, #40]
+1:
+    ldr   r4, [r0], #4
+    and   r5, r4, #0xff
+    sub   r5, r2, r5, lsl #3
+    ldmdb r5, {r5, r6}              @ U: blue's term, green's share
+    and   r7, r4, #0xff0000
+    add   r7, r2, r7, lsr #13
+    ldmia r7, {r7, r9}              @ V: red's term, green's share
+    add   r6, r6, r9
+    and   r9, r4, #0xff00
+    mul   r10, r9, r8               @ first luma, times 256
+    lsr   r4, r4, #24
+    mul   r9, r4, r8                @ second luma
+    add   r4, r10, r7
+    ldrb  r11, [r3, r4, asr #16]    @ first pixel's red,
+    add   r4, r10, r6
+    ldrb  r12, [r3, r4, asr #16]    @ green,
+    add   r4, r10, r5
+    ldrb  lr, [r3, r4, asr #16]     @ blue
+    add   r4, r7, r9, lsl #8
+    ldrb  r7, [r3, r4, asr #16]     @ second pixel's
+    add   r4, r6, r9, lsl #8
+    ldrb  r6, [r3, r4, asr #16]
+    add   r4, r5, r9, lsl #8
+    ldrb  r5, [r3, r4, asr #16]
+    ldm   sp, {r4, r8, r9, r10}     @ U and V weights, rounding
+    mla   r10, r11, r4, r10
+    mla   r10, r12, r8, r10
+    mla   r10, lr, r9, r10          @ U - 1 in byte 1, V - 1 in byte 3
+    orr   r11, r11, r7, lsl #16
+    orr   r12, r12, r6, lsl #16
+    orr   lr, lr, r5, lsl #16
+    add   r4, sp, #16
+    ldm   r4, {r4-r9}               @ luma weights, rounding, 298, end
+    mla   r7, r11, r4, r7
+    mla   r7, r12, r5, r7
+    mla   r7, lr, r6, r7            @ the lumas in bytes 1 and 3
+    and   r4, r10, #0xff00
+    ldrb  r4, [r3, r4, lsr #8]
+    ldrb  r5, [r3, r10, lsr #24]
+    bic   r7, r7, #0xff
+    bic   r7, r7, #0xff0000
+    orr   r7, r7, r4
+    orr   r7, r7, r5, lsl #16
+    str   r7, [r1], #4
+    cmp   r0, r9
+    bne   1b
+    add   sp, sp, #40
+    pop   {r4-r11, pc}
+    .size imgconv_studio709_to_jpeg_words_arm, .-imgconv_studio709_to_jpeg_words_arm
+    .popsection
+)");
+#endif
+
 // Swaps the two lumas of a pair; the chroma bytes stay. The lumas move by a
 // rotation, which the unit does inside the OR that joins the halves.
 inline uint32_t mirror_pair(uint32_t w)
@@ -298,6 +413,16 @@ void imgconv_uyvy_jpeg_to_uyvy_rec709_studio(uint8_t *input, int w, int h, uint8
 void imgconv_uyvy_rec709_studio_to_uyvy_jpeg(uint8_t *input, int w, int h, uint8_t *output)
 {
     const weights_601 k = make_weights_601();
+#if defined(__arm__) && !defined(__thumb__)
+    const size_t n = words(w, h);
+    if (n > 0 && (reinterpret_cast<uintptr_t>(input) | reinterpret_cast<uintptr_t>(output)) % 4 == 0) {
+        const setup_601_arm setup{k.uv_red, k.uv_green, k.uv_blue,  k.uv_round,         k.y_red,   k.y_green,
+                                  29,       k.y_round,  k.studio_y, kTables601Arm.by_v, k.zero + 1};
+        imgconv_studio709_to_jpeg_words_arm(static_cast<const uint32_t *>(static_cast<const void *>(input)),
+                                            static_cast<uint32_t *>(static_cast<void *>(output)), n, &setup);
+        return;
+    }
+#endif
     each_word(
         input, w, h,
         output, [&k](uint32_t word) __attribute__((always_inline)) { return studio709_to_jpeg_word(word, k); });
