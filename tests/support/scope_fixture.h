@@ -93,6 +93,9 @@ constexpr uint32_t uyvy_word(int u, int y0, int v, int y1)
            static_cast<uint32_t>(y1) << 24;
 }
 
+// Two black pixels: what a scope's plane shows where nothing is traced.
+constexpr uint32_t kUyvyBlack = uyvy_word(128, 16, 128, 16);
+
 // What a scope's `dimensions` gives for its configured size.
 struct scope_dims {
     int w = 0, h = 0, zoom = 0, expand = 0;

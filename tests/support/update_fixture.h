@@ -3,6 +3,7 @@
 // expected MSP430 uploads are srec_cat's own flat images of the texts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,12 @@ std::vector<bundle_payload> with_payload(std::vector<bundle_payload> payloads, c
 // A flashed system partition ("/dev/mtd2") whose version blob holds
 // `version` ("2.0|abc"): what the updater reads the flashed version from.
 std::string system_partition_with_version(const std::string &version);
+
+// The jump table as the configuration flash must hold it after an update.
+inline const std::string kJumpTable =
+    std::string(16, '\xff') + std::string("\xbd\xb3\xc4\x00\x00\x00\x00\x00\x00\x00\xfe"
+                                          "\x00\x00\x00\x03\x2e\x00\x00",
+                                          18);
+
+// Bytes read back from a simulated flash, comparable with a payload.
+inline std::string as_string(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }

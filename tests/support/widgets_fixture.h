@@ -3,6 +3,7 @@
 // made of the widgets.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -54,3 +55,10 @@ protected:
 private:
     std::vector<image_t *> images_;
 };
+
+// The menus' colours as a surface holds them (ARGB): the skin's green and
+// grey, white and black.
+namespace skin_colours
+{
+constexpr uint32_t G = 0xff20a200, GREY = 0xff333333, W = 0xffffffff, B = 0xff000000;
+}

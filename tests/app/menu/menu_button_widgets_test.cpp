@@ -13,7 +13,7 @@
 namespace
 {
 
-constexpr uint32_t G = 0xff20a200, GREY = 0xff333333, W = 0xffffffff, B = 0xff000000;
+using namespace skin_colours;
 
 class menu_button_widgets_test : public widgets_fixture
 {

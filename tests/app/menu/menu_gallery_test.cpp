@@ -37,7 +37,7 @@
 namespace
 {
 
-constexpr uint32_t W = 0xffffffff, G = 0xff20a200;
+using namespace skin_colours;
 
 class menu_gallery_test : public widgets_fixture
 {

@@ -13,7 +13,7 @@
 namespace
 {
 
-constexpr uint32_t G = 0xff20a200, B = 0xff000000;
+using namespace skin_colours;
 
 class menu_hold_test : public widgets_fixture
 {

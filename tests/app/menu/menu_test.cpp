@@ -20,20 +20,20 @@
 namespace
 {
 
-std::vector<std::string> calls;
+std::vector<std::string> menu_calls;
 int handle_result = 1;
 int quick_may_close = 0;
 
 // Recording controllers; only "main_menu" can fade.
 #define RECORDER(prefix, id)                                                                                           \
-    int prefix##_init() { return calls.push_back(id ".init"), 0; }                                                     \
-    void prefix##_deinit() { calls.push_back(id ".deinit"); }                                                          \
-    void prefix##_show() { calls.push_back(id ".show"); }                                                              \
-    void prefix##_hide() { calls.push_back(id ".hide"); }                                                              \
-    void prefix##_defaults() { calls.push_back(id ".defaults"); }                                                      \
+    int prefix##_init() { return menu_calls.push_back(id ".init"), 0; }                                                \
+    void prefix##_deinit() { menu_calls.push_back(id ".deinit"); }                                                     \
+    void prefix##_show() { menu_calls.push_back(id ".show"); }                                                         \
+    void prefix##_hide() { menu_calls.push_back(id ".hide"); }                                                         \
+    void prefix##_defaults() { menu_calls.push_back(id ".defaults"); }                                                 \
     int prefix##_handle(const struct event *e)                                                                         \
     {                                                                                                                  \
-        calls.push_back(std::string(id ".handle ") + event_type_name(e->type));                                        \
+        menu_calls.push_back(std::string(id ".handle ") + event_type_name(e->type));                                   \
         return handle_result;                                                                                          \
     }
 RECORDER(main, "main")
@@ -41,11 +41,11 @@ RECORDER(smart, "smart")
 RECORDER(quick, "quick")
 #undef RECORDER
 
-void main_alpha(int a) { calls.push_back("main.alpha " + std::to_string(a)); }
-void main_func(const comp_func_t *f) { calls.push_back(std::string("main.func ") + f->name); }
-void smart_prop(const comp_prop_t *p) { calls.push_back(std::string("smart.prop ") + p->name); }
+void main_alpha(int a) { menu_calls.push_back("main.alpha " + std::to_string(a)); }
+void main_func(const comp_func_t *f) { menu_calls.push_back(std::string("main.func ") + f->name); }
+void smart_prop(const comp_prop_t *p) { menu_calls.push_back(std::string("smart.prop ") + p->name); }
 int quick_may() { return quick_may_close; }
-int refused_init() { return calls.push_back("refused.init"), -1; }
+int refused_init() { return menu_calls.push_back("refused.init"), -1; }
 
 menu_controller_t main_ctrl = {"main_menu", "Main Menu", main_init, main_deinit, main_show, main_hide, main_defaults,
                                nullptr,     nullptr,     nullptr,   main_handle, main_func, nullptr,   main_alpha};
@@ -76,7 +76,7 @@ const compctrl_handlers_t kHandlers = {set_prop, set_func, nullptr, nullptr};
 // Below the menu's responder: what the menu passes on.
 int catch_event(struct event *e)
 {
-    calls.push_back(std::string("passed ") + event_type_name(e->type));
+    menu_calls.push_back(std::string("passed ") + event_type_name(e->type));
     return 1;
 }
 responder_t catcher = {"catcher", EVENT_CATEGORY_USER_INPUT, nullptr, 0, catch_event};
@@ -84,7 +84,7 @@ responder_t catcher = {"catcher", EVENT_CATEGORY_USER_INPUT, nullptr, 0, catch_e
 int hook_result = 0;
 int guard_hook(const comp_prop_val_t *v)
 {
-    calls.push_back("hook " + std::to_string(v ? v->integer : -1));
+    menu_calls.push_back("hook " + std::to_string(v ? v->integer : -1));
     return hook_result;
 }
 
@@ -106,7 +106,7 @@ class menu_test : public widgets_fixture
 protected:
     menu_test() : widgets_fixture(1280, 800)
     {
-        calls.clear();
+        menu_calls.clear();
         handle_result = 1;
         quick_may_close = 0;
         hook_result = 0;
@@ -153,11 +153,11 @@ protected:
             tasks_run();
         }
     }
-    // The controller calls, then the state moves, since the last drain.
+    // The controller menu_calls, then the state moves, since the last drain.
     std::vector<std::string> drain()
     {
-        std::vector<std::string> out = calls;
-        calls.clear();
+        std::vector<std::string> out = menu_calls;
+        menu_calls.clear();
         const std::vector<std::string> lines = log_.lines();
         for (size_t i = seen_; i < lines.size(); ++i)
             if (lines[i].rfind("menu: moved to state: ", 0) == 0)

@@ -24,30 +24,34 @@ const save_format_t kThree[] = {{"Davinci Resolve (33)", "davinci_resolve_33", "
 std::string default_name_text, default_location_text;
 int preselected = 0;
 bool card_in = true;
-std::vector<nodebrowser_provider_t *> providers;
-std::vector<std::string> said; // "save PATH KEY", "cancel"
+std::vector<nodebrowser_provider_t *> save_providers;
+std::vector<std::string> save_said; // "save PATH KEY", "cancel"
 
 void default_name(char *buffer, int size) { snprintf(buffer, size, "%s", default_name_text.c_str()); }
 void default_location(char *buffer, int size) { snprintf(buffer, size, "%s", default_location_text.c_str()); }
-int format_index() { return preselected; }
+int save_format_index() { return preselected; }
 int location_check(const char *location) { return card_in || strncmp(location, "sdcard", 6) != 0; }
-int count() { return card_in ? static_cast<int>(providers.size()) : static_cast<int>(providers.size()) - 1; }
-nodebrowser_provider_t *get(int i) { return i >= 0 && i < count() ? providers[i] : nullptr; }
-int depth(int i) { return i == 0 ? 0 : 1; }
-void label(const char *location, char *buffer, int size)
+int save_count()
+{
+    return card_in ? static_cast<int>(save_providers.size()) : static_cast<int>(save_providers.size()) - 1;
+}
+nodebrowser_provider_t *save_get(int i) { return i >= 0 && i < save_count() ? save_providers[i] : nullptr; }
+int save_depth(int i) { return i == 0 ? 0 : 1; }
+void save_label(const char *location, char *buffer, int size)
 {
     lookstore_ctrl_get_display_path(location, 0, buffer, static_cast<size_t>(size));
 }
-void cancel() { said.push_back("cancel"); }
+void save_cancel() { save_said.push_back("cancel"); }
 void save(const char *path, const save_format_t *format)
 {
-    said.push_back(std::string("save ") + path + " " + (format ? format->key : "(none)"));
+    save_said.push_back(std::string("save ") + path + " " + (format ? format->key : "(none)"));
 }
 
 save_menu_request request(const save_format_t *formats, int n)
 {
-    return {nullptr, "Export", formats, n,      default_name, default_location, format_index, location_check, count,
-            get,     depth,    label,   cancel, save,         "caller"};
+    return {nullptr,          "Export",          formats,        n,          default_name,
+            default_location, save_format_index, location_check, save_count, save_get,
+            save_depth,       save_label,        save_cancel,    save,       "caller"};
 }
 
 // The main panel's corner on 1280 x 800: (W - 514) / 2 across; down
@@ -59,20 +63,20 @@ class save_menu_test : public menu_screens_fixture
 protected:
     save_menu_test()
     {
-        said.clear();
+        save_said.clear();
         default_name_text = "Look1.cube";
         default_location_text = "internal_created";
         preselected = 0;
         card_in = true;
         write_unit_file("/media/sdcard/Reel/a.cube", "x");
-        providers = {nodebrowser_provider_lookstore_new("internal_created"),
-                     nodebrowser_provider_lookstore_new("sdcard")};
+        save_providers = {nodebrowser_provider_lookstore_new("internal_created"),
+                          nodebrowser_provider_lookstore_new("sdcard")};
     }
     ~save_menu_test() override
     {
-        for (nodebrowser_provider_t *p : providers)
+        for (nodebrowser_provider_t *p : save_providers)
             nodebrowser_provider_lookstore_free(p);
-        providers.clear();
+        save_providers.clear();
     }
     void start(const save_menu_request *r)
     {
@@ -166,7 +170,7 @@ TEST_F(save_menu_test, SeveralFormatsAreChosenOnTheirOwnPage)
     press(); // back
     EXPECT_EQ(focused(), format);
     save_now();
-    EXPECT_EQ(said, std::vector<std::string>{"save internal_created/Look1.3dl autodesk_lustre_33"});
+    EXPECT_EQ(save_said, std::vector<std::string>{"save internal_created/Look1.3dl autodesk_lustre_33"});
 }
 
 TEST_F(save_menu_test, TheExtensionIsAddedOnceToWhateverTheNameIs)
@@ -191,14 +195,14 @@ TEST_F(save_menu_test, TheExtensionIsAddedOnceToWhateverTheNameIs)
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
-        said.clear();
+        save_said.clear();
         default_name_text = c.name;
         preselected = c.preselect;
         const save_menu_request r = request(kThree, 3);
         start(&r);
         if (c.saved) {
             save_now();
-            EXPECT_EQ(said, std::vector<std::string>{c.saved});
+            EXPECT_EQ(save_said, std::vector<std::string>{c.saved});
         } else {
             EXPECT_EQ(x_of(last_reachable()), kX0 + 20); // Cancel
         }
@@ -217,7 +221,7 @@ TEST_F(save_menu_test, ATypedNameIsTrimmedAndNotExtendedTwice)
     EXPECT_EQ(y_of(shown(376, 36)[0]), kY0One + 64);
     type("x.cube");
     save_now();
-    EXPECT_EQ(said, std::vector<std::string>{"save internal_created/x.cube davinci_resolve_33"});
+    EXPECT_EQ(save_said, std::vector<std::string>{"save internal_created/x.cube davinci_resolve_33"});
 }
 
 TEST_F(save_menu_test, LocationsWithEmptyOrDottedElementsAreRefused)
@@ -230,12 +234,12 @@ TEST_F(save_menu_test, LocationsWithEmptyOrDottedElementsAreRefused)
         EXPECT_EQ(x_of(last_reachable()), kX0 + 20);
         offer(EVENT_TOUCH_1);
     }
-    said.clear();
+    save_said.clear();
     default_location_text = "sdcard/Reel";
     const save_menu_request r = request(kCube, 1);
     start(&r);
     save_now();
-    EXPECT_EQ(said, std::vector<std::string>{"save sdcard/Reel/Look1.cube davinci_resolve_33"});
+    EXPECT_EQ(save_said, std::vector<std::string>{"save sdcard/Reel/Look1.cube davinci_resolve_33"});
 }
 
 TEST_F(save_menu_test, TheLocationIsPickedInTheBrowserAndFollowsTheCard)
@@ -256,21 +260,21 @@ TEST_F(save_menu_test, TheLocationIsPickedInTheBrowserAndFollowsTheCard)
         scroll(EVENT_SCROLL_RIGHT, 1);
     press();
     save_now();
-    EXPECT_EQ(said, std::vector<std::string>{"save internal_created/Look1.cube davinci_resolve_33"});
+    EXPECT_EQ(save_said, std::vector<std::string>{"save internal_created/Look1.cube davinci_resolve_33"});
 
     // A location on the card is dropped when the card goes, and with no
     // provider left the dialog ends.
-    said.clear();
+    save_said.clear();
     card_in = true;
     start(&r);
     card_in = false;
     save_menu_refresh();
     EXPECT_EQ(x_of(last_reachable()), kX0 + 20);
-    nodebrowser_provider_lookstore_free(providers[1]);
-    providers.resize(1);
+    nodebrowser_provider_lookstore_free(save_providers[1]);
+    save_providers.resize(1);
     caller_calls();
     save_menu_refresh();
-    EXPECT_EQ(said, std::vector<std::string>{"cancel"});
+    EXPECT_EQ(save_said, std::vector<std::string>{"cancel"});
     EXPECT_EQ(caller_calls(), std::vector<std::string>{"caller.show"});
 }
 
@@ -291,12 +295,12 @@ TEST_F(save_menu_test, ClosingTheMenusEndsTheDialogAndItsBrowser)
 
     card_in = false;
     save_menu_refresh();
-    nodebrowser_provider_lookstore_free(providers[1]);
-    nodebrowser_provider_lookstore_free(providers[0]);
-    providers.clear();
+    nodebrowser_provider_lookstore_free(save_providers[1]);
+    nodebrowser_provider_lookstore_free(save_providers[0]);
+    save_providers.clear();
     save_menu_refresh();
     EXPECT_EQ(caller_calls(), std::vector<std::string>{});
-    EXPECT_EQ(said, std::vector<std::string>{});
+    EXPECT_EQ(save_said, std::vector<std::string>{});
     EXPECT_TRUE(shown(0, 0).empty()) << "nothing on the screen";
 }
 

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-constexpr int kW = 1280, kH = 800;
+constexpr int kPanelW = 1280, kPanelH = 800;
 
 // A tip's picture: straight ARGB, its place on the panel.
 struct tip_picture {
@@ -85,7 +85,7 @@ protected:
                 return same;
             },
             &shot);
-        require(ok && shot.w == kW && shot.h == kH, "the screen settles on a new 1280 x 800 picture");
+        require(ok && shot.w == kPanelW && shot.h == kPanelH, "the screen settles on a new 1280 x 800 picture");
         return shot;
     }
 
@@ -143,9 +143,9 @@ protected:
                     const uint32_t argb = t.argb[size_t(y) * t.w + x];
                     const int px = t.x + x, py = t.y + y;
                     const uint32_t alpha = argb >> 24;
-                    if (!alpha || px < 0 || py < 0 || px >= kW || py >= kH)
+                    if (!alpha || px < 0 || py < 0 || px >= kPanelW || py >= kPanelH)
                         continue;
-                    uint32_t &out = laid[size_t(py) * kW + px];
+                    uint32_t &out = laid[size_t(py) * kPanelW + px];
                     uint32_t blended = 0;
                     for (int shift : {0, 8, 16})
                         blended |= (((argb >> shift & 0xff) * alpha + (out >> shift & 0xff) * (255 - alpha)) / 255)
@@ -162,8 +162,8 @@ protected:
         fs::create_directories(KT9_GALLERY_DIR);
         std::string error;
         const std::string base = std::string(KT9_GALLERY_DIR) + "/tips-" + name;
-        EXPECT_EQ(sim_panel_write_png(base + ".png", shot.px.data(), kW, kH, &error), 0) << error;
-        EXPECT_EQ(sim_panel_write_png(base + "-tips.png", laid.data(), kW, kH, &error), 0) << error;
+        EXPECT_EQ(sim_panel_write_png(base + ".png", shot.px.data(), kPanelW, kPanelH, &error), 0) << error;
+        EXPECT_EQ(sim_panel_write_png(base + "-tips.png", laid.data(), kPanelW, kPanelH, &error), 0) << error;
     }
 
     panel_shot background_, last_;

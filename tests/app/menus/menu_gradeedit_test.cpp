@@ -17,9 +17,9 @@
 namespace
 {
 
-std::vector<std::string> calls;
+std::vector<std::string> grade_calls;
 int lookedit_init() { return 0; }
-void lookedit_show() { calls.push_back("lookedit.show"); }
+void lookedit_show() { grade_calls.push_back("lookedit.show"); }
 void lookedit_hide() {}
 int lookedit_handle(const struct event *) { return 1; }
 menu_controller_t lookedit_stub = {"lookedit_menu", "Edit Look", lookedit_init, nullptr, lookedit_show,
@@ -39,7 +39,7 @@ class gradeedit_test : public look_menus_fixture
 protected:
     gradeedit_test()
     {
-        calls.clear();
+        grade_calls.clear();
         changes = 0;
         changed_node = nullptr;
         // A recording look editor in place of the real one.
@@ -244,10 +244,10 @@ TEST_F(gradeedit_test, EnableTogglesTheNodeAndBackReturnsToTheLookEditor)
 
     send(EVENT_SCROLL_RIGHT);
     send(EVENT_RELEASE);
-    EXPECT_EQ(calls, std::vector<std::string>{"lookedit.show"});
+    EXPECT_EQ(grade_calls, std::vector<std::string>{"lookedit.show"});
     // Hidden, the editor has let go of the node (the look editor rebuilds
     // its copy meanwhile): shown again without one, input changes nothing
-    // and calls no one.
+    // and grade_calls no one.
     changes = 0;
     menu_controller_set_defaults("gradeedit_menu");
     menu_controller_set_active("gradeedit_menu");

@@ -10,8 +10,6 @@
 namespace
 {
 
-const uint32_t kBlack = uyvy_word(128, 16, 128, 16);
-
 class lumahistogram_test : public scope_test
 {
 protected:
@@ -46,8 +44,8 @@ TEST_F(lumahistogram_test, FlatGreyIsOneFullBarOverBaselines)
     for (int x = 0; x < 256; ++x)
         ASSERT_EQ(lit_rows(p, x), x == 100 ? rows(2, 255) : rows(255, 255)) << x;
     // Markings off: black everywhere else.
-    EXPECT_EQ(p.word(0, 0), kBlack);
-    EXPECT_EQ(p.word(254, 287), kBlack);
+    EXPECT_EQ(p.word(0, 0), kUyvyBlack);
+    EXPECT_EQ(p.word(254, 287), kUyvyBlack);
 }
 
 // Even words on even rows, odd words on odd rows: two rows give both
@@ -148,7 +146,7 @@ TEST_F(lumahistogram_test, MissingBackgroundDrawsBlackAtTheNewSize)
     plane_buffer p = draw(hist, 1, {1280, 2}, flat_frame(1280, 2, 16), 1);
     EXPECT_TRUE(log_.has("histogram: failed to load background image\n"));
     EXPECT_EQ(p.w(), 1280);
-    EXPECT_EQ(p.word(640, 100), kBlack);
+    EXPECT_EQ(p.word(640, 100), kUyvyBlack);
 }
 
 } // namespace

@@ -12,7 +12,6 @@ namespace
 
 constexpr int kLow = 0, kMedium = 1, kHigh = 2, kHighest = 3;
 constexpr int kLuma = 0, kCb = 1, kCr = 2;
-const uint32_t kBlack = uyvy_word(128, 16, 128, 16);
 
 class waveform_test : public scope_test
 {
@@ -37,7 +36,7 @@ TEST_F(waveform_test, RampAddsAStepPerHitUpToWhite)
         plane_buffer p = draw(wf, 1, {4, c.hits}, flat_frame(4, c.hits, 100), 0, 0, 0, 0, c.intensity);
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(p.y(x, 255 - 100), c.luma);
-        EXPECT_EQ(p.word(0, 255 - 101), kBlack);
+        EXPECT_EQ(p.word(0, 255 - 101), kUyvyBlack);
     }
 }
 
@@ -53,7 +52,7 @@ TEST_F(waveform_test, FlatGreyIsOneBrightRowOnBlack)
             const uint32_t w = p.word(x, row);
             if (row == 127 && w == uyvy_word(128, 235, 128, 235))
                 ++bright;
-            else if (w == kBlack)
+            else if (w == kUyvyBlack)
                 ++black;
         }
     EXPECT_EQ(bright, 640);
@@ -152,7 +151,7 @@ TEST_F(waveform_test, HighestLuminancePairsColumnsInAWord)
     EXPECT_EQ(p.word(0, 255 - 100), uyvy_word(128, 3, 128, 0));
     EXPECT_EQ(p.word(0, 255 - 50), uyvy_word(128, 0, 128, 3));
     EXPECT_EQ(p.word(2, 255 - 100), uyvy_word(128, 3, 128, 3));
-    EXPECT_EQ(p.word(0, 255 - 51), kBlack);
+    EXPECT_EQ(p.word(0, 255 - 51), kUyvyBlack);
 }
 
 TEST_F(waveform_test, VerticalFlipPutsHighValuesLowAndLeavesTheLabelRowsOnTop)
@@ -218,7 +217,7 @@ TEST_F(waveform_test, MissingBackgroundDrawsAsWithoutMarkingsAtTheNewSize)
     plane_buffer p = draw(wf, 1, {4, 2}, flat_frame(4, 2, 100), 1, 1, 0, 0, 100);
     EXPECT_TRUE(log_.has("waveform: failed to load background image\n"));
     EXPECT_EQ(p.h(), 256);
-    EXPECT_EQ(p.word(0, 0), kBlack);
+    EXPECT_EQ(p.word(0, 0), kUyvyBlack);
     EXPECT_EQ(p.word(0, 255 - 100), uyvy_word(128, 20, 128, 20));
 }
 

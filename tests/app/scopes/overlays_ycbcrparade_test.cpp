@@ -10,7 +10,6 @@
 namespace
 {
 
-const uint32_t kBlack = uyvy_word(128, 16, 128, 16);
 const uint32_t kCbBlack = uyvy_word(150, 16, 128, 16);
 const uint32_t kCrBlack = uyvy_word(128, 16, 150, 16);
 
@@ -50,8 +49,8 @@ TEST_F(ycbcrparade_test, NeutralFrameAt1280InEachPanel)
         // The rest in each panel's black; the word after the panels black.
         expect_run(p, 0, c.cb_at, c.cb_at + 213, kCbBlack);
         expect_run(p, 0, c.cr_at, c.cr_at + 213, kCrBlack);
-        expect_run(p, 0, c.y_at, c.y_at + 213, kBlack);
-        expect_run(p, 255, 639, 640, kBlack);
+        expect_run(p, 0, c.y_at, c.y_at + 213, kUyvyBlack);
+        expect_run(p, 255, 639, 640, kUyvyBlack);
         expect_run(p, 126, c.cb_at, c.cb_at + 213, kCbBlack);
     }
 }
@@ -71,9 +70,9 @@ TEST_F(ycbcrparade_test, SamplesEveryThirdRowAndWord)
         EXPECT_EQ(p.word(0, 255 - level), uyvy_word(128, 26, 128, 26)) << level;
     for (int level : {100, 120, 140})
         EXPECT_EQ(p.word(2, 255 - level), uyvy_word(128, 26, 128, 26)) << level;
-    EXPECT_EQ(p.word(0, 255 - 100), kBlack);
-    EXPECT_EQ(p.word(0, 255 - 200), kBlack);
-    EXPECT_EQ(p.word(2, 255 - 200), kBlack);
+    EXPECT_EQ(p.word(0, 255 - 100), kUyvyBlack);
+    EXPECT_EQ(p.word(0, 255 - 200), kUyvyBlack);
+    EXPECT_EQ(p.word(2, 255 - 200), kUyvyBlack);
 }
 
 TEST_F(ycbcrparade_test, EachPlotAddsTheStepUpToWhite)

@@ -10,8 +10,6 @@
 namespace
 {
 
-const uint32_t kBlack = uyvy_word(128, 16, 128, 16);
-
 class ycbcrvectorscope_test : public scope_test
 {
 protected:
@@ -143,7 +141,7 @@ TEST_F(ycbcrvectorscope_test, ZoomAndSizeLoadTheirBackgrounds)
         "ycbcrvectorscope: unable to open '../graphics/vectorscope-bg-x2-768.uyvy': No such file or directory\n"));
     p = draw_configured(vs, samples_of(128, 128, 1));
     EXPECT_EQ(p.w(), 768);
-    EXPECT_EQ(p.word(10, 10), kBlack);
+    EXPECT_EQ(p.word(10, 10), kUyvyBlack);
 
     EXPECT_EQ(vs.configure(3, {4, 2}, 1, 0, 0, 0, 100), -1);
     EXPECT_TRUE(log_.has("ycbcrvectorscope: unsupported size\n"));

@@ -23,7 +23,7 @@
 namespace
 {
 
-constexpr int kW = 1280, kH = 720;
+constexpr int kFrameW = 1280, kFrameH = 720;
 
 class videoin_sync_helper_test : public features_test
 {
@@ -41,9 +41,9 @@ protected:
         camera_ = std::dynamic_pointer_cast<sim_camera>(sim().find_device(sim_camera::kPath));
         ASSERT_NE(camera_, nullptr);
         for (auto &f : frames_)
-            f.assign(static_cast<size_t>(kW) * kH / 2, 0);
+            f.assign(static_cast<size_t>(kFrameW) * kFrameH / 2, 0);
         void *frames[3] = {frames_[0].data(), frames_[1].data(), frames_[2].data()};
-        fd_ = videoin_open("fpga", kW, kH, 1, 0, frames, 3);
+        fd_ = videoin_open("fpga", kFrameW, kFrameH, 1, 0, frames, 3);
         ASSERT_GE(fd_, 0);
         video_force_nosync(0);
     }

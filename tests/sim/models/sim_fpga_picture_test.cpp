@@ -22,7 +22,7 @@ using ycc = std::array<int, 3>;
 
 // Colours of the studio-range BT.709 picture.
 const ycc kRed{63, 102, 240}, kGuideGreen{125, 68, 57}, kYellow{219, 16, 138}, kGuideBlue{29, 223, 119},
-    kMagenta{78, 214, 230}, kGrey{126, 128, 128}, kBlack{16, 128, 128};
+    kMagenta{78, 214, 230}, kYccGrey{126, 128, 128}, kYccBlack{16, 128, 128};
 
 // A packed UYVY frame.
 struct frame {
@@ -169,7 +169,7 @@ TEST_F(sim_fpga_picture_test, FalseColourPaintsTheLegendsBandsAtTheirLevels)
 {
     struct level {
         int luma;
-        ycc colour; // kGrey's luma stands for "the pixel's own luma, no colour"
+        ycc colour; // kYccGrey's luma stands for "the pixel's own luma, no colour"
     };
     const ycc grey{-1, 128, 128};
     const ycc purple{51, 199, 176}, blue{110, 197, 67}, green{134, 63, 51}, pink{153, 143, 181},
@@ -405,7 +405,7 @@ TEST_F(sim_fpga_picture_test, GuidesLieWhereTheirSizesSay)
              fpga_aspect_ratio(1), fpga_aspect_style(0), fpga_aspect_color(7), fpga_aspect_opacity(0);
              fpga_enable_aspect(1);
          },
-         kBlack,
+         kYccBlack,
          100,
          {{0, 0}, {640, 86}, {640, 632}, {1279, 719}},
          {{640, 87}, {640, 631}, {0, 360}}},
@@ -483,7 +483,7 @@ TEST_F(sim_fpga_picture_test, GuidesLieWhereTheirSizesSay)
              fpga_custom_guide_style(0), fpga_custom_guide_color(6), fpga_custom_guide_opacity(0);
              fpga_enable_custom_guide(1);
          },
-         kGrey,
+         kYccGrey,
          100,
          {{99, 300}, {1180, 300}, {640, 49}, {640, 670}, {0, 0}},
          {{100, 300}, {1179, 300}, {640, 50}, {640, 669}}},
@@ -666,7 +666,7 @@ TEST_F(sim_fpga_picture_test, DesqueezeKeepsTheWidthAndShrinksTheHeightByItsFact
         scale(f, 128);
         for (int y = 0; y < 72; ++y) {
             if (y < c.top || y >= c.top + c.shown) {
-                EXPECT_EQ(f.colour(5, y), kBlack) << y;
+                EXPECT_EQ(f.colour(5, y), kYccBlack) << y;
                 continue;
             }
             // Row y shows the input's row (y - top) x 72 / shown.

@@ -29,11 +29,6 @@ constexpr uint8_t kPanelSb = 0x20;
 constexpr uint8_t kPanelOled = 0x80;
 const char kBundlePath[] = "/var/tmp/usb/kt9-test-update.bin";
 
-// The jump table as the configuration flash must hold it.
-const std::string kJumpTable = std::string(16, '\xff') + std::string("\xbd\xb3\xc4\x00\x00\x00\x00\x00\x00\x00\xfe"
-                                                                     "\x00\x00\x00\x03\x2e\x00\x00",
-                                                                     18);
-
 std::vector<int> progress_seen, completions_seen;
 void on_progress(int percent) { progress_seen.push_back(percent); }
 void on_complete(int result) { completions_seen.push_back(result); }
@@ -45,8 +40,6 @@ struct run_result {
     // The "percent S:E" of every subfile written, in order.
     std::vector<std::string> ranges;
 };
-
-std::string as_string(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Everything a run could have changed.
 struct flash_state {

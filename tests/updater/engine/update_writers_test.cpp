@@ -10,6 +10,7 @@
 #include "sim/models/sim_i2c.h"
 #include "sim/models/sim_mtd.h"
 #include "sim_fixture.h"
+#include "update_fixture.h"
 #include "updater/engine/update.h"
 #include "updater/engine/update_data.h"
 #include "updater/engine/update_fpga.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-
-std::string as_string(const std::vector<uint8_t> &bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string pattern(size_t n, int seed)
 {

@@ -34,10 +34,6 @@ const std::string kUsage = "usage: FLASHTOOL operation [options]\n"
                            "  -s  upload one byte at a time\n"
                            "  -v  Verbose\n";
 
-const std::string kJumpTable = std::string(16, '\xff') + std::string("\xbd\xb3\xc4\x00\x00\x00\x00\x00\x00\x00\xfe"
-                                                                     "\x00\x00\x00\x03\x2e\x00\x00",
-                                                                     18);
-
 constexpr uint32_t kImageSize = 0x2d0000;
 
 // A simulated unit in a directory of its own, and flashtool run on it.
