@@ -335,27 +335,18 @@ bool sim_panel_png_target_ok(const std::string &host_path, std::string *error)
     return png;
 }
 
-// Written under a temporary name and then renamed, so that whoever waits
-// for the file never reads half a picture.
-int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, int w, int h, std::string *error)
+namespace
 {
-    if (!sim_panel_png_target_ok(host_path, error))
-        return -1;
-    const std::string tmp = host_path + ".tmp";
-    FILE *f = fopen(tmp.c_str(), "wb");
-    if (!f) {
-        *error = "cannot create " + host_path + ": " + strerror(errno);
-        return -1;
-    }
+
+// libpng reports a failure by a long jump back into this frame, so nothing
+// here has a destructor or changes after the jump is set.
+bool png_write_rgb(FILE *f, const uint32_t *pixels, int w, int h, uint8_t *row)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        fclose(f);
-        remove(tmp.c_str());
-        *error = "cannot write " + host_path;
-        return -1;
+        return false;
     }
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
@@ -368,10 +359,34 @@ int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, in
             row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(p >> 8);
             row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(p);
         }
-        png_write_row(png, row.data());
+        png_write_row(png, row);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+} // namespace
+
+// Written under a temporary name and then renamed, so that whoever waits
+// for the file never reads half a picture.
+int sim_panel_write_png(const std::string &host_path, const uint32_t *pixels, int w, int h, std::string *error)
+{
+    if (!sim_panel_png_target_ok(host_path, error))
+        return -1;
+    const std::string tmp = host_path + ".tmp";
+    FILE *f = fopen(tmp.c_str(), "wb");
+    if (!f) {
+        *error = "cannot create " + host_path + ": " + strerror(errno);
+        return -1;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    if (!png_write_rgb(f, pixels, w, h, row.data())) {
+        fclose(f);
+        remove(tmp.c_str());
+        *error = "cannot write " + host_path;
+        return -1;
+    }
     if (fclose(f) != 0 || rename(tmp.c_str(), host_path.c_str()) != 0) {
         *error = "cannot write " + host_path + ": " + strerror(errno);
         remove(tmp.c_str());
