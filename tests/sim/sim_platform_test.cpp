@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -197,3 +198,19 @@ TEST(seam_test, WithoutABackendNothingIsDone)
 }
 
 } // namespace
+
+// A process test writes to FIFOs whose reader may have just closed them;
+// that must fail the one write, not end the whole test program.
+TEST(test_support, AWriteToAPipeWithoutAReaderFailsInsteadOfEndingTheProgram)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    errno = 0;
+    EXPECT_EQ(write_to_pipe(fds[1], "exit\n", 5), -1);
+    EXPECT_EQ(errno, EPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0) << "the signal was taken, not left waiting";
+    close(fds[1]);
+}

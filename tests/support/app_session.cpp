@@ -84,18 +84,25 @@ bool fifo_open(const std::string &path)
 
 bool fifo_write(const std::string &host_path, const std::string &text, int timeout_ms)
 {
-    int fd = -1;
+    // The reader may close the FIFO between our open and our write (to
+    // reopen it for the next writer): that write fails with EPIPE and is
+    // tried again.
     for (int waited = 0; waited <= timeout_ms; waited += 10) {
-        fd = open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || (errno != ENXIO && errno != ENOENT))
-            break;
+        const int fd = open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno != ENXIO && errno != ENOENT)
+            return false;
+        if (fd >= 0) {
+            const ssize_t n = write_to_pipe(fd, text.data(), text.size());
+            const int error = errno;
+            close(fd);
+            if (n == static_cast<ssize_t>(text.size()))
+                return true;
+            if (n >= 0 || error != EPIPE)
+                return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (fd < 0)
-        return false;
-    const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    return whole;
+    return false;
 }
 
 int panel_shot::count(int x0, int y0, int x1, int y1, uint32_t rgb, int tolerance) const
@@ -201,13 +208,18 @@ std::string app_session::answer_of(const std::string &command)
     for (;;) {
         int fd = open(host("/.sim/control").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
-            const bool whole = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+            const ssize_t n = write_to_pipe(fd, line.data(), line.size());
+            const int error = errno;
             close(fd);
-            if (!whole)
+            if (n == static_cast<ssize_t>(line.size()))
+                break;
+            // A reader that closed between our open and our write: again.
+            if (n >= 0 || error != EPIPE)
                 return "";
-            break;
+        } else if (errno != ENXIO && errno != ENOENT) {
+            return "";
         }
-        if ((errno != ENXIO && errno != ENOENT) || !running() || std::chrono::steady_clock::now() > hung)
+        if (!running() || std::chrono::steady_clock::now() > hung)
             return "";
         pause_briefly();
     }

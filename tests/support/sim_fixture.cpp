@@ -224,6 +224,27 @@ std::string program_command(const std::string &path)
 #endif
 }
 
+ssize_t write_to_pipe(int fd, const void *data, size_t size)
+{
+    // The signal a broken pipe raises goes to the writing thread: held back
+    // there for the write and then taken, unless one was already waiting.
+    sigset_t pipe_signal, before, pending;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    sigpending(&pending);
+    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EPIPE && !was_pending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+        errno = EPIPE;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return n;
+}
+
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
                            const std::string &input, int timeout_ms)
 {
@@ -246,7 +267,8 @@ process_result run_process(const std::vector<std::string> &argv, const std::vect
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    (void)!write(in_pipe[1], input.data(), input.size());
+    // A program may end without reading its input.
+    (void)!write_to_pipe(in_pipe[1], input.data(), input.size());
     close(in_pipe[1]);
 
     struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
@@ -424,5 +446,5 @@ stdin_pipe::~stdin_pipe()
 
 void stdin_pipe::type(const std::string &bytes)
 {
-    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write_to_pipe(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }

@@ -97,6 +97,11 @@ struct process_result {
 process_result run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
                            const std::string &input = "", int timeout_ms = 60000);
 
+// write(2) to a pipe or FIFO whose reader may just have gone (a program
+// that ended, a channel reopened between two writers): that gives -1 with
+// EPIPE instead of a SIGPIPE that would end the whole test program.
+ssize_t write_to_pipe(int fd, const void *data, size_t size);
+
 // How a shell starts a program of this build: its path, preceded in a cross
 // build by the emulator that runs it here.
 std::string program_command(const std::string &path);
