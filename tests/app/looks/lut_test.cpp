@@ -430,37 +430,41 @@ TEST_F(lut_test, decimals_of_every_length_convert_exactly)
 
 // A file far larger than one read, with lines of many lengths and
 // spellings, so that lines fall across every kind of chunk boundary: every
-// entry must hold its own values.
+// entry must hold its own values, whether the size is known before the rows
+// or only from their count.
 TEST_F(lut_test, every_entry_of_a_large_file_lands_in_place)
 {
-    constexpr int n = 33;
-    auto value = [](int comp, int i, int j, int k) { return (i * 131 + j * 17 + k * 3 + comp * 1000) % 4096; };
-    const char *const spellings[] = {"%d", "%d.0", "+%d", "%d.000000000000", "%de0", "  %d"};
-    std::string file = "MAX VALUE 4095\n";
-    int line = 0;
-    char buf[64];
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++)
-            for (int k = 0; k < n; k++, line++) {
-                for (int comp = 2; comp >= 0; comp--) {
-                    snprintf(buf, sizeof(buf), spellings[(line + comp) % 6], value(comp, i, j, k));
-                    file += buf;
-                    file += comp ? (line % 5 ? " " : "\t") : "";
+    for (const bool size_ahead : {true, false}) {
+        SCOPED_TRACE(size_ahead ? "size ahead" : "size from the row count");
+        constexpr int n = 33;
+        auto value = [](int comp, int i, int j, int k) { return (i * 131 + j * 17 + k * 3 + comp * 1000) % 4096; };
+        const char *const spellings[] = {"%d", "%d.0", "+%d", "%d.000000000000", "%de0", "  %d"};
+        std::string file = size_ahead ? "CUBE SIZE 33\nMAX VALUE 4095\n" : "MAX VALUE 4095\n";
+        int line = 0;
+        char buf[64];
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                for (int k = 0; k < n; k++, line++) {
+                    for (int comp = 2; comp >= 0; comp--) {
+                        snprintf(buf, sizeof(buf), spellings[(line + comp) % 6], value(comp, i, j, k));
+                        file += buf;
+                        file += comp ? (line % 5 ? " " : "\t") : "";
+                    }
+                    file += line % 7 ? "\n" : " \r\n";
                 }
-                file += line % 7 ? "\n" : " \r\n";
-            }
-    lut_holder h;
-    ASSERT_EQ(1, load(file, h));
-    ASSERT_EQ(n, h.lut->size);
-    ASSERT_EQ(12, h.lut->bits);
-    int wrong = 0;
-    for (int i = 0; i < n; i++)
-        for (int j = 0; j < n; j++)
-            for (int k = 0; k < n; k++)
-                for (int comp = 0; comp < 3; comp++)
-                    if (entry(h.lut, i, j, k, comp) != code(value(comp, i, j, k), 12) && wrong++ < 5)
-                        ADD_FAILURE() << "entry (" << i << ", " << j << ", " << k << ") component " << comp;
-    EXPECT_EQ(0, wrong);
+        lut_holder h;
+        ASSERT_EQ(1, load(file, h));
+        ASSERT_EQ(n, h.lut->size);
+        ASSERT_EQ(12, h.lut->bits);
+        int wrong = 0;
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                for (int k = 0; k < n; k++)
+                    for (int comp = 0; comp < 3; comp++)
+                        if (entry(h.lut, i, j, k, comp) != code(value(comp, i, j, k), 12) && wrong++ < 5)
+                            ADD_FAILURE() << "entry (" << i << ", " << j << ", " << k << ") component " << comp;
+        EXPECT_EQ(0, wrong);
+    }
 }
 
 namespace
@@ -510,9 +514,10 @@ fraction_body fractions(const char *eol)
 } // namespace
 
 // Where the size comes before the data, as in nearly every file, the values
-// are taken in as the file is read; where it comes after them, or a value or
-// the order rules that out, the file is read a second time. Both readings
-// must give the same table.
+// are taken into the table as the file is read; where only the row count
+// gives it, into blocks in file order; where a value or an order declared
+// after the rows rules that out, the file is read a second time. Every
+// reading must give the same table.
 TEST_F(lut_test, size_before_or_after_the_data_reads_alike)
 {
     const fraction_body lf = fractions("\n"), crlf = fractions("\r\n");
@@ -533,6 +538,7 @@ TEST_F(lut_test, size_before_or_after_the_data_reads_alike)
         {"order declared after the data", "CUBE SIZE 9\n" + lf.text + "LUT_3D_SIZE 9\n", lf.text + "LUT_3D_SIZE 9\n"},
         {"value too long to keep", "MESHSCMS: 9\n" + wide + zeros(728), wide + zeros(728) + "MESHSCMS: 9\n"},
         {"size corrected after more lines", "LUT_3D_SIZE 9\n" + ten + "LUT_3D_SIZE 10\n", ten + "LUT_3D_SIZE 10\n"},
+        {"integers, nothing before the rows", "CUBE SIZE 9\n" + ints, ints},
         {"integers, axis line", axis + ints, ints + axis},
         {"integers, uneven axis line", uneven + ints, ints + uneven},
         {"integers, mesh", "3DMESH\nMesh 3 12\n" + ints, ints + "3DMESH\nMesh 3 12\n"},
