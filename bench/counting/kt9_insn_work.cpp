@@ -206,6 +206,9 @@ struct lut_file {
 lut_file g_cube{[] { return write_cube(33); }, {}};
 // An integer .3dl as Lustre writes it: an axis line before the codes.
 lut_file g_3dl{[] { return write_3dl(33, "lustre-33", axis_line_3dl(33)); }, {}};
+// The same codes with neither header nor axis line: only the row count
+// tells the size.
+lut_file g_3dl_bare{[] { return write_3dl(33, "bare-33", ""); }, {}};
 
 void read_lut_run(int reps, lut_file &file)
 {
@@ -273,6 +276,7 @@ const std::vector<routine> &routines()
         {"lut_from_look_33", "call", [] { return 1.0; }, sample_look_run},
         {"lut_read_cube_33", "byte", [] { return g_cube.bytes(); }, [](int n) { read_lut_run(n, g_cube); }},
         {"lut_read_3dl_33", "byte", [] { return g_3dl.bytes(); }, [](int n) { read_lut_run(n, g_3dl); }},
+        {"lut_read_3dl_33_bare", "byte", [] { return g_3dl_bare.bytes(); }, [](int n) { read_lut_run(n, g_3dl_bare); }},
         {"waveform_compute", "pixel", [] { return kFrame; },
          [](int n) {
              scope_run(n, overlays_waveform, waveform_init, waveform_uninit, [] { waveform_set_resolution(3); });

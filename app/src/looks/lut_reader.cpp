@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "app/looks/fixed_point.h"
 #include "brenmar/base/log.h"
@@ -20,6 +21,8 @@ constexpr int kMaxCube = 64;
 constexpr int kMaxPlaces = 8;
 constexpr int kLineNumbers = kMaxCube; // numbers of one line kept for the second pass
 constexpr size_t kReadChunk = 64 * 1024;
+// Entries of one block of the rows kept while the size is not yet known.
+constexpr long kGrowEntries = 4096;
 
 const uint64_t kPow10[20] = {1ull,
                              10ull,
@@ -337,11 +340,13 @@ bool convert_positions(const number *nums, int size, const depth &d, int *positi
 }
 
 // One pass over the file: tokenises lines and classifies them. The first
-// pass sizes the table and, when it learns the size before the first data
-// line (as the headers of nearly every file give it), keeps the values in
-// the table as they come, to be converted once the depth is known at the
-// end. A file it could not keep takes a second pass, which stores what the
-// first one sized.
+// pass sizes the table and keeps the values as they come, to be converted
+// once the depth is known at the end: in the table itself when it learns
+// the size before the first data line (as the headers of nearly every file
+// give it), else in blocks that grow with the rows in file order (a .3dl
+// of nothing but rows of codes), copied into the table the row count
+// sizes. A file it could not keep takes a second pass, which stores what
+// the first one sized.
 class lut_parser
 {
 public:
@@ -380,6 +385,10 @@ public:
     // The first pass kept every data line of a table of `size` points in
     // the order of its entries: the table holds them packed.
     bool kept(int size) const { return keep_ == K_KEEPING && keep_size_ == size && keep_red_ == red_fastest; }
+    // The first pass kept every data line, blue fastest, in blocks of
+    // kGrowEntries entries, the last one partly filled.
+    bool grown() const { return keep_ == K_GROWING && keep_red_ == red_fastest; }
+    std::vector<std::unique_ptr<int[]>> &grown_blocks() { return grown_; }
     // Why the file was refused and on which line (1 for the first).
     const char *reason() const { return reason_; }
     long fail_line() const { return fail_line_; }
@@ -449,13 +458,17 @@ public:
 
 private:
     enum num_state { N_NONE, N_SIGN, N_INT, N_FRAC, N_EXP, N_EXP_SIGN, N_EXP_DIGITS };
-    enum keep_state { K_START, K_KEEPING, K_DROPPED };
+    enum keep_state { K_START, K_KEEPING, K_GROWING, K_DROPPED };
 
     bool fill_;
     lut_t *keep_into_ = nullptr;
     keep_state keep_ = K_START;
     int keep_size_ = 0;
-    long keep_entries_ = 0;   // keep_size_ cubed
+    long keep_entries_ = 0; // keep_size_ cubed, or the most a table has while growing
+    std::vector<std::unique_ptr<int[]>> grown_;
+    // Where the next row in file order goes, and the end of its room: the
+    // table, or the last block while growing.
+    int *keep_at_ = nullptr, *keep_end_ = nullptr;
     bool whole_lines_ = true; // the last plain line held no fractions
     bool keep_red_ = false;
     bool failed_ = false;
@@ -703,31 +716,82 @@ private:
     {
         keep_ = K_DROPPED;
         clear_lut(keep_into_);
+        grown_.clear();
+        keep_at_ = keep_end_ = nullptr;
+    }
+
+    // Where the rows go, chosen at the first one.
+    [[gnu::noinline]] void start_keeping()
+    {
+        const int n = size_ahead();
+        keep_red_ = red_fastest;
+        keep_ = K_DROPPED;
+        if (!keep_into_)
+            return;
+        if (n) {
+            if (lut_alloc(keep_into_, n, n * n * n, 1) < 0)
+                return;
+            keep_ = K_KEEPING;
+            keep_size_ = n;
+            keep_entries_ = static_cast<long>(n) * n * n;
+            keep_at_ = keep_into_->samples;
+            keep_end_ = keep_at_ + keep_entries_ * 3;
+        } else if (!red_fastest) {
+            // Rows in file order need no size to be placed; more than the
+            // largest table holds are refused at the end anyway.
+            keep_ = K_GROWING;
+            keep_entries_ = static_cast<long>(kMaxCube) * kMaxCube * kMaxCube;
+        }
+    }
+
+    // Room for more rows in file order once keep_end_ is reached: a new
+    // block while growing; false when the table is full, the largest table
+    // is, or memory is out.
+    [[gnu::noinline]] bool more_room()
+    {
+        constexpr size_t words = static_cast<size_t>(kGrowEntries) * 3;
+        if (keep_ != K_GROWING || static_cast<long>(grown_.size()) * kGrowEntries >= keep_entries_)
+            return false;
+        std::unique_ptr<int[]> block(new (std::nothrow) int[words]);
+        if (!block)
+            return false;
+        keep_at_ = block.get();
+        keep_end_ = keep_at_ + words;
+        grown_.push_back(std::move(block));
+        return true;
     }
 
     void keep_line(long index)
     {
         if (index == 0) {
-            const int n = size_ahead();
-            if (!n || !keep_into_ || lut_alloc(keep_into_, n, n * n * n, 1) < 0) {
-                keep_ = K_DROPPED;
+            start_keeping();
+            if (keep_ == K_DROPPED)
                 return;
-            }
-            keep_ = K_KEEPING;
-            keep_size_ = n;
-            keep_entries_ = static_cast<long>(n) * n * n;
-            keep_red_ = red_fastest;
         }
         // A size or an order declared after the data, more lines than
         // declared or a value too long for a word: the second pass stores
         // it all.
         uint32_t w[3];
-        if (keep_red_ != red_fastest || index >= keep_entries_ || !pack_kept(line_nums_[0], &w[0]) ||
-            !pack_kept(line_nums_[1], &w[1]) || !pack_kept(line_nums_[2], &w[2])) {
+        if (keep_red_ != red_fastest || !pack_kept(line_nums_[0], &w[0]) || !pack_kept(line_nums_[1], &w[1]) ||
+            !pack_kept(line_nums_[2], &w[2])) {
             drop_kept();
             return;
         }
-        int *e = keep_into_->samples + next_entry(index, keep_red_, keep_size_) * 3;
+        int *e;
+        if (keep_red_) {
+            if (index >= keep_entries_) {
+                drop_kept();
+                return;
+            }
+            e = keep_into_->samples + next_entry(index, keep_red_, keep_size_) * 3;
+        } else {
+            if (keep_at_ == keep_end_ && !more_room()) {
+                drop_kept();
+                return;
+            }
+            e = keep_at_;
+            keep_at_ += 3;
+        }
         e[2] = static_cast<int>(w[0]);
         e[1] = static_cast<int>(w[1]);
         e[0] = static_cast<int>(w[2]);
@@ -1087,12 +1151,12 @@ inline uint64_t kept_value(uint32_t word)
 
 // convert_kept's loop for integer files, on its own so that its constants
 // stay in registers. Their whole codes up to the top take the 32-bit way.
-[[gnu::noinline]] void convert_kept_scaled(int *samples, long count, const depth &d)
+[[gnu::noinline]] void convert_kept_scaled(const int *kept, int *samples, long count, const depth &d)
 {
     const depth local = d;
     const auto top = static_cast<uint32_t>(local.top);
     for (long i = 0; i < count; i++) {
-        const auto word = static_cast<uint32_t>(samples[i]);
+        const auto word = static_cast<uint32_t>(kept[i]);
         if ((word & 0x1e) == 0 && word >> 5 <= top)
             samples[i] = whole_code_sample(word >> 5, (word & 1) != 0, local);
         else
@@ -1100,18 +1164,33 @@ inline uint64_t kept_value(uint32_t word)
     }
 }
 
-// The kept words of the first pass turned into samples, in place.
-void convert_kept(int *samples, long count, const depth &d)
+// The kept words of the first pass turned into samples; `kept` may be
+// `samples` itself.
+void convert_kept(const int *kept, int *samples, long count, const depth &d)
 {
     // The depth is known before the loop: below 2 bits (the usual file of
     // fractions) nothing is scaled.
     if (d.bits < 2) {
         for (long i = 0; i < count; i++) {
-            const auto word = static_cast<uint32_t>(samples[i]);
+            const auto word = static_cast<uint32_t>(kept[i]);
             samples[i] = signed_sample(kept_value(word), unpack_kept(word).negative);
         }
     } else {
-        convert_kept_scaled(samples, count, d);
+        convert_kept_scaled(kept, samples, count, d);
+    }
+}
+
+// The rows kept in blocks turned into the samples of `lut`, each block
+// freed once it is done with.
+void convert_grown(std::vector<std::unique_ptr<int[]>> &blocks, long count, lut_t *lut, const depth &d)
+{
+    int *to = lut->samples;
+    for (std::unique_ptr<int[]> &block : blocks) {
+        const long words = std::min(count, kGrowEntries * 3);
+        convert_kept(block.get(), to, words, d);
+        to += words;
+        count -= words;
+        block.reset();
     }
 }
 
@@ -1162,9 +1241,23 @@ int read_file(const char *path, lut_t *lut)
         return 0;
     }
 
-    if (scan.kept(n)) {
-        lut->bits = bits;
-        convert_kept(lut->samples, scan.data_lines * 3, depth_of(bits));
+    const bool kept = scan.kept(n), grown = scan.grown();
+    if (!kept) {
+        clear_lut(lut);
+        // Rows kept in an order declared only after them are read again.
+        if (!grown)
+            scan.grown_blocks().clear();
+        if (lut_alloc(lut, n, static_cast<int>(scan.data_lines), scan.position_lines) < 0) {
+            LOGMSG(LOG_dbg, "lut: '%s' refused: no memory for %d points\n", path, n);
+            return 0;
+        }
+    }
+    lut->bits = bits;
+    if (kept || grown) {
+        if (grown)
+            convert_grown(scan.grown_blocks(), scan.data_lines * 3, lut, depth_of(bits));
+        else
+            convert_kept(lut->samples, lut->samples, scan.data_lines * 3, depth_of(bits));
         bool even = false;
         if (scan.position_lines &&
             !convert_positions(scan.axis_numbers, n, depth_of(position_bits), lut->axis_positions, &even)) {
@@ -1177,14 +1270,6 @@ int read_file(const char *path, lut_t *lut)
         }
         return 1;
     }
-    clear_lut(lut);
-
-    if (lut_alloc(lut, n, static_cast<int>(scan.data_lines), scan.position_lines) < 0) {
-        LOGMSG(LOG_dbg, "lut: '%s' refused: no memory for %d points\n", path, n);
-        return 0;
-    }
-    lut->bits = bits;
-
     lut_parser fill;
     fill.red_fastest = scan.red_fastest;
     fill.size = n;
