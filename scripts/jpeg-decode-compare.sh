@@ -9,8 +9,10 @@
 #
 # Without a file it decodes the 1280 x 720 4:2:2 frame of BM_JpegDecode720p,
 # as our encoder writes it. Both run on this machine at once with whatever
-# else runs on it, by turns, so that load falls on both alike; each figure
-# is the median of the rounds (3 unless given). tjbench gives wall time
+# else runs on it, by turns, so that load falls on both alike; each time
+# is the median of the rounds (3 unless given), and the ratio is also given
+# round by round (median, lowest and highest), as a round's two runs meet
+# the same load and a slow spell moves both. tjbench gives wall time
 # only, so the figures mean something on an otherwise idle machine. Needs tjbench (Debian's
 # libjpeg-turbo-progs), used for this measurement only. Builds kt9_bench in
 # build-release/ (Release; $KT9_BENCH_BUILD names another directory).
@@ -70,13 +72,19 @@ while [ $i -lt "$rounds" ]; do
 done
 tj=$(median <"$tmp/tj")
 ours=$(median <"$tmp/ours")
-if [ -z "$tj" ] || [ -z "$ours" ]; then
+if [ -z "$tj" ] || [ -z "$ours" ] || [ "$(wc -l <"$tmp/tj")" -ne "$rounds" ] ||
+  [ "$(wc -l <"$tmp/ours")" -ne "$rounds" ]; then
   echo "jpeg-decode-compare: a decoder did not run on $file" >&2
   exit 1
 fi
-awk -v f="$file" -v tj="$tj" -v ours="$ours" -v n="$rounds" 'BEGIN {
+paste "$tmp/tj" "$tmp/ours" | awk '{ print $1 / $2 }' | sort -n >"$tmp/ratio"
+each=$(median <"$tmp/ratio")
+low=$(head -n 1 "$tmp/ratio")
+high=$(tail -n 1 "$tmp/ratio")
+awk -v f="$file" -v tj="$tj" -v ours="$ours" -v n="$rounds" -v each="$each" -v low="$low" -v high="$high" 'BEGIN {
   printf "%s, median of %d rounds:\n", f, n
   printf "  tjbench, decompress to planar YUV: %.2f ms\n", tj
   printf "  kt9 codec, decode to UYVY:         %.2f ms\n", ours
   printf "  ratio (tjbench / kt9):             %.2f x\n", tj / ours
+  printf "  ratio round by round:              %.2f x (%.2f to %.2f)\n", each, low, high
 }'
