@@ -80,26 +80,31 @@ bool fifo_open(const std::string &path)
     return true;
 }
 
+// One try at writing `text` whole into a FIFO. Again: nobody reads it yet,
+// or its reader closed it between our open and our write (to reopen it for
+// the next writer), which fails that write with EPIPE.
+enum class fifo_attempt { written, again, failed };
+fifo_attempt fifo_write_once(const std::string &host_path, const std::string &text)
+{
+    const int fd = open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENXIO || errno == ENOENT ? fifo_attempt::again : fifo_attempt::failed;
+    const ssize_t n = write_to_pipe(fd, text.data(), text.size());
+    const int error = errno;
+    close(fd);
+    if (n == static_cast<ssize_t>(text.size()))
+        return fifo_attempt::written;
+    return n < 0 && error == EPIPE ? fifo_attempt::again : fifo_attempt::failed;
+}
+
 } // namespace
 
 bool fifo_write(const std::string &host_path, const std::string &text, int timeout_ms)
 {
-    // The reader may close the FIFO between our open and our write (to
-    // reopen it for the next writer): that write fails with EPIPE and is
-    // tried again.
     for (int waited = 0; waited <= timeout_ms; waited += 10) {
-        const int fd = open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno != ENXIO && errno != ENOENT)
-            return false;
-        if (fd >= 0) {
-            const ssize_t n = write_to_pipe(fd, text.data(), text.size());
-            const int error = errno;
-            close(fd);
-            if (n == static_cast<ssize_t>(text.size()))
-                return true;
-            if (n >= 0 || error != EPIPE)
-                return false;
-        }
+        const fifo_attempt a = fifo_write_once(host_path, text);
+        if (a != fifo_attempt::again)
+            return a == fifo_attempt::written;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
@@ -206,20 +211,10 @@ std::string app_session::answer_of(const std::string &command)
     // The channel takes the line once the program has it open.
     const std::string line = command + "\n";
     for (;;) {
-        int fd = open(host("/.sim/control").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            const ssize_t n = write_to_pipe(fd, line.data(), line.size());
-            const int error = errno;
-            close(fd);
-            if (n == static_cast<ssize_t>(line.size()))
-                break;
-            // A reader that closed between our open and our write: again.
-            if (n >= 0 || error != EPIPE)
-                return "";
-        } else if (errno != ENXIO && errno != ENOENT) {
-            return "";
-        }
-        if (!running() || std::chrono::steady_clock::now() > hung)
+        const fifo_attempt a = fifo_write_once(host("/.sim/control"), line);
+        if (a == fifo_attempt::written)
+            break;
+        if (a == fifo_attempt::failed || !running() || std::chrono::steady_clock::now() > hung)
             return "";
         pause_briefly();
     }
