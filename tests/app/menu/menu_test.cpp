@@ -153,7 +153,7 @@ protected:
             tasks_run();
         }
     }
-    // The controller menu_calls, then the state moves, since the last drain.
+    // The controller calls, then the state moves, since the last drain.
     std::vector<std::string> drain()
     {
         std::vector<std::string> out = menu_calls;

@@ -247,7 +247,7 @@ TEST_F(gradeedit_test, EnableTogglesTheNodeAndBackReturnsToTheLookEditor)
     EXPECT_EQ(grade_calls, std::vector<std::string>{"lookedit.show"});
     // Hidden, the editor has let go of the node (the look editor rebuilds
     // its copy meanwhile): shown again without one, input changes nothing
-    // and grade_calls no one.
+    // and calls no one.
     changes = 0;
     menu_controller_set_defaults("gradeedit_menu");
     menu_controller_set_active("gradeedit_menu");
