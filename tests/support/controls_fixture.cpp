@@ -1,6 +1,5 @@
 #include "controls_fixture.h"
 
-#include "app/base/tasks.h"
 #include "app/catalog/comp_catalog.h"
 #include "app/catalog/comp_handlers.h"
 #include "app/catalog/config_def.h"
@@ -53,12 +52,6 @@ int controls_fixture::offer(enum event_type type, enum event_category category)
 {
     struct event e = {category, type, plat_monotonic_ms(), 0};
     return response_ctrl_process_event(&e);
-}
-
-void controls_fixture::after(unsigned ms)
-{
-    plat_sleep_ms(ms);
-    tasks_run();
 }
 
 image_t *controls_fixture::graphic(const char *name)

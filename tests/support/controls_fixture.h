@@ -25,8 +25,6 @@ protected:
     void start_features();
     // Offers one event to the responders; the stack's result.
     int offer(enum event_type type, enum event_category category = EVENT_CATEGORY_USER_INPUT);
-    // Lets `ms` pass on the auto-advancing clock and runs the due tasks.
-    void after(unsigned ms);
     // A picture of "/kt9/graphics" as the controls load it.
     static image_t *graphic(const char *name);
     // The property set through the controller; its result.

@@ -2,6 +2,7 @@
 
 #include "app/base/tasks.h"
 #include "app/ui/response_ctrl.h"
+#include "brenmar/base/platform.h"
 #include "brenmar/unit/event.h"
 
 void dialogs_fixture::start_dialogs(bool popups)
@@ -33,4 +34,13 @@ void dialogs_fixture::stop_dialogs()
     response_ctrl_uninit();
     event_uninit();
     tasks_uninit();
+}
+
+void dialogs_fixture::after(unsigned ms)
+{
+    if (sim().clock().get_mode() == sim_clock::mode::manual)
+        sim().clock().advance_ms(ms);
+    else
+        plat_sleep_ms(ms);
+    tasks_run();
 }

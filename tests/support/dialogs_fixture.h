@@ -21,6 +21,12 @@ protected:
     void start_dialogs(bool popups = true);
     // In the reverse order; nothing when they are not up.
     void stop_dialogs();
+    // Lets `ms` pass and runs the due timer tasks. On the auto-advancing
+    // clock that is a sleep, and a driver thread's wait that ends unanswered
+    // moves the clock too, by as much as the machine is slow; a test whose
+    // checks need time to stand still between them puts the clock in manual
+    // mode, and then only this moves it.
+    void after(unsigned ms);
 
 private:
     sysmsg_resources sysmsg_res_{};

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/base/tasks.h"
 #include "app/catalog/comp_catalog.h"
 #include "app/catalog/config_def.h"
 #include "app/color/fpga_clut_ctrl.h"
@@ -74,12 +73,6 @@ std::vector<uint8_t> looks_fixture::lut(fpga_lut_sel sel)
 {
     idle();
     return fpga_->lut(sel);
-}
-
-void looks_fixture::run_tasks_after(unsigned ms)
-{
-    plat_sleep_ms(ms);
-    tasks_run();
 }
 
 std::string looks_fixture::str(const char *key)

@@ -34,8 +34,6 @@ protected:
     void idle();
     // A LUT as the FPGA holds it once the controller is idle.
     std::vector<uint8_t> lut(fpga_lut_sel sel);
-    // Lets `ms` pass on the auto-advancing clock and runs the due tasks.
-    void run_tasks_after(unsigned ms);
     // A string of the configuration, "(none)" when missing.
     std::string str(const char *key);
     std::string slot_path(int slot);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/base/sdcard.h"
-#include "app/base/tasks.h"
 #include "app/catalog/comp_catalog.h"
 #include "app/catalog/comp_handlers.h"
 #include "app/catalog/config_def.h"
@@ -54,11 +53,6 @@ protected:
         offer(EVENT_PUSH);
         offer(EVENT_RELEASE);
     }
-    void pass(int ms)
-    {
-        sim().clock().advance_ms(static_cast<uint64_t>(ms));
-        tasks_run();
-    }
     void mount_card()
     {
         ASSERT_TRUE(sim_sdcard_insert(sim()));
@@ -75,7 +69,7 @@ TEST_F(comp_dialogs_test, FactoryResetAsksFirst)
     ASSERT_TRUE(confirm_ctrl_is_presenting());
     choose(); // "Cancel" is the default
     EXPECT_FALSE(confirm_ctrl_is_presenting());
-    pass(100);
+    after(100);
     EXPECT_EQ(sysmsg_is_pending() + sysmsg_is_active(), 0);
     EXPECT_EQ(config_ctrl_get_int("opt.peaking.scaling_factor"), 3);
 
@@ -83,9 +77,9 @@ TEST_F(comp_dialogs_test, FactoryResetAsksFirst)
     offer(EVENT_SCROLL_RIGHT); // "Reset"
     choose();
     EXPECT_TRUE(log_.has("sysmsg: info set: 'Factory reset...': ''\n"));
-    pass(9);
+    after(9);
     EXPECT_EQ(config_ctrl_get_int("opt.peaking.scaling_factor"), 3);
-    pass(1);
+    after(1);
     EXPECT_EQ(config_ctrl_get_int("opt.peaking.scaling_factor"), factory) << "back to the default";
     EXPECT_EQ(sysmsg_is_pending() + sysmsg_is_active(), 0);
 }
@@ -107,7 +101,7 @@ TEST_F(comp_dialogs_test, ProfilesReportWhatWentWrong)
     sim().set_free_space("/media/sdcard", 0);
     ASSERT_EQ(run("config_save_execute"), 0);
     EXPECT_FALSE(confirm_ctrl_is_presenting());
-    pass(10);
+    after(10);
     EXPECT_TRUE(confirm_ctrl_is_presenting()) << "Profile Save Failed";
     EXPECT_EQ(read_unit_file("/media/sdcard/kt9.cnf"), "");
     choose();

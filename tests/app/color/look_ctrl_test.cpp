@@ -88,7 +88,7 @@ TEST_F(look_ctrl_test, LoadsAStoredLookIntoTheSlotAndTheConfiguration)
     EXPECT_EQ(look_ctrl_load_look(0, "internal_created/Warm.brm"), 0);
     EXPECT_TRUE(log_.has("sysmsg: info set: 'Loading look...': ''\n"));
     EXPECT_EQ(look_ctrl_get_look_state(0), 0) << "the load runs as a task";
-    run_tasks_after(1);
+    after(1);
 
     EXPECT_EQ(look_ctrl_get_look_state(0), 1);
     EXPECT_EQ(look_ctrl_get_look_type(0), LOOK_TYPE_LOOK);
@@ -115,8 +115,8 @@ TEST_F(look_ctrl_test, ALaterRequestReplacesAWaitingOne)
     ASSERT_EQ(look_ctrl_init(), 0);
     EXPECT_EQ(look_ctrl_load_look(1, "sdcard/a.cube"), 0);
     EXPECT_EQ(look_ctrl_load_look(1, "sdcard/b.cube"), 0);
-    run_tasks_after(1);
-    run_tasks_after(1);
+    after(1);
+    after(1);
     EXPECT_EQ(slot_path(1), "sdcard/b.cube");
     EXPECT_EQ(look_ctrl_get_look_type(1), LOOK_TYPE_LUT);
     EXPECT_EQ(log_.count("lookstore-ctrl: loading look: sdcard/b.cube\n"), 1);
@@ -128,7 +128,7 @@ TEST_F(look_ctrl_test, UnsupportedPartsAreReportedAndTheLookStillLoads)
     write_unit_file("/media/flash/looks/created/odd.brm", look_file_with_unknown_node("Odd"));
     ASSERT_EQ(look_ctrl_init(), 0);
     ASSERT_EQ(look_ctrl_load_look(0, "internal_created/odd.brm"), 0);
-    run_tasks_after(1);
+    after(1);
     EXPECT_TRUE(log_.has("look-ctrl: loaded with exception: 'internal_created/odd.brm': success (with some "
                          "unsupported features)\n"));
     EXPECT_EQ(confirm_ctrl_is_presenting(), 1);
@@ -142,11 +142,11 @@ TEST_F(look_ctrl_test, FailedLoadShowsWhyAndKeepsTheSlot)
     write_unit_file("/media/sdcard/junk.brm", "not a look at all");
     ASSERT_EQ(look_ctrl_init(), 0);
     ASSERT_EQ(look_ctrl_load_look(0, "sdcard/a.cube"), 0);
-    run_tasks_after(1);
+    after(1);
     told.clear();
     look_ctrl_add_listener(tell, const_cast<char *>("badge"));
     ASSERT_EQ(look_ctrl_load_look(0, "sdcard/junk.brm"), 0);
-    run_tasks_after(1);
+    after(1);
     EXPECT_EQ(confirm_ctrl_is_presenting(), 1);
     EXPECT_EQ(slot_path(0), "sdcard/a.cube");
     EXPECT_EQ(look_ctrl_get_look_type(0), LOOK_TYPE_LUT);
@@ -214,7 +214,7 @@ TEST_F(look_ctrl_test, RestartRestoresAnUnsavedLookFromItsFile)
     ASSERT_EQ(look_write(saved, "/media/flash/looks/created/Saved.brm"), 0);
     ASSERT_EQ(look_ctrl_init(), 0);
     ASSERT_EQ(look_ctrl_load_look(0, "internal_created/Saved.brm"), 0);
-    run_tasks_after(1);
+    after(1);
     look_t *edited = grade_look("Edited", -30);
     look_ctrl_set_look(0, edited);
     look_ctrl_uninit(); // writes the edit
@@ -344,7 +344,7 @@ TEST_F(look_ctrl_test, SdiNoticeOncePerCondition)
 
     look_ctrl_set_look(1, look);
     EXPECT_GT(widgets(), base) << "the notice shows";
-    run_tasks_after(2000); // 1.5 s shown, 0.2 s fade
+    after(2000); // 1.5 s shown, 0.2 s fade
     EXPECT_EQ(widgets(), base);
 
     look_ctrl_set_look(1, other);
@@ -352,14 +352,14 @@ TEST_F(look_ctrl_test, SdiNoticeOncePerCondition)
     look_ctrl_set_look(1, nullptr);
     look_ctrl_set_look(1, look);
     EXPECT_GT(widgets(), base) << "false in between: shown again";
-    run_tasks_after(2000);
+    after(2000);
 
     // The output switching off and on again ends and renews the condition.
     switch_func("output_sdi", 0);
     EXPECT_EQ(widgets(), base);
     switch_func("output_sdi", 1);
     EXPECT_GT(widgets(), base);
-    run_tasks_after(2000);
+    after(2000);
 
     // A look without nodes changes nothing on the outputs.
     look_ctrl_set_look(1, nullptr);

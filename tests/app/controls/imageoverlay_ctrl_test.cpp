@@ -129,6 +129,10 @@ TEST_F(imageoverlay_ctrl_test, SlowBlinkShowsTwoSecondsAndHidesOne)
 {
     use_specified();
     ASSERT_EQ(set("image_overlay", "image_overlay_blink", "slow"), 0);
+    // Only the test moves the clock from the blink's start: on the
+    // auto-advancing clock the MSP430 thread's poll moves it too when the
+    // picture's load takes long, and the blink would turn early.
+    sim().clock().set_mode(sim_clock::mode::manual);
     ASSERT_EQ(switch_func("image_overlay", 1), 0);
     load();
     widget_t *w = overlay();

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/base/tasks.h"
 #include "app/color/look_ctrl.h"
 #include "app/looks/look_file.h"
 #include "look_files.h"
@@ -54,7 +53,7 @@ protected:
     void load(int slot, const char *path)
     {
         ASSERT_EQ(look_ctrl_load_look(slot, path), 0);
-        run_tasks_after(1);
+        after(1);
         ASSERT_EQ(slot_path(slot), path);
     }
     widget_t *screen_icon() const { return badge_[0]; }
@@ -170,9 +169,8 @@ TEST_F(lookstat_ctrl_test, ChangedNameFlashesWhiteAndShowsForThreeSeconds)
     uint32_t now = 0;
     for (auto &s : steps) {
         SCOPED_TRACE(s.at);
-        sim().clock().advance_ms(s.at - now);
+        after(s.at - now);
         now = s.at;
-        tasks_run();
         EXPECT_EQ(shown(screen_name()), s.name_shown);
         EXPECT_EQ(shown(screen_icon()), s.name_shown);
         if (!s.name_shown)
@@ -187,8 +185,7 @@ TEST_F(lookstat_ctrl_test, ChangedNameFlashesWhiteAndShowsForThreeSeconds)
     // With the display on the name stays.
     lookstat_ctrl_set_screen_display(1);
     EXPECT_TRUE(shown(screen_name()));
-    sim().clock().advance_ms(10000);
-    tasks_run();
+    after(10000);
     EXPECT_TRUE(shown(screen_name()));
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/base/tasks.h"
 #include "app/ui/confirm_ctrl.h"
 #include "brenmar/devices/upgrade_flag.h"
 #include "controls_fixture.h"
@@ -174,11 +173,9 @@ TEST_F(upgrade_ui_test, UpgradeWritesTheFlagAndRebootsTwoSecondsLater)
     choose(1);
     EXPECT_EQ(mtd3_start(), "upgrade\n");
     EXPECT_FALSE(check_do_reboot_at_end());
-    sim().clock().advance_ms(1990);
-    tasks_run();
+    after(1990);
     EXPECT_FALSE(check_do_reboot_at_end());
-    sim().clock().advance_ms(20);
-    tasks_run();
+    after(20);
     EXPECT_TRUE(check_do_reboot_at_end());
 }
 

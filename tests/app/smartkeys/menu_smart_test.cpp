@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/base/sdcard.h"
-#include "app/base/tasks.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
 #include "app/features/compctrl.h"
@@ -114,14 +113,14 @@ protected:
     {
         send(press(button));
         send(release(button));
-        run_tasks_after(60);
+        after(60);
     }
     // A press held for `ms` with the hold checked every 100 ms.
     void hold(int button, unsigned ms)
     {
         send(press(button));
         for (unsigned t = 0; t < ms; t += 100)
-            run_tasks_after(100);
+            after(100);
     }
     smart_key_view_t view(int index)
     {
@@ -269,9 +268,9 @@ TEST_F(menu_smart_test, single_range_key_and_the_close_deadline)
     EXPECT_EQ(view(2).indicator, 53);
 
     // With a display time of 1 s, each step keeps the menu 3 s.
-    run_tasks_after(2900);
+    after(2900);
     EXPECT_EQ(menu_find_controller("smart")->may_close(), 0);
-    run_tasks_after(200);
+    after(200);
     EXPECT_NE(menu_find_controller("smart")->may_close(), 0);
 
     // Steps past the end are ignored; the wheel's release ends it.
@@ -295,19 +294,19 @@ TEST_F(menu_smart_test, holds_taps_and_paging)
     // A hold below 1250 ms is a tap.
     hold(1, 1100);
     send(release(1));
-    run_tasks_after(60);
+    after(60);
     EXPECT_EQ(onoff("help_tips"), 1);
 
     // While one key is held another button's release is ignored.
     send(press(5));
     send(release(6));
-    run_tasks_after(60);
+    after(60);
     EXPECT_EQ(onoff("vectorscope"), 0);
 
     // From 1250 ms the editor opens, with the function on at the key's
     // values; the release goes to the editor.
     for (int t = 0; t < 1300; t += 100)
-        run_tasks_after(100);
+        after(100);
     EXPECT_EQ(onoff("waveform"), 1);
     EXPECT_EQ(smart_get_mode(), SMART_MODE_SINGLE);
     EXPECT_TRUE(view(4).highlighted);
@@ -371,7 +370,7 @@ TEST_F(menu_smart_test, look_keys_load_remove_and_ask_before_changing_the_output
     EXPECT_EQ(view(7).indicator, SMARTKEY_LOOK_SCREEN_OFF);
 
     tap(8);
-    run_tasks_after(20);
+    after(20);
     idle();
     EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/Warm.cube");
     EXPECT_EQ(view(7).indicator, SMARTKEY_LOOK_SCREEN_ON);
@@ -384,14 +383,14 @@ TEST_F(menu_smart_test, look_keys_load_remove_and_ask_before_changing_the_output
     send(EVENT_SCROLL_LEFT);
     send(EVENT_PUSH);
     send(EVENT_RELEASE);
-    run_tasks_after(20);
+    after(20);
     EXPECT_FALSE(confirm_ctrl_is_presenting());
     EXPECT_EQ(look_ctrl_get_look_state(LOOK_TARGET_OUTPUT), 0);
     tap(7);
     ASSERT_TRUE(confirm_ctrl_is_presenting());
     send(EVENT_PUSH);
     send(EVENT_RELEASE);
-    run_tasks_after(20);
+    after(20);
     idle();
     EXPECT_EQ(slot_path(LOOK_TARGET_OUTPUT), "sdcard/Warm.cube");
 
@@ -480,7 +479,7 @@ TEST_F(menu_smart_test, a_hand_edited_configuration_binds_nothing_unsafe)
     smart_move_page(1);
     smart_move_page(1);
     tap(2); // key 18 would open a screen that was not set up
-    run_tasks_after(100);
+    after(100);
     EXPECT_TRUE(shown_menus.empty() || shown_menus.back() != "gradeedit_menu");
 }
 
@@ -519,7 +518,7 @@ TEST_F(menu_smart_test, location_row_browses_and_writes_the_keys_value)
     ASSERT_EQ(rows().size(), 4u);
     auto go_to = [&](widget_t *target) {
         for (int i = 0; i < 8 && focused() && focused() != target; ++i) {
-            run_tasks_after(500);
+            after(500);
             send(target->y < focused()->y ? EVENT_SCROLL_LEFT : EVENT_SCROLL_RIGHT);
         }
         ASSERT_EQ(focused(), target);
@@ -530,7 +529,7 @@ TEST_F(menu_smart_test, location_row_browses_and_writes_the_keys_value)
     go_to(rows()[3]);
     send(EVENT_PUSH);
     send(EVENT_RELEASE);
-    run_tasks_after(600);
+    after(600);
     EXPECT_STREQ(config_ctrl_get_str("sk.13.details.image_capture_location"), "sdcard/Stills");
     EXPECT_EQ(value("image_capture", "image_capture_location"), "sdcard/Stills");
     EXPECT_EQ(smart_get_mode(), SMART_MODE_SINGLE) << "back in the key editor";
@@ -562,7 +561,7 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
     bind();
     hold(8, 1300); // loads the key's look, then opens its editor
     send(release(8));
-    run_tasks_after(20);
+    after(20);
     idle();
     EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L01.cube");
     EXPECT_EQ(look_rows(), 11) << "12 looks: 11 on the first page";
@@ -570,7 +569,7 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
     // The next look: loaded into the key's slot and bound to the key.
     send(EVENT_SCROLL_RIGHT);
     send(EVENT_RELEASE);
-    run_tasks_after(20);
+    after(20);
     idle();
     EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L02.cube");
     EXPECT_STREQ(config_ctrl_get_str("sk.8.details.path"), "sdcard/L02.cube");
@@ -588,10 +587,10 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
     bind();
     hold(8, 1300);
     send(release(8));
-    run_tasks_after(20);
+    after(20);
     idle();
     ASSERT_EQ(look_ctrl_load_look(LOOK_TARGET_SCREEN, "sdcard/L05.cube"), 0);
-    run_tasks_after(20);
+    after(20);
     idle();
     for (int i = 0; i < 15; ++i)
         send(EVENT_SCROLL_RIGHT);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/base/tasks.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/popup.h"
 #include "app/ui/response_ctrl.h"
@@ -340,24 +339,20 @@ TEST_F(gui_dialogs_test, NoticeTimingFadeAndQueue)
     popup_post(&second);
     popup_post(&third);
     widget_t *panel = top(1)[0];
-    auto at = [&](int ms) {
-        sim().clock().advance_ms(ms);
-        tasks_run();
-    };
-    at(1500);
+    after(1500);
     EXPECT_EQ(panel->alpha, 255);
-    at(100); // 1,600 ms
+    after(100); // 1,600 ms
     EXPECT_EQ(panel->alpha, 128);
     // Cancelling a queued notice leaves the shown one alone.
     popup_cancel(&third);
     EXPECT_EQ(calls, std::vector<std::string>{"done 1"});
     EXPECT_EQ(top(1)[0], panel);
-    at(105); // past 1,700 ms
+    after(105); // past 1,700 ms
     EXPECT_EQ(calls, (std::vector<std::string>{"done 1", "done 0"}));
     const size_t without = zorder().size();
-    at(150);
+    after(150);
     EXPECT_EQ(zorder().size(), without) << "the gap";
-    at(60); // about 1,900 ms after the first appeared
+    after(60); // about 1,900 ms after the first appeared
     EXPECT_EQ(zorder().size(), without + 1) << "the second shows";
 }
 
@@ -366,13 +361,11 @@ TEST_F(gui_dialogs_test, NoticePostedInTheGapIsNotShownTwice)
     popup_notice first = {nullptr, "One", notice_done};
     popup_notice second = {nullptr, "Two", notice_done};
     popup_post(&first);
-    sim().clock().advance_ms(1710);
-    tasks_run();
+    after(1710);
     popup_post(&second); // shown at once
     widget_t *panel = top(1)[0];
     const size_t count = zorder().size();
-    sim().clock().advance_ms(250);
-    tasks_run(); // the gap task finds a notice showing
+    after(250); // the gap task finds a notice showing
     EXPECT_EQ(top(1)[0], panel);
     EXPECT_EQ(zorder().size(), count);
     EXPECT_EQ(panel->alpha, 255) << "not restarted, not faded";
