@@ -26,6 +26,8 @@
 #include "app/scopes/overlays_ycbcrvectorscope.h"
 #include "bench_support.h"
 #include "brenmar/base/linked_list.h"
+#include "brenmar/codec/buffer_memory.h"
+#include "brenmar/codec/image_codec.h"
 #include "brenmar/display/composite.h"
 #include "brenmar/display/imgconv.h"
 #include "brenmar/display/kt9_fb.h"
@@ -103,6 +105,43 @@ void frame_convert_run(int reps, void (*convert)(uint8_t *, int, int, uint8_t *)
         convert(static_cast<uint8_t *>(static_cast<void *>(in.data())), kFrameW, kFrameH,
                 static_cast<uint8_t *>(static_cast<void *>(out.data())));
     g_sink = out[0];
+}
+
+// Decoding a frame the monitor saved (quality 90, as frame saving writes
+// it) into the picture the image loader shows.
+void jpeg_decode_run(int reps)
+{
+    const std::vector<uint8_t> frame = camera_like_frame(kFrameW, kFrameH);
+    const size_t bytes = frame.size();
+    buffer_memory_init();
+    auto *picture = static_cast<uint8_t *>(buffer_alloc(static_cast<unsigned>(bytes)));
+    auto *jpeg = static_cast<uint8_t *>(buffer_alloc(static_cast<unsigned>(bytes)));
+    auto *out = static_cast<uint8_t *>(buffer_alloc(static_cast<unsigned>(bytes)));
+    if (!picture || !jpeg || !out) {
+        std::fprintf(stderr, "no codec buffers\n");
+        std::exit(1);
+    }
+    std::memcpy(picture, frame.data(), bytes);
+    image_encoder *enc = image_encoder_init();
+    image_decoder *dec = image_decoder_init();
+    const int n = image_encoder_process_buffer(enc, 90, kFrameW, kFrameH, picture, jpeg, static_cast<int>(bytes));
+    if (n <= 0) {
+        std::fprintf(stderr, "encode failed\n");
+        std::exit(1);
+    }
+    for (int i = 0; i < reps; ++i) {
+        int w = 0, h = 0;
+        if (image_decoder_process_buffer(dec, jpeg, n, out, static_cast<int>(bytes), &w, &h) != 0) {
+            std::fprintf(stderr, "decode failed\n");
+            std::exit(1);
+        }
+    }
+    g_sink = out[bytes / 2];
+    image_decoder_uninit(dec);
+    image_encoder_uninit(enc);
+    buffer_free(out, static_cast<unsigned>(bytes));
+    buffer_free(jpeg, static_cast<unsigned>(bytes));
+    buffer_free(picture, static_cast<unsigned>(bytes));
 }
 
 // A full-screen layer with a mix of opaque, transparent and partly
@@ -271,6 +310,7 @@ const std::vector<routine> &routines()
          [](int n) { frame_convert_run(n, imgconv_uyvy_jpeg_to_uyvy_rec709_studio); }},
         {"uyvy_709_to_jpeg", "pixel", [] { return kFrame; },
          [](int n) { frame_convert_run(n, imgconv_uyvy_rec709_studio_to_uyvy_jpeg); }},
+        {"jpeg_decode_720p", "pixel", [] { return kFrame; }, jpeg_decode_run},
         {"clut_lattice_build", "build", [] { return 1.0; }, lattice_run},
         {"clut_lattice_build_varied", "build", [] { return double(kVariedLooks); }, lattice_varied_run},
         {"lut_from_look_33", "call", [] { return 1.0; }, sample_look_run},
