@@ -319,9 +319,11 @@ TEST_F(video_test, ColourBarsHoldOneSpareFrameUntilAFlip)
     EXPECT_EQ(bars[0], 0x68806880u);  // grey side of band 0
     EXPECT_EQ(bars[82], 0xb480b480u); // then white
 
+    // The restarted thread may be sleeping out a pass without a frame when
+    // the clock stops: the frame alone would not wake it.
     with_clock_running([] { EXPECT_EQ(video_image_flip(1, 0), 0); });
-    ASSERT_TRUE(camera_->produce_frame());
-    ASSERT_TRUE(eventually([&] { return shown_frame() == 5; }));
+    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+    ASSERT_EQ(shown_frame(), 5);
     const uint32_t *flipped = plane + static_cast<size_t>(5) * kW * kH / 2;
     EXPECT_EQ(flipped[kW / 2 - 1 - 82], 0xb480b480u);
     with_clock_running([] { video_enable(0); });
