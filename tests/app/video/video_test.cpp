@@ -380,6 +380,17 @@ protected:
         const auto *base = static_cast<const uint8_t *>(kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, nullptr, nullptr));
         return base + static_cast<size_t>(index) * kW * kH * 2;
     }
+    // The first live frame shown, and the scope held at the end of its
+    // pass over it.
+    void scope_holds_first_frame()
+    {
+        display_->hold_pans(kScopePlane, true);
+        video_enable(1);
+        ASSERT_NO_FATAL_FAILURE(pass_with_frame());
+        ASSERT_EQ(shown_frame(), 0);
+        ASSERT_TRUE(eventually([&] { return display_->pans_waiting(kScopePlane) == 1; }));
+        ASSERT_TRUE(overlays_frame_in_use(0));
+    }
     size_t queued(unsigned buffer)
     {
         std::vector<unsigned> q = camera_->get_status().queued;
@@ -393,12 +404,7 @@ protected:
 // let go.
 TEST_F(video_scope_test, AFrameTheScopeReadsStaysOutOfTheCaptureUntilItLetsGo)
 {
-    display_->hold_pans(kScopePlane, true);
-    video_enable(1);
-    ASSERT_NO_FATAL_FAILURE(pass_with_frame());
-    ASSERT_EQ(shown_frame(), 0);
-    ASSERT_TRUE(eventually([&] { return display_->pans_waiting(kScopePlane) == 1; }));
-    EXPECT_TRUE(overlays_frame_in_use(0));
+    ASSERT_NO_FATAL_FAILURE(scope_holds_first_frame());
     const std::vector<uint8_t> read(frame(0), frame(0) + static_cast<size_t>(kW) * kH * 2);
 
     for (int k = 1; k <= 4; ++k) {
@@ -414,6 +420,43 @@ TEST_F(video_scope_test, AFrameTheScopeReadsStaysOutOfTheCaptureUntilItLetsGo)
     EXPECT_EQ(queued(0), 0u) << "given back by the transfer thread, at its next pass";
     ASSERT_NO_FATAL_FAILURE(pass_with_frame());
     EXPECT_EQ(queued(0), 1u);
+    with_clock_running([] { video_enable(0); });
+}
+
+// An image flip reopens the capture, which hands every buffer to the
+// driver: it waits for the scope to let go of the frame it reads, so that
+// no picture is written into it under the scope.
+TEST_F(video_scope_test, AFlipWaitsForTheScopeToLetGoOfItsFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(scope_holds_first_frame());
+    const std::vector<uint8_t> read(frame(0), frame(0) + static_cast<size_t>(kW) * kH * 2);
+    camera_->clear_journal();
+
+    std::atomic<bool> flipped{false};
+    std::thread flip([&] {
+        EXPECT_EQ(video_image_flip(1, 0), 0);
+        flipped = true;
+    });
+    // The transfer thread stops at the end of its wait for a frame. Each
+    // step ends with every thread settled: once it has gone, the flip has
+    // gone as far as it can while the scope holds the frame.
+    bool stopped = false;
+    for (int ms = 0; ms < 1000 && !stopped; ++ms) {
+        run_clock_ms(1);
+        stopped = sim().pollers() == 0 && sim().clock().sleepers() == 0;
+    }
+    EXPECT_TRUE(stopped) << "the transfer thread did not stop";
+    EXPECT_FALSE(flipped);
+    EXPECT_TRUE(camera_->journal().empty()) << camera_->journal().front();
+    EXPECT_EQ(queued(0), 0u);
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), frame(0))) << "the frame changed under the scope";
+
+    display_->hold_pans(kScopePlane, false);
+    flip.join();
+    EXPECT_TRUE(flipped);
+    std::vector<std::string> j = camera_->journal();
+    EXPECT_NE(std::find(j.begin(), j.end(), "VIDIOC_STREAMOFF"), j.end());
+    EXPECT_EQ(queued(0), 1u) << "every buffer back with the new capture";
     with_clock_running([] { video_enable(0); });
 }
 
