@@ -45,12 +45,18 @@ constexpr double kFrame = double(kFrameW) * kFrameH;
 // Keeps results alive, so that the compiler cannot drop the work.
 volatile uint32_t g_sink;
 
+// A routine that cannot set up its work counts nothing worth reading.
+[[noreturn]] void fail(const std::string &why)
+{
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
 SDL_Surface *argb_surface(int w, int h, uint32_t fill)
 {
     SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000);
     if (!s) {
-        std::fprintf(stderr, "no surface: %s\n", SDL_GetError());
-        std::exit(1);
+        fail(std::string("no surface: ") + SDL_GetError());
     }
     memset32(s->pixels, fill, static_cast<size_t>(w) * h);
     return s;
@@ -76,8 +82,7 @@ void osdfb_run(int reps, int flip)
 {
     root();
     if (kt9_fb_init({kScreenW, kScreenH}, {kFrameW, kFrameH}) != 0) {
-        std::fprintf(stderr, "framebuffer init failed\n");
-        std::exit(1);
+        fail("framebuffer init failed");
     }
     std::vector<uint32_t> surface = scrambled(static_cast<size_t>(kScreenW) * kScreenH);
     rect_t all{{0, 0}, {kScreenW, kScreenH}};
@@ -118,22 +123,19 @@ void jpeg_decode_run(int reps)
     auto *jpeg = static_cast<uint8_t *>(buffer_alloc(static_cast<unsigned>(bytes)));
     auto *out = static_cast<uint8_t *>(buffer_alloc(static_cast<unsigned>(bytes)));
     if (!picture || !jpeg || !out) {
-        std::fprintf(stderr, "no codec buffers\n");
-        std::exit(1);
+        fail("no codec buffers");
     }
     std::memcpy(picture, frame.data(), bytes);
     image_encoder *enc = image_encoder_init();
     image_decoder *dec = image_decoder_init();
     const int n = image_encoder_process_buffer(enc, 90, kFrameW, kFrameH, picture, jpeg, static_cast<int>(bytes));
     if (n <= 0) {
-        std::fprintf(stderr, "encode failed\n");
-        std::exit(1);
+        fail("encode failed");
     }
     for (int i = 0; i < reps; ++i) {
         int w = 0, h = 0;
         if (image_decoder_process_buffer(dec, jpeg, n, out, static_cast<int>(bytes), &w, &h) != 0) {
-            std::fprintf(stderr, "decode failed\n");
-            std::exit(1);
+            fail("decode failed");
         }
     }
     g_sink = out[bytes / 2];
@@ -255,8 +257,7 @@ void read_lut_run(int reps, lut_file &file)
     for (int i = 0; i < reps; ++i) {
         lut_t *lut = lut_new();
         if (!lut_load_file(path.c_str(), lut)) {
-            std::fprintf(stderr, "%s load failed\n", path.c_str());
-            std::exit(1);
+            fail(path + " load failed");
         }
         lut_unref(lut);
     }
@@ -269,14 +270,12 @@ void scope_run(int reps, const overlay_scope_t &scope, int (*init)(), void (*uni
     root();
     plat_chdir("/kt9/app");
     if (init() != 0) {
-        std::fprintf(stderr, "scope background missing\n");
-        std::exit(1);
+        fail("scope background missing");
     }
     if (settings)
         settings();
     if (scope.configure(OVERLAY_SIZE_FULL_SCREEN, {kFrameW, kFrameH}, 1, 0, 0, 0, 50) != 0) {
-        std::fprintf(stderr, "scope configure failed\n");
-        std::exit(1);
+        fail("scope configure failed");
     }
     rect_size_t plane{0, 0};
     int zoom = 0, expand = 0;
