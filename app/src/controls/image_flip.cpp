@@ -51,11 +51,16 @@ void apply_osd()
                          : dh     ? EVENT_UI_MAPPING_FLIP_H
                          : dv     ? EVENT_UI_MAPPING_FLIP_V
                                   : EVENT_UI_MAPPING_NONE);
+    const int chosen_h = dh, chosen_v = dv;
     dh ^= s.mount_h;
     dv ^= s.mount_v;
     widgets_set_flip(dh, dv);
     if (s.started) {
-        imageoverlay_ctrl_set_flip(dh, dv);
+        // A still is kept upright, the mounting turn taken back at capture,
+        // where the picture is sent turned: the display's own turn for the
+        // mounting lays the overlay over it, so the overlay mirrors only
+        // what the user chose.
+        imageoverlay_ctrl_set_flip(chosen_h, chosen_v);
         overlays_set_flip(dh, dv);
         lut_bypass_set_flip(dh, dv);
     }

@@ -1,8 +1,8 @@
 // Image capture through the capture action: file numbering, the space and
 // card checks with their dialogs, the saved picture (upright whichever way
-// the panel hangs), scopes hidden around the grab, failures that leave no
-// file, locations that try to leave their root, and the factory reset's
-// deletion.
+// the panel hangs) and its overlay over the picture, scopes hidden around
+// the grab, failures that leave no file, locations that try to leave their
+// root, and the factory reset's deletion.
 #include "app/controls/imagecapture_ctrl.h"
 
 #include <gtest/gtest.h>
@@ -251,18 +251,22 @@ class imagecapture_mount_test : public imagecapture_ctrl_test, public ::testing:
 {
 protected:
     imagecapture_mount_test() : imagecapture_ctrl_test(GetParam()) {}
+    // The picture seen: studio grey with a white block in its top left
+    // quarter; painted as the panel receives it.
+    void paint_seen_picture()
+    {
+        const bool turned = GetParam() != HW_MODEL_OLED;
+        paint([turned](int x, int y, int w, int h) {
+            const int seen_x = turned ? w - 1 - x : x, seen_y = turned ? h - 1 - y : y;
+            return seen_x < w / 4 && seen_y < h / 4 ? 235 : 126;
+        });
+    }
 };
 
 TEST_P(imagecapture_mount_test, TheStillIsUprightOnEveryPanel)
 {
     image_flip_check_hw_model();
-    // The picture seen: studio grey with a white block in its top left
-    // quarter; painted as the panel receives it.
-    const bool turned = GetParam() != HW_MODEL_OLED;
-    ASSERT_NO_FATAL_FAILURE(paint([turned](int x, int y, int w, int h) {
-        const int seen_x = turned ? w - 1 - x : x, seen_y = turned ? h - 1 - y : y;
-        return seen_x < w / 4 && seen_y < h / 4 ? 235 : 126;
-    }));
+    ASSERT_NO_FATAL_FAILURE(paint_seen_picture());
     capture("internal");
     const auto grey = still("/media/flash/images-captured/Image-1.jpg");
     ASSERT_TRUE(grey);
@@ -272,6 +276,31 @@ TEST_P(imagecapture_mount_test, TheStillIsUprightOnEveryPanel)
     EXPECT_GE(grey(w / 8, h / 8), 0xf0);
     for (auto [x, y] : {std::pair{w - w / 8, h / 8}, {w / 8, h - h / 8}, {w - w / 8, h - h / 8}})
         EXPECT_NEAR(grey(x, y), 128, 8) << x << "," << y;
+}
+
+// The overlay of the most recent still lies over the picture it was taken
+// of: the person in front of the panel sees both with the block at the top
+// left, whichever way the panel hangs. With no flip chosen, the composed
+// screen is what that person sees (the display's turn for a panel hanging
+// upside down is the panel's own turn undone).
+TEST_P(imagecapture_mount_test, TheOverlayOfTheStillLiesOverThePicture)
+{
+    image_flip_check_hw_model();
+    image_flip_start();
+    ASSERT_NO_FATAL_FAILURE(paint_seen_picture());
+    capture("internal");
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    after(1);
+    int sw = 0, sh = 0;
+    widgets_get_screen_size(&sw, &sh);
+    const int w = frame_w_, h = frame_h_, left = (sw - w) / 2, top = (sh - h) / 2;
+    redraw();
+    // The overlay's blue as composed (straight ARGB): the white block
+    // against the grey of the rest.
+    auto blue = [&](int x, int y) { return static_cast<int>(pixel(left + x, top + y) & 0xff); };
+    EXPECT_GE(blue(w / 8, h / 8), 0xf0);
+    for (auto [x, y] : {std::pair{w - w / 8, h / 8}, {w / 8, h - h / 8}, {w - w / 8, h - h / 8}})
+        EXPECT_NEAR(blue(x, y), 128, 8) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, imagecapture_mount_test, ::testing::Values(HW_MODEL_SB, HW_MODEL_HB, HW_MODEL_OLED),

@@ -21,6 +21,9 @@ void imageoverlay_ctrl_set_specified_path(const char *store_path);
 void imageoverlay_ctrl_set_last_path(const char *store_path);
 // Milliseconds shown and hidden; a hidden time of 0 does not blink.
 void imageoverlay_ctrl_set_blink(int shown_ms, int hidden_ms);
+// The flip the user chose for the display (stills are upright; the
+// display's turn for a panel mounted inverted turns the overlay with the
+// picture).
 void imageoverlay_ctrl_set_flip(int horizontal, int vertical);
 // Start-up is over: from now on a missing image is reported by a dialog.
 void imageoverlay_ctrl_enable_notices(int enable);
