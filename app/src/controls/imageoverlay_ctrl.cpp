@@ -128,6 +128,11 @@ void notice(const char *title, const char *text)
 
 int present(const char *message)
 {
+    // A factory reset's "Previous" or a profile load switches the overlay
+    // on before this control hears of it: the configuration already holds
+    // the most recent capture it must show.
+    if (!ov.selection)
+        imageoverlay_ctrl_reload_last_path();
     const std::string &store_path = selected_path();
     if (store_path.empty()) {
         LOGMSG(LOG_info,

@@ -204,4 +204,26 @@ TEST_F(imageoverlay_ctrl_test, NewCaptureAndDataResetReloadTheMostRecent)
     EXPECT_TRUE(log.has("imageoverlay-ctrl: blank last path\n"));
 }
 
+// A profile load (or "Previous" after a factory reset) that switches the
+// overlay on shows the most recent capture the loaded settings name, with
+// no dialog claiming there is none.
+TEST_F(imageoverlay_ctrl_test, ALoadedProfileShowsItsMostRecentCapture)
+{
+    imageoverlay_ctrl_enable_notices(1);
+    imageoverlay_ctrl_set_last_path("internal/a.png");
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    ASSERT_NE(overlay(), nullptr);
+    ASSERT_EQ(config_ctrl_save("/media/flash/profile.cnf"), 0);
+    datareset_ctrl_reset_all();
+    ASSERT_EQ(overlay(), nullptr);
+
+    log.clear();
+    ASSERT_EQ(datareset_ctrl_load_config("/media/flash/profile.cnf"), 0);
+    load();
+    EXPECT_NE(overlay(), nullptr);
+    EXPECT_FALSE(log.has("confirm_ctrl: presenting \"No Overlay Image\": \"No images have yet been captured.\"\n"));
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
+}
+
 } // namespace
