@@ -207,8 +207,9 @@ const char *type_word(comp_prop_type type)
     return "unknown";
 }
 
-// Reads one value from the property's configuration key.
-int load_prop_val(prop_rec &r)
+// Reads one value from the property's configuration key; `report` says
+// whether what is wrong with it is logged.
+int load_prop_val(prop_rec &r, bool report = true)
 {
     const comp_prop_t *prop = r.prop;
     switch (prop->type) {
@@ -218,11 +219,12 @@ int load_prop_val(prop_rec &r)
         // A stored -1 is a value (zebra limits go down to -7): only a
         // missing key is a failure.
         if (config_ctrl_find_int(prop->config_key, &v) != 0) {
-            LOGMSG(LOG_err, "comp: failed to get value for %s property\n", type_word(prop->type));
+            if (report)
+                LOGMSG(LOG_err, "comp: failed to get value for %s property\n", type_word(prop->type));
             return -1;
         }
         const int n = normalised_int(prop, v);
-        if (n != v)
+        if (n != v && report)
             LOGMSG(LOG_warn, "comp: stored value %d of '%s' is out of range, using %d\n", v, prop->name, n);
         r.integer = n;
         return 0;
@@ -234,19 +236,23 @@ int load_prop_val(prop_rec &r)
         r.string.clear();
         const char *s = config_ctrl_get_str(prop->config_key);
         if (!s) {
-            LOGMSG(LOG_err, "comp: failed to get value for %s property\n", type_word(prop->type));
+            if (report)
+                LOGMSG(LOG_err, "comp: failed to get value for %s property\n", type_word(prop->type));
             return -1;
         }
         r.string = s;
         r.has_string = true;
         if (prop->type == COMP_PROP_LOCATION && !location_allowed(prop, s)) {
-            LOGMSG(LOG_warn, "comp: stored location '%s' of '%s' is outside its storage, using none\n", s, prop->name);
+            if (report)
+                LOGMSG(LOG_warn, "comp: stored location '%s' of '%s' is outside its storage, using none\n", s,
+                       prop->name);
             r.string.clear();
         }
         return 0;
     }
     }
-    LOGMSG(LOG_err, "comp: unsupported prop type\n");
+    if (report)
+        LOGMSG(LOG_err, "comp: unsupported prop type\n");
     return -1;
 }
 
@@ -390,6 +396,14 @@ void compctrl_init_components(void)
     if (!init_check())
         return;
     change_scope change;
+    // Every value first: a listener told of one property may read others
+    // (a smart key keeps its function's values), and after a reset or a
+    // profile load it must find the new ones, not those from before.
+    for (prop_rec *r : _c->globals)
+        load_prop_val(*r, false);
+    for (auto &fr : _c->funcs)
+        for (prop_rec *r : fr->props)
+            load_prop_val(*r, false);
     for (prop_rec *r : _c->globals) {
         if (load_prop_val(*r) != 0) {
             LOGMSG(LOG_warn, "comp: failed to get property conf during initialization\n");

@@ -664,4 +664,23 @@ TEST_F(menu_smart_test, data_reset_and_profile_load_rebind_the_keys)
           {{0, "(Empty)", SMART_LINK_EMPTY}, {16, "Vectorscope", SMART_LINK_FUNC}, {7, "(Empty)", SMART_LINK_EMPTY}});
 }
 
+// After a factory reset a key holds the factory values of its function, as
+// on a new unit, whatever the user had set for that function before.
+TEST_F(menu_smart_test, factory_reset_gives_the_keys_the_factory_values)
+{
+    ASSERT_EQ(datareset_ctrl_init(), 0);
+    start();
+    ASSERT_STREQ(config_ctrl_get_str("sk.6.id"), "func_vectorscope");
+    tap(6);
+    tap(6);
+    EXPECT_EQ(num("sk.6.details.vectorscope_intensity"), 50) << "a new unit's key";
+    set("vectorscope", "vectorscope_intensity", 90);
+
+    datareset_ctrl_reset_all();
+    EXPECT_EQ(value("vectorscope", "vectorscope_intensity"), "50");
+    tap(6);
+    EXPECT_EQ(num("sk.6.details.vectorscope_intensity"), 50);
+    EXPECT_EQ(value("vectorscope", "vectorscope_intensity"), "50") << "the key switched the scope on with its values";
+}
+
 } // namespace
