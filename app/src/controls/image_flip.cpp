@@ -56,10 +56,10 @@ void apply_osd()
     dv ^= s.mount_v;
     widgets_set_flip(dh, dv);
     if (s.started) {
-        // A still is kept upright, the mounting turn taken back at capture,
-        // where the picture is sent turned: the display's own turn for the
-        // mounting lays the overlay over it, so the overlay mirrors only
-        // what the user chose.
+        // Stills are kept upright (a capture takes the mounting turn back)
+        // while the picture goes to the panel turned: the display's own
+        // turn for the mounting turns the overlay with it, so the overlay
+        // mirrors only what the user chose.
         imageoverlay_ctrl_set_flip(chosen_h, chosen_v);
         overlays_set_flip(dh, dv);
         lut_bypass_set_flip(dh, dv);
