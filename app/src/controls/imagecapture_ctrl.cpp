@@ -94,7 +94,10 @@ int image_capture_completion(void *)
     const std::string path = std::string(dir) + "/" + name;
     bool saved = false;
     int w = 0, h = 0, bpp = 0;
-    const bool frame = kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp) != nullptr;
+    // A card pulled since the press was unmounted in the main loop before
+    // this task: its mount point is the unit's own folder, not the card.
+    const bool target_present = !starts_with_root(*location, "sdcard") || sdcard_mounted();
+    const bool frame = target_present && kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp) != nullptr;
     const unsigned size = static_cast<unsigned>(w) * static_cast<unsigned>(h) * static_cast<unsigned>(bpp) / 8;
     void *copy = frame && size ? buffer_alloc(size) : nullptr;
     if (copy && video_copy_shown_frame(copy, size, &w, &h, &bpp) != 0) {

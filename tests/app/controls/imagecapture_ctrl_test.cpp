@@ -176,6 +176,24 @@ TEST_F(imagecapture_ctrl_test, RefusedWithoutSpaceOrCardOrFolder)
     ok();
 }
 
+// The card pulled between the press and the save: the folder where it was
+// mounted is the unit's own, and must not take the still, which is reported
+// as not saved.
+TEST_F(imagecapture_ctrl_test, ACardPulledBeforeTheSaveIsAFailedSave)
+{
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", 0, nullptr), 0);
+    ASSERT_EQ(set("image_capture", "image_capture_location", "sdcard"), 0);
+    log.clear();
+    comph_image_capture_exec();
+    ASSERT_EQ(plat_umount("/media/sdcard"), 0);
+    after(1);
+    EXPECT_TRUE(logged_dialog("Image Save Failed"));
+    EXPECT_FALSE(exists("/media/sdcard/Image-1.jpg"));
+    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "");
+    EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+}
+
 TEST_F(imagecapture_ctrl_test, FailedSaveLeavesNoFile)
 {
     // Only the temporary file can be written; the rename fails.
