@@ -161,7 +161,9 @@ void show_briefly(const char *text)
 int save_profile(void *)
 {
     sysmsg_clear();
-    if (config_ctrl_save(kProfilePath) != 0)
+    // A card pulled since the press leaves its mount point as the unit's
+    // own folder, which must not take the profile.
+    if (!sdcard_mounted() || config_ctrl_save(kProfilePath) != 0)
         confirm_ctrl_notice("Profile Save Failed",
                             "An error occured when attempting to save the configuration profile to the SD card.");
     return 0;

@@ -3,6 +3,7 @@
 // dialogs and system messages of the user interface.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/base/sdcard.h"
@@ -96,6 +97,16 @@ TEST_F(comp_dialogs_test, ProfilesReportWhatWentWrong)
     EXPECT_TRUE(confirm_ctrl_is_presenting()) << "No Profile Found";
     EXPECT_EQ(sysmsg_is_pending(), 0);
     choose();
+
+    // The card pulled before the save runs: the folder where it was
+    // mounted is the unit's own, and must not take the profile.
+    ASSERT_EQ(run("config_save_execute"), 0);
+    ASSERT_EQ(unmount_sdcard(), 0);
+    after(10);
+    EXPECT_TRUE(confirm_ctrl_is_presenting()) << "Profile Save Failed";
+    EXPECT_FALSE(std::filesystem::exists(host("/media/sdcard/kt9.cnf")));
+    choose();
+    ASSERT_EQ(mount_sdcard(), 0);
 
     // A card that cannot take the file.
     sim().set_free_space("/media/sdcard", 0);
