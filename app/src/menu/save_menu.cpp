@@ -106,6 +106,9 @@ void delete_page(page &p)
 
 void show_page(page &p, int on)
 {
+    // A dialog of one format builds no format page: nothing to show or hide.
+    if (!p.panel)
+        return;
     for (widget_t *w : p.decorations)
         widget_enable(w, on);
     widget_enable(p.panel, on);

@@ -121,6 +121,7 @@ protected:
 
 TEST_F(save_menu_test, OneFormatLeavesTheFormatRowOutAndTheButtonsHigher)
 {
+    log_capture log;
     const save_menu_request r = request(kCube, 1);
     start(&r);
     ASSERT_EQ(shown(514, 250).size(), 1u);
@@ -138,6 +139,9 @@ TEST_F(save_menu_test, OneFormatLeavesTheFormatRowOutAndTheButtonsHigher)
     EXPECT_EQ(x_of(buttons[1]), kX0 + 262);
     EXPECT_EQ(y_of(buttons[0]), kY0One + 194);
     EXPECT_EQ(focused(), values[0]);
+    save_now();
+    // With no format page, opening and closing touch only what exists.
+    EXPECT_FALSE(log.has("attempted to access null widget\n"));
 }
 
 TEST_F(save_menu_test, SeveralFormatsAreChosenOnTheirOwnPage)
