@@ -51,6 +51,10 @@ bool starts_with_root(const std::string &path, const char *root)
     return path.compare(0, n, root) == 0 && (path.size() == n || path[n] == '/');
 }
 
+// A location on the card without the card mounted: its mount point is then
+// the unit's own folder, which must not take a still.
+bool card_missing(const std::string &store_path) { return starts_with_root(store_path, "sdcard") && !sdcard_mounted(); }
+
 bool is_dir(const std::string &path)
 {
     struct stat st {
@@ -95,9 +99,8 @@ int image_capture_completion(void *)
     bool saved = false;
     int w = 0, h = 0, bpp = 0;
     // A card pulled since the press was unmounted in the main loop before
-    // this task: its mount point is the unit's own folder, not the card.
-    const bool target_present = !starts_with_root(*location, "sdcard") || sdcard_mounted();
-    const bool frame = target_present && kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp) != nullptr;
+    // this task.
+    const bool frame = !card_missing(*location) && kt9_fb_current_frame(FB_VIDEO_0, &w, &h, &bpp) != nullptr;
     const unsigned size = static_cast<unsigned>(w) * static_cast<unsigned>(h) * static_cast<unsigned>(bpp) / 8;
     void *copy = frame && size ? buffer_alloc(size) : nullptr;
     if (copy && video_copy_shown_frame(copy, size, &w, &h, &bpp) != 0) {
@@ -205,7 +208,7 @@ void imagecapture_ctrl_capture(int hide)
         LOGMSG(LOG_err, "imagecapture-ctrl: not path set\n");
         return;
     }
-    if (starts_with_root(*location, "sdcard") && !sdcard_mounted()) {
+    if (card_missing(*location)) {
         sdcard_show_unavailable();
         return;
     }
