@@ -176,6 +176,16 @@ std::string without_extension(const std::string &name)
 
 void on_sdcard_mount(int) { lookstore_ctrl_notify("sdcard"); }
 
+// Without a card its mount point is a folder of the unit's own: a write
+// there would land out of sight, on the unit, and be reported as done.
+bool card_missing(const target &t)
+{
+    if (strcmp(t.store->uid, "sdcard") != 0 || sdcard_mounted())
+        return false;
+    LOGMSG(LOG_err, "lookstore-ctrl: no card for '%s'\n", t.rest.c_str());
+    return true;
+}
+
 void make_dir(const char *path)
 {
     if (path_is_dir(path))
@@ -198,6 +208,8 @@ int save_with(const look_t *look, const char *look_path, bool as_lut, int format
                t.store->uid);
         return LOOK_ERR_UNKNOWN;
     }
+    if (card_missing(t))
+        return LOOK_ERR_FILE;
     int r = as_lut ? t.store->save_look_as_lut(t.store, look, t.rest.c_str(), format)
                    : t.store->save_look(t.store, look, t.rest.c_str());
     if (r < 0) {
@@ -671,6 +683,11 @@ int lookstore_ctrl_create_container(const char *look_path, int *error)
     target t;
     if (!resolve(look_path, &t) || t.rest.empty() || !t.store->create_container)
         return -1;
+    if (card_missing(t)) {
+        if (error)
+            *error = ENODEV;
+        return -1;
+    }
     if (t.store->create_container(t.store, t.rest.c_str(), error) != 0)
         return -1;
     lookstore_ctrl_notify(t.store->uid);

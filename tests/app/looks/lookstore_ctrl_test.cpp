@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -130,7 +131,50 @@ TEST_F(lookstore_registry_test, InternalStoresNeedMoreThanTenMegabytesOfUsableFl
     }
     // The card is not the flash.
     set_usable(0);
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(mount_sdcard(), 0);
     EXPECT_EQ(lookstore_ctrl_save_look(look, "sdcard/x.brm"), 0);
+    EXPECT_EQ(unmount_sdcard(), 0);
+    look_destroy(look);
+}
+
+// Without a card its mount point is a folder of the unit's: a save there
+// would be reported as done and the file be out of the user's reach.
+TEST_F(lookstore_registry_test, WritesToTheCardNeedTheCard)
+{
+    look_t *look = grade_look();
+    lookstore_ctrl_add_listener("sdcard", tell_sdcard, nullptr);
+    struct {
+        const char *what;
+        std::function<int()> op;
+        std::string name; // in the card's folder
+    } cases[] = {
+        {"save", [&] { return lookstore_ctrl_save_look(look, "sdcard/x.brm"); }, "x.brm"},
+        {"export", [&] { return lookstore_ctrl_save_look_as_lut(look, "sdcard/x.cube", 1); }, "x.cube"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        log_capture log;
+        EXPECT_EQ(c.op(), LOOK_ERR_FILE);
+        EXPECT_FALSE(exists("/media/sdcard/" + c.name));
+        EXPECT_TRUE(log.has("lookstore-ctrl: no card for '" + c.name + "'\n"));
+    }
+    int err = 0;
+    EXPECT_EQ(lookstore_ctrl_create_container("sdcard/Day", &err), -1);
+    EXPECT_EQ(err, ENODEV);
+    EXPECT_FALSE(exists("/media/sdcard/Day"));
+    EXPECT_TRUE(told.empty()) << "nothing changed on a card";
+
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(mount_sdcard(), 0);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.op(), 0);
+        EXPECT_TRUE(exists("/media/sdcard/" + c.name));
+    }
+    EXPECT_EQ(lookstore_ctrl_create_container("sdcard/Day", &err), 0);
+    EXPECT_TRUE(exists("/media/sdcard/Day"));
+    EXPECT_EQ(unmount_sdcard(), 0);
     look_destroy(look);
 }
 

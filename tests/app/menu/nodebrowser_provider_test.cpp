@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/base/sdcard.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/nodebrowser_provider_fs.h"
 #include "app/menu/nodebrowser_provider_lookstore.h"
 #include "flash_fixture.h"
+#include "sim/models/sim_sdcard.h"
 #include "sim_fixture.h"
 
 namespace
@@ -192,9 +194,12 @@ TEST_F(lookstore_provider_test, FollowsTheStoreAfterAnyProviderOfItIsFreed)
     EXPECT_EQ(listing(second, "Dusk"), names{"Late/"});
     // A change in another store leaves this one's tree alone, and the
     // card's provider hears only of its own store.
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(mount_sdcard(), 0);
     EXPECT_EQ(listing(card, ""), names{});
     ASSERT_EQ(lookstore_ctrl_create_container("sdcard/Reel", &error), 0);
     EXPECT_EQ(listing(card, ""), names{"Reel/"});
+    EXPECT_EQ(unmount_sdcard(), 0);
     nodebrowser_provider_lookstore_free(second);
     nodebrowser_provider_lookstore_free(card);
     // Nobody is left to be told.

@@ -5,6 +5,7 @@
 // following each step, save and export with their dialogs and files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,14 @@ TEST_F(lookedit_test, ExportNeedsTheCardAndWritesTheChosenFormat)
     EXPECT_EQ(dialog(), "Replace File?: A file with the selected name already exists. Would you like to replace the "
                         "existing file?");
     EXPECT_EQ(confirm_ctrl_presented()->default_option, 0);
+
+    // Replaced, and the card pulled while "Exporting look..." shows: the
+    // file must not go to the unit's own folder behind the mount point.
+    answer(1);
+    remove_card();
+    wait_ms(250);
+    EXPECT_EQ(dialog(), "Look Export Failed: A file operation error occured when attempting to export the look.");
+    EXPECT_FALSE(std::filesystem::exists(host("/media/sdcard/a.3dl")));
 }
 
 TEST_F(lookedit_test, SplitBypassesTheLeftHalfAndAHeldBackClosesTheMenus)
