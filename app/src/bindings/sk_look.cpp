@@ -94,11 +94,14 @@ int sk_details_prop_get(int index, const comp_func_t *, const comp_prop_t *prop,
         }
     } else {
         // Presence, not sign, tells a stored value: range properties such as
-        // zebra limits go below 0 and must keep the key's own value.
+        // zebra limits go below 0 and must keep the key's own value. A value
+        // the property does not allow (a profile from another unit) is read
+        // as the controller takes it, or the key would never match the
+        // function it switched on.
         int stored = 0;
         if (config_ctrl_find_int(member.c_str(), &stored) == 0) {
             out->is_string = 0;
-            out->integer = stored;
+            out->integer = compctrl_normalised_int(prop, stored);
             return 0;
         }
     }

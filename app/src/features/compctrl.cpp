@@ -100,19 +100,6 @@ comp_prop_val_t value_of(const prop_rec &r)
     return v;
 }
 
-// A value outside what the property allows never reaches a handler: a
-// profile from an SD card is outside input.
-int normalised_int(const comp_prop_t *prop, int value)
-{
-    if (prop->type == COMP_PROP_BOOL)
-        return value != 0 ? 1 : 0;
-    if (prop->type == COMP_PROP_RANGE && prop->constraint) {
-        auto *range = static_cast<const comp_range_t *>(prop->constraint);
-        return std::clamp(value, range->min, std::max(range->min, range->max));
-    }
-    return value;
-}
-
 // A location names one of the property's storages and, below it, folders
 // and a file; the handlers turn it into a path under that storage's root,
 // so no component may climb out of it.
@@ -223,7 +210,7 @@ int load_prop_val(prop_rec &r, bool report = true)
                 LOGMSG(LOG_err, "comp: failed to get value for %s property\n", type_word(prop->type));
             return -1;
         }
-        const int n = normalised_int(prop, v);
+        const int n = compctrl_normalised_int(prop, v);
         if (n != v && report)
             LOGMSG(LOG_warn, "comp: stored value %d of '%s' is out of range, using %d\n", v, prop->name, n);
         r.integer = n;
@@ -353,6 +340,19 @@ void rebuild_debug_text()
 }
 
 } // namespace
+
+// A value outside what the property allows never reaches a handler: a
+// profile from an SD card is outside input.
+int compctrl_normalised_int(const comp_prop_t *prop, int value)
+{
+    if (prop->type == COMP_PROP_BOOL)
+        return value != 0 ? 1 : 0;
+    if (prop->type == COMP_PROP_RANGE && prop->constraint) {
+        auto *range = static_cast<const comp_range_t *>(prop->constraint);
+        return std::clamp(value, range->min, std::max(range->min, range->max));
+    }
+    return value;
+}
 
 int compctrl_init(const compctrl_def_t *def, const compctrl_handlers_t *handlers)
 {
@@ -542,7 +542,7 @@ int compctrl_set_prop_val(const comp_prop_t *prop, const comp_prop_val_t *value)
             return -1;
         }
     } else if (!v.is_string) {
-        v.integer = normalised_int(prop, v.integer);
+        v.integer = compctrl_normalised_int(prop, v.integer);
     }
 
     const int rc = call_set_prop(prop, &v);

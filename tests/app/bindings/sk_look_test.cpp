@@ -116,6 +116,26 @@ TEST_F(sk_look_test, match_store_and_apply)
     EXPECT_EQ(str("sk.5.details.waveform_style"), "(none)");
 }
 
+// A profile from another unit may give a key values its function does not
+// allow: the function takes them clamped, so the key must read them so too,
+// or a second tap would never find its own values to switch the function off.
+TEST_F(sk_look_test, values_out_of_range_are_read_as_the_function_takes_them)
+{
+    const comp_func_t *zebra = func("zebra1");
+    const comp_prop_val_t below{0, {-50}}, above{0, {500}};
+    ASSERT_EQ(sk_details_prop_set(7, prop("zebra1", "zebra1_lower_limit"), &below), 0);
+    ASSERT_EQ(sk_details_prop_set(7, prop("zebra1", "zebra1_upper_limit"), &above), 0);
+    comp_prop_val_t v{};
+    ASSERT_EQ(sk_details_prop_get(7, zebra, prop("zebra1", "zebra1_lower_limit"), &v), 0);
+    EXPECT_EQ(v.integer, -7);
+    ASSERT_EQ(sk_details_prop_get(7, zebra, prop("zebra1", "zebra1_upper_limit"), &v), 0);
+    EXPECT_EQ(v.integer, 109);
+    ASSERT_EQ(sk_details_apply(7, zebra), 0);
+    EXPECT_EQ(value("zebra1", "zebra1_lower_limit"), "-7");
+    EXPECT_EQ(value("zebra1", "zebra1_upper_limit"), "109");
+    EXPECT_EQ(sk_details_match(7, zebra), 1);
+}
+
 TEST_F(sk_look_test, look_details_round_trip_and_refusals)
 {
     sk_look_info_t *in = sk_look_info_new("sdcard/Day/Warm.cube", LOOK_TYPE_LUT, LOOK_TARGET_OUTPUT, "Warm", "SD Card");

@@ -56,6 +56,9 @@ const comp_prop_t *compctrl_find_any_prop(const char *name);
 // the property changes (do not free it). -1 for a string property that has
 // no value (its key was missing) or an unknown property.
 int compctrl_get_prop_val(const comp_prop_t *prop, comp_prop_val_t *out);
+// The value as the property allows it: a range's value clamped to the
+// range, a bool's made 0 or 1; others unchanged.
+int compctrl_normalised_int(const comp_prop_t *prop, int value);
 // Applies a new value through the handler, then stores it in the
 // configuration and tells the listeners. Range values are clamped to the
 // range and bools made 0 or 1 first; a location outside its storage, or
