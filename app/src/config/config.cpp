@@ -690,27 +690,6 @@ void config_apply_str(config_t *config, const char *text)
         apply_text(config, text);
 }
 
-int config_check_str(const char *text, int first_line)
-{
-    if (!text)
-        return 0;
-    int result = 0;
-    for_each_line(text, [&](std::string_view line, int number) {
-        size_t sep = line.find(": ");
-        if (sep == std::string_view::npos)
-            return true; // passed over when applied, as every invalid line
-        std::string_view path = line.substr(0, sep);
-        if (const char *why = key_problem(path)) {
-            LOGMSG(LOG_err, "config: line %d: invalid key '%s': %s\n", first_line + number - 1,
-                   key_for_log(path).c_str(), why);
-            result = -1;
-            return false;
-        }
-        return true;
-    });
-    return result;
-}
-
 char *config_to_str(config_t *config)
 {
     try {

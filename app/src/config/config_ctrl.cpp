@@ -113,12 +113,8 @@ int deserialize(const std::string &text, bool rebuild)
     }
 
     if (v2) {
-        // A file that names a key no file could name (a damaged or hostile
-        // profile) is refused whole, before anything of it applies.
-        int first_line =
-            1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(body), '\n'));
-        if (config_check_str(text.c_str() + body, first_line) != 0)
-            return -1;
+        // A line naming a key no file could name (a damaged byte) is passed
+        // over on its own: the user keeps every other setting of the file.
         std::string current;
         {
             std::lock_guard<std::mutex> g(lock);

@@ -119,7 +119,7 @@ struct load_case {
     int rc;
     int backlight;
     const char *style;
-    const char *logged; // nullptr: nothing in particular
+    std::string logged; // empty: nothing in particular
 };
 
 TEST_F(config_ctrl_test, LoadCases)
@@ -127,7 +127,7 @@ TEST_F(config_ctrl_test, LoadCases)
     const load_case cases[] = {
         {"current format", std::string(kHeader) + "opt.backlight: 40\nopt.new.key: 'kept'\n", 0, 40, "arri",
          "config-ctrl: configuration loaded\n"},
-        {"header only", kHeader, 0, 100, "arri", nullptr},
+        {"header only", kHeader, 0, 100, "arri", ""},
         {"comments and blanks among the headers",
          "# saved by hand\n\n!config.format_version: v2\r\n\n!config.other: x\n!config.user_tag: test-v2\n"
          "opt.backlight: 41\n",
@@ -135,19 +135,18 @@ TEST_F(config_ctrl_test, LoadCases)
         {"format line without line end", "!config.format_version: v2", -1, 100, "arri",
          "config-ctrl: no body present\n"},
         {"other version ignored without v1 table", "!config.format_version: v3\nopt.backlight: 5\n", 0, 100, "arri",
-         nullptr},
+         ""},
         {"type conflict keeps the default", std::string(kHeader) + "opt.backlight: 'high'\n", 0, 100, "arri",
          "config: element at path 'opt.backlight' is not a string\n"},
         {"file over 1 MiB", std::string(kHeader) + "opt.backlight: 7\n" + std::string(1024 * 1024, '#'), -1, 100,
-         "arri", nullptr},
-        {"format version with a trailing blank", "!config.format_version: v2 \nopt.backlight: 5\n", 0, 100, "arri",
-         nullptr},
-        {"empty key segment refuses the whole file",
-         std::string(kHeader) + "opt.backlight: 60\n.opt.false_color.style: 'x'\n", -1, 100, "arri",
-         "config: line 4: invalid key '.opt.false_color.style': empty segment\n"},
-        {"a 32 KB key refuses the whole file",
-         std::string(kHeader) + "opt.backlight: 60\n" + std::string(32768, '.') + "x: 1\n", -1, 100, "arri",
-         "config-ctrl: deserialize failed\n"},
+         "arri", ""},
+        {"format version with a trailing blank", "!config.format_version: v2 \nopt.backlight: 5\n", 0, 100, "arri", ""},
+        // A damaged byte costs its own line, never the user's other settings.
+        {"a key with an empty segment is passed over",
+         std::string(kHeader) + "opt.backlight: 60\n.opt.false_color.style: 'x'\nopt.focus_assist.o.: 0\n", 0, 60,
+         "arri", "config: invalid key 'opt.focus_assist.o.': empty segment\n"},
+        {"a 32 KB key is passed over", std::string(kHeader) + std::string(32768, '.') + "x: 1\nopt.backlight: 60\n", 0,
+         60, "arri", "config: invalid key '" + std::string(64, '.') + "...': longer than 2047 characters\n"},
     };
     for (const load_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,7 +156,7 @@ TEST_F(config_ctrl_test, LoadCases)
         EXPECT_EQ(config_ctrl_load_local(), c.rc);
         EXPECT_EQ(config_ctrl_get_int("opt.backlight"), c.backlight);
         EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), c.style);
-        if (c.logged) {
+        if (!c.logged.empty()) {
             EXPECT_TRUE(log_.has(c.logged)) << c.logged;
         }
         EXPECT_EQ(handled_tag, "") << "the tag matched";

@@ -231,14 +231,6 @@ TEST_F(config_test, AddCallsRefuseKeysNoFileCouldName)
     EXPECT_EQ(value, 0);
 }
 
-TEST_F(config_test, CheckFindsTheFirstInvalidKeyWithItsLine)
-{
-    EXPECT_EQ(config_check_str("a: 1\n# .x: 2\nno separator\n\nb.c: 'x'\n", 3), 0);
-    EXPECT_EQ(config_check_str("a: 1\r\n\r\nb..c: 2\n.d: 3\n", 3), -1);
-    EXPECT_TRUE(log_.has("config: line 5: invalid key 'b..c': empty segment\n"));
-    EXPECT_FALSE(log_.has("config: line 6: invalid key '.d': empty segment\n")) << "the first one is enough";
-}
-
 // Random trees of every value the setters take, line ends, quotes, commas
 // and brackets included: what the writer writes reads back as the same
 // tree. Names are drawn from what a file can name.

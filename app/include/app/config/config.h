@@ -118,10 +118,6 @@ void config_restore_defaults(config_t *config);
 // Applies configuration text line by line; a bad line (an invalid key
 // among them) is logged and passed over, so this cannot fail as a whole.
 void config_apply_str(config_t *config, const char *text);
-// Checks text before it is applied: -1, with the line's number (the first
-// line of `text` being `first_line`) logged, when a line names an invalid
-// key, which only a damaged file holds; else 0.
-int config_check_str(const char *text, int first_line);
 // The whole tree as text, from malloc (the caller frees it); NULL when out
 // of memory.
 char *config_to_str(config_t *config);
