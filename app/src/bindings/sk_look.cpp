@@ -68,12 +68,23 @@ int sk_details_prop_set(int index, const comp_prop_t *prop, const comp_prop_val_
     const std::string details = details_path(index);
     config_ctrl_add_map(key_path(index).c_str(), "details");
     const std::string member = details + "." + prop->name;
-    if (value->is_string) {
-        config_ctrl_add_str(details.c_str(), prop->name);
-        config_ctrl_set_str(member.c_str(), value->string ? value->string : "");
-    } else {
-        config_ctrl_add_int(details.c_str(), prop->name);
-        config_ctrl_set_int(member.c_str(), value->integer);
+    auto write = [&] {
+        if (value->is_string) {
+            config_ctrl_add_str(details.c_str(), prop->name);
+            config_ctrl_set_str(member.c_str(), value->string ? value->string : "");
+        } else {
+            config_ctrl_add_int(details.c_str(), prop->name);
+            config_ctrl_set_int(member.c_str(), value->integer);
+        }
+    };
+    write();
+    // A member of another type (a profile from another unit) refuses every
+    // value: it is replaced, or each value the user gives the key would be
+    // lost without a word.
+    int stored = 0;
+    if (value->is_string ? !config_ctrl_get_str(member.c_str()) : config_ctrl_find_int(member.c_str(), &stored) != 0) {
+        config_ctrl_remove(member.c_str());
+        write();
     }
     return 0;
 }

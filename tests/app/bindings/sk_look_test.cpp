@@ -136,6 +136,24 @@ TEST_F(sk_look_test, values_out_of_range_are_read_as_the_function_takes_them)
     EXPECT_EQ(sk_details_match(7, zebra), 1);
 }
 
+// The same profile may give a member the wrong type: the key's next value
+// replaces it rather than being refused by it.
+TEST_F(sk_look_test, a_member_of_the_wrong_type_takes_the_keys_next_value)
+{
+    put("sk.5.details", "waveform_opacity", "high");
+    config_ctrl_add_map("sk.6", "details");
+    config_ctrl_add_int("sk.6.details", "vectorscope_size");
+    config_ctrl_set_int("sk.6.details.vectorscope_size", 7);
+    const comp_prop_val_t seventy_five{0, {75}};
+    ASSERT_EQ(sk_details_prop_set(4, prop("waveform", "waveform_opacity"), &seventy_five), 0);
+    EXPECT_EQ(num("sk.5.details.waveform_opacity"), 75);
+    comp_prop_val_t small{};
+    small.is_string = 1;
+    small.string = "small";
+    ASSERT_EQ(sk_details_prop_set(5, prop("vectorscope", "vectorscope_size"), &small), 0);
+    EXPECT_EQ(str("sk.6.details.vectorscope_size"), "small");
+}
+
 TEST_F(sk_look_test, look_details_round_trip_and_refusals)
 {
     sk_look_info_t *in = sk_look_info_new("sdcard/Day/Warm.cube", LOOK_TYPE_LUT, LOOK_TARGET_OUTPUT, "Warm", "SD Card");
