@@ -683,6 +683,19 @@ void config_restore_defaults(config_t *config)
     }
 }
 
+int config_restore_default(config_t *config, const char *path)
+{
+    // config_add_defaults keeps one row a path.
+    for (linked_node_t *n = config->defaults->head; n; n = n->next) {
+        auto *row = static_cast<const config_default_t *>(n->data);
+        if (strcmp(row->path, path) == 0) {
+            apply_text(config, std::string(row->path) + ": " + row->value);
+            return 0;
+        }
+    }
+    return -1;
+}
+
 void config_apply_str(config_t *config, const char *text)
 {
     LOGMSG(LOG_dbg, "config: applying...\n");

@@ -396,6 +396,20 @@ int config_ctrl_restore_defaults(int store)
     return 0;
 }
 
+int config_ctrl_restore_default(const char *path)
+{
+    if (!check_init() || !path)
+        return -1;
+    int rc = 0;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        rc = config_restore_default(tree, path);
+    }
+    if (rc == 0)
+        mark_dirty();
+    return rc;
+}
+
 int config_ctrl_start(void)
 {
     if (!check_init())

@@ -230,10 +230,19 @@ int load_prop_val(prop_rec &r, bool report = true)
         r.string = s;
         r.has_string = true;
         if (prop->type == COMP_PROP_LOCATION && !location_allowed(prop, s)) {
-            if (report)
-                LOGMSG(LOG_warn, "comp: stored location '%s' of '%s' is outside its storage, using none\n", s,
-                       prop->name);
+            // "None" would leave an action such as a capture doing nothing,
+            // without a word: the default is a place the catalogue allows,
+            // and stored, the next start needs no repair.
+            const std::string refused = r.string;
             r.string.clear();
+            if (!report)
+                return 0;
+            const char *fallback =
+                config_ctrl_restore_default(prop->config_key) == 0 ? config_ctrl_get_str(prop->config_key) : nullptr;
+            if (fallback && location_allowed(prop, fallback))
+                r.string = fallback;
+            LOGMSG(LOG_warn, "comp: stored location '%s' of '%s' is outside its storage, using %s\n", refused.c_str(),
+                   prop->name, r.string.empty() ? "none" : ("'" + r.string + "'").c_str());
         }
         return 0;
     }

@@ -426,7 +426,9 @@ TEST_F(comp_handlers_test, AProfileWithBadValuesLoadsSafely)
     EXPECT_EQ(msp430_reg(0x0c) & 0x0f, 15) << "horizon sensitivity";
     EXPECT_FALSE(log_.has("msp430: invalid horizon sensitivity value\n"));
     EXPECT_FALSE(log_.has("msp430: invalid horizon dampening value\n"));
-    EXPECT_EQ(value("image_capture", "image_capture_location"), "");
+    // A refused place becomes its default: the card for captures, none for
+    // the overlay's file.
+    EXPECT_EQ(value("image_capture", "image_capture_location"), "sdcard");
     EXPECT_EQ(value("image_overlay", "image_overlay_specified_location"), "");
     unmount_sdcard();
 }

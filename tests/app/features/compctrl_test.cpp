@@ -222,11 +222,22 @@ TEST_F(compctrl_test, LocationsStayInsideTheirStorage)
         EXPECT_EQ(get_str(&p_where), c.accepted ? c.value : "sdcard/before");
         EXPECT_EQ(config_ctrl_get_str("t.lamp.where"), get_str(&p_where));
 
-        // From a profile, a value outside the card becomes "none".
+        // From a profile, a value outside the card becomes the default.
         ASSERT_EQ(config_ctrl_set_str("t.lamp.where", c.value), 0);
         compctrl_init_components();
         EXPECT_EQ(get_str(&p_where), c.accepted ? c.value : "");
     }
+
+    // A default that names a place is what a refused value becomes, in the
+    // file too, so that an action on that place still does what it says.
+    const config_default_t stills[] = {{"t.lamp.where", "'sdcard/Stills'"}};
+    ASSERT_EQ(config_ctrl_add_defaults(stills, 1), 0);
+    ASSERT_EQ(config_ctrl_set_str("t.lamp.where", "/etc"), 0);
+    log_capture log;
+    compctrl_init_components();
+    EXPECT_EQ(get_str(&p_where), "sdcard/Stills");
+    EXPECT_STREQ(config_ctrl_get_str("t.lamp.where"), "sdcard/Stills");
+    EXPECT_TRUE(log.has("comp: stored location '/etc' of 'where' is outside its storage, using 'sdcard/Stills'\n"));
 }
 
 TEST_F(compctrl_test, TheStoredStringMayBeHandedBack)

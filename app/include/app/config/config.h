@@ -114,6 +114,9 @@ void config_add_defaults(config_t *config, const config_default_t *rows, int cou
 // Frees the whole tree and rebuilds it from the registered rows, in their
 // order.
 void config_restore_defaults(config_t *config);
+// Sets the one element at `path` back to its registered row's value: 0, or
+// -1 when no row names it.
+int config_restore_default(config_t *config, const char *path);
 
 // Applies configuration text line by line; a bad line (an invalid key
 // among them) is logged and passed over, so this cannot fail as a whole.

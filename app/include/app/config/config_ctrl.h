@@ -46,6 +46,9 @@ int config_ctrl_init_v1(const config_v1_item_t *items, int count, void (*apply)(
 int config_ctrl_add_defaults(const config_default_t *rows, int count);
 // Rebuilds the tree from the defaults; a non-zero `store` marks it dirty.
 int config_ctrl_restore_defaults(int store);
+// Sets one key back to its default (stored like any change): 0, or -1 when
+// it has none.
+int config_ctrl_restore_default(const char *path);
 
 // Loads the local file over the tree (a missing or bad file leaves the
 // tree as it is) and starts the store thread.
