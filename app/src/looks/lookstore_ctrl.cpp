@@ -176,11 +176,14 @@ std::string without_extension(const std::string &name)
 
 void on_sdcard_mount(int) { lookstore_ctrl_notify("sdcard"); }
 
+// The card's store stays registered without a card.
+bool card_gone(const target &t) { return strcmp(t.store->uid, "sdcard") == 0 && !sdcard_mounted(); }
+
 // Without a card its mount point is a folder of the unit's own: a write
 // there would land out of sight, on the unit, and be reported as done.
 bool card_missing(const target &t)
 {
-    if (strcmp(t.store->uid, "sdcard") != 0 || sdcard_mounted())
+    if (!card_gone(t))
         return false;
     LOGMSG(LOG_err, "lookstore-ctrl: no card for '%s'\n", t.rest.c_str());
     return true;
@@ -415,9 +418,8 @@ int lookstore_ctrl_path_exists(const char *look_path)
         return 0;
     if (!t.rest.empty())
         return lookstore_ctrl_node_exists(look_path);
-    // The card's store stays registered without a card; its folder is gone
-    // with the card, so that a screen showing it leaves.
-    return strcmp(t.store->uid, "sdcard") != 0 || sdcard_mounted() ? 1 : 0;
+    // Its folder is gone with the card, so that a screen showing it leaves.
+    return card_gone(t) ? 0 : 1;
 }
 
 int lookstore_ctrl_store_known(const char *uid) { return uid && !strchr(uid, '/') && get_store(uid) ? 1 : 0; }
