@@ -206,6 +206,27 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
     const uint64_t clock_start = clock_.now_ns();
     const uint64_t clock_end =
         timeout_ms < 0 ? UINT64_MAX : clock_start + static_cast<uint64_t>(timeout_ms) * 1000000ull;
+    // Registered before the first look at the devices: a device that
+    // becomes ready between that look and the wait below then still wakes
+    // it (the descriptor stays readable), where one registered only for the
+    // wait would be missed and the wait would last until the time-out.
+    struct registration {
+        sim_platform &sim;
+        int fd;
+        registration(sim_platform &s, int f) : sim(s), fd(f)
+        {
+            std::lock_guard<std::mutex> g(sim.lock_);
+            sim.pollers_.insert(fd);
+        }
+        ~registration()
+        {
+            std::lock_guard<std::mutex> g(sim.lock_);
+            sim.pollers_.erase(fd);
+        }
+    };
+    std::optional<registration> registered;
+    if (timeout_ms != 0)
+        registered.emplace(*this, wake_fd);
     std::vector<struct pollfd> real;
     std::vector<nfds_t> real_index;
     for (;;) {
@@ -251,18 +272,10 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         }
         real.push_back({wake_fd, POLLIN, 0});
         {
-            std::lock_guard<std::mutex> g(lock_);
-            pollers_.insert(wake_fd);
-        }
-        {
             std::optional<sim_clock::timed_wait> on_clock;
             if (manual)
                 on_clock.emplace(clock_, clock_end, wake_fd);
             ::poll(real.data(), real.size(), wait_ms);
-        }
-        {
-            std::lock_guard<std::mutex> g(lock_);
-            pollers_.erase(wake_fd);
         }
         uint64_t drained;
         (void)!::read(wake_fd, &drained, sizeof(drained));

@@ -6,9 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "brenmar/base/platform.h"
+#include "sim/sim_device.h"
+#include "sim/sim_platform.h"
 #include "sim_fixture.h"
 
 namespace
@@ -161,6 +165,49 @@ TEST_F(sim_platform_test, AnUnansweredPollMovesTheAutoAdvancingClockByItsTimeOut
     EXPECT_LT(moved, 1000u) << "the clock moves by the time-out, not by the machine's uptime";
     close(fds[0]);
     close(fds[1]);
+}
+
+// A device that becomes ready just after a poll has looked at it, as a
+// camera frame can arrive while the polling thread is about to wait.
+class ready_after_first_look : public sim_device
+{
+public:
+    explicit ready_after_first_look(sim_platform &sim) : sim_(sim) {}
+    std::unique_ptr<sim_open_file> open(int, int *) override { return std::make_unique<file>(*this); }
+
+private:
+    struct file : sim_open_file {
+        explicit file(ready_after_first_look &d) : dev(d) {}
+        short poll_ready(short requested) override
+        {
+            if (dev.ready)
+                return requested & POLLIN;
+            dev.ready = true;
+            dev.sim_.wake_pollers();
+            return 0;
+        }
+        ready_after_first_look &dev;
+    };
+    sim_platform &sim_;
+    std::atomic<bool> ready{false};
+};
+
+TEST_F(sim_platform_test, APollSeesADeviceThatBecameReadyAsItBeganToWait)
+{
+    sim().add_device("/dev/late", std::make_shared<ready_after_first_look>(sim()));
+    int fd = plat_open("/dev/late", O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    std::atomic<int> result{-2};
+    std::thread poller([&] {
+        struct pollfd p = {fd, POLLIN, 0};
+        result = plat_poll(&p, 1, -1);
+    });
+    EXPECT_TRUE(eventually([&] { return result != -2; })) << "the wake-up was lost";
+    while (result == -2) // lets a lost wait end, so that the test can finish
+        sim().wake_pollers();
+    poller.join();
+    EXPECT_EQ(result, 1);
+    plat_close(fd);
 }
 
 TEST_F(sim_platform_test, ThreadPoliciesAreGrantedWithoutEffect)
