@@ -215,8 +215,10 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
     }
     // The size is checked before the read: the input buffer is fixed.
     if (st.st_size <= 0 || st.st_size > static_cast<off_t>(kJpegInputSize)) {
+        // An empty file is not a large one: the log names what is wrong.
+        const int why = st.st_size <= 0 ? ENODATA : EFBIG;
         LOGMSG(LOG_err, "Unable to read %d bytes of jpeg data from %s: [%d] %s\n", static_cast<int>(st.st_size),
-               filename, EFBIG, strerror(EFBIG));
+               filename, why, strerror(why));
         return jpeg_fail(input, nullptr);
     }
     FILE *f = plat_fopen(filename, "rb");

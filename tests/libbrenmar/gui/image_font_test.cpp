@@ -68,13 +68,6 @@ protected:
         write_unit_file(unit_path, std::string(reinterpret_cast<char *>(mem), size));
         free(mem);
     }
-    bool logged_starting(const std::string &prefix) const
-    {
-        for (const std::string &l : log_.lines())
-            if (l.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
 };
 
 TEST_F(image_font_test, LoaderIsChosenByTheFileName)
@@ -233,9 +226,14 @@ TEST_F(image_font_test, TruncatedAndOversizedJpegFilesAreRefusedSafely)
     write_unit_file("/kt9/graphics/huge.jpg", whole + std::string(3072000, '\0'));
     log_.clear();
     image_t *img = image_load("/kt9/graphics/huge.jpg");
-    EXPECT_TRUE(logged_starting("Unable to read 3"));
+    EXPECT_TRUE(log_.has("Unable to read " + std::to_string(whole.size() + 3072000) +
+                         " bytes of jpeg data from /kt9/graphics/huge.jpg: [27] File too large\n"));
     EXPECT_FALSE(log_.has("widgets: decoder failed\n"));
     image_delete(img); // SDL_image may still read the valid start
+    write_unit_file("/kt9/graphics/empty.jpg", "");
+    log_.clear();
+    EXPECT_EQ(image_load("/kt9/graphics/empty.jpg"), nullptr);
+    EXPECT_TRUE(log_.has("Unable to read 0 bytes of jpeg data from /kt9/graphics/empty.jpg: [61] No data available\n"));
     EXPECT_EQ(image_load("/kt9/graphics/missing.jpg"), nullptr);
     EXPECT_TRUE(log_.has("Unable to access /kt9/graphics/missing.jpg: [2] No such file or directory\n"));
 }
