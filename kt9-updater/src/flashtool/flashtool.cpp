@@ -62,12 +62,18 @@ int bad_usage(const char *program, const char *reason)
 }
 
 // A bitstream longer than its region would run into the next image (or
-// the jump table): refused before anything is erased.
+// the jump table), and an empty one would leave the region erased and
+// nothing in it: both are refused before anything is erased or sent.
 bool bitstream_fits(const char *file)
 {
     struct stat st;
     if (plat_stat(file, &st) != 0) {
         printf("Cannot open %s: %s\n", file, strerror(errno));
+        puts("Bad data file... aborting");
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size == 0) {
+        printf("%s %s\n", file, S_ISREG(st.st_mode) ? "is empty" : "is not a file");
         puts("Bad data file... aborting");
         return false;
     }
@@ -105,6 +111,8 @@ bool send_image(int *pos, int end, unsigned char *(*get)(int, int), int (*send)(
 int old_program_fpga(const char *file, enum fpga_prog_type type, int write_size)
 {
     const bool jump = type == FPGA_TYPE_JUMP;
+    if (!jump && !bitstream_fits(file))
+        return -1;
     if (!jump && update_data_open(file, FPGA_IMAGE_SIZE) < 0) {
         puts("Bad data file... aborting");
         return -1;

@@ -181,27 +181,44 @@ TEST_F(flashtool_test, FpgaImagesUploadedThroughTheFpga)
     EXPECT_EQ(a.out, "This function only supported with new programming mechanism.\n");
 }
 
-// A bitstream longer than its region is refused on both paths before
-// anything is erased.
-TEST_F(flashtool_test, OversizedBitstreamsAreRefusedBeforeAnyErase)
+// A bitstream longer than its region, an empty one and a name that is not
+// a file are refused on both paths before anything is erased or sent.
+TEST_F(flashtool_test, BadBitstreamsAreRefusedBeforeAnyErase)
 {
     put("/tmp/big.bit", std::string(kImageSize + 1, '\x5a'));
+    put("/tmp/empty.bit", "");
+    std::filesystem::create_directories(dir_.path() + "/root/tmp/dir.bit");
+    const struct {
+        const char *file;
+        const char *message;
+    } files[] = {
+        {"/tmp/big.bit", "Length is 2949121 but was supposed to be 2949120\n"},
+        {"/tmp/empty.bit", "/tmp/empty.bit is empty\n"},
+        {"/tmp/dir.bit", "/tmp/dir.bit is not a file\n"},
+    };
     const std::string marker(0x100, '\x33');
     for (bool bridge : {true, false}) {
         SCOPED_TRACE(bridge ? "flash bridge" : "upload");
         if (!bridge)
             old_fpga();
-        put("/.sim/fpga-flash.bin", marker + std::string(0x10000 - 0x100, '\xff') + marker);
+        std::string flash(0x2e0000 + marker.size(), '\xff');
+        for (size_t at : {0x0, 0x10000, 0x2e0000})
+            flash.replace(at, marker.size(), marker);
+        put("/.sim/fpga-flash.bin", flash);
         for (auto option : {"-f", "-g", "-a"}) {
             if (!bridge && std::string(option) == "-a")
                 continue;
-            process_result p = flashtool({option, "/tmp/big.bit"});
-            EXPECT_EQ(p.status, 1) << option;
-            EXPECT_NE(p.out.find("Length is 2949121 but was supposed to be 2949120\n"), std::string::npos)
-                << option << p.out;
-            EXPECT_NE(p.out.find("Bad data file... aborting\n"), std::string::npos) << option;
-            EXPECT_EQ(nor(0, 0x100), marker) << option;
-            EXPECT_EQ(nor(0x10000, 0x100), marker) << option;
+            for (const auto &f : files) {
+                SCOPED_TRACE(std::string(option) + " " + f.file);
+                process_result p = flashtool({option, f.file});
+                EXPECT_EQ(p.status, 1);
+                EXPECT_NE(p.out.find(f.message), std::string::npos) << p.out;
+                EXPECT_NE(p.out.find("Bad data file... aborting\n"), std::string::npos);
+                EXPECT_EQ(p.out.find("FPGA start done"), std::string::npos) << "nothing sent";
+                EXPECT_EQ(nor(0, 0x100), marker);
+                EXPECT_EQ(nor(0x10000, 0x100), marker);
+                EXPECT_EQ(nor(0x2e0000, 0x100), marker);
+            }
         }
     }
 }
