@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "brenmar/base/fdt_tiny.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -62,6 +64,12 @@ void fdt_close()
         plat_munmap(fdt_map, fdt_size);
     fdt_map = MAP_FAILED;
     fdt_size = 0;
+}
+
+bool same_file(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    return plat_stat(a, &sa) == 0 && plat_stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Writes the property's bytes; 0, or 1 after a message on standard error.
@@ -124,8 +132,15 @@ int treeprop_run(void)
         return bad_usage("could not find requested property");
     }
     fprintf(stderr, "Property at %d, length %d\n", offset, length);
-    int status =
-        write_property(opts.output, static_cast<const unsigned char *>(fdt_map) + offset, static_cast<size_t>(length));
+    const auto *bytes = static_cast<const unsigned char *>(fdt_map) + offset;
+    // Opening the output truncates it: when it is the input file, whose
+    // mapping the bytes are in, they are copied out first.
+    std::vector<unsigned char> copy;
+    if (opts.output && same_file(opts.input, opts.output)) {
+        copy.assign(bytes, bytes + length);
+        bytes = copy.data();
+    }
+    int status = write_property(opts.output, bytes, static_cast<size_t>(length));
     fdt_close();
     return status;
 }

@@ -131,4 +131,16 @@ TEST_F(treeprop_test, AFailedOutputIsAFailure)
     EXPECT_NE(full.err.find("could not write"), std::string::npos) << full.err;
 }
 
+// An engineer who names the input as the output gets the property in its
+// place, not an emptied file.
+TEST_F(treeprop_test, TheInputCanBeTheOutput)
+{
+    const std::string bundle = fdtget(update_file_, "/update_bundle", "data");
+    ASSERT_FALSE(bundle.empty());
+    process_result r =
+        treeprop({"-f", "/tmp/update.bin", "-n", "update_bundle", "-p", "data", "-o", "/tmp/update.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(unit_file("/tmp/update.bin") == bundle) << "the file is the bundle's bytes";
+}
+
 } // namespace
