@@ -207,6 +207,32 @@ bool eventually(const std::function<bool()> &pred, int limit_ms)
     return pred();
 }
 
+fifo_guard::fifo_guard(const std::string &host_path, int limit_ms) : path_(host_path)
+{
+    made_ = mkfifo(path_.c_str(), 0644) == 0;
+    if (!made_)
+        return;
+    thread_ = std::thread([this, limit_ms] {
+        for (int i = 0; i < limit_ms && !done_; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!done_) {
+            int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                released_ = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+fifo_guard::~fifo_guard()
+{
+    done_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
 std::string read_host_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/sim_platform.h"
@@ -86,6 +88,27 @@ std::string read_host_file(const std::string &path);
 // every millisecond; false when it is still false after `limit_ms` (a bound
 // for a failing test, not a time the test measures).
 bool eventually(const std::function<bool()> &pred, int limit_ms = 20000);
+
+// A FIFO made where a program expects a file. A reader that opens it and
+// waits for a writer would wait for ever: after `limit_ms` (a bound for a
+// failing test) the guard opens it for writing so that such a reader goes
+// on, and released() then tells that it had to.
+class fifo_guard
+{
+public:
+    explicit fifo_guard(const std::string &host_path, int limit_ms = 20000);
+    ~fifo_guard();
+    fifo_guard(const fifo_guard &) = delete;
+    fifo_guard &operator=(const fifo_guard &) = delete;
+    bool made() const { return made_; }
+    bool released() const { return released_; }
+
+private:
+    std::string path_;
+    bool made_ = false;
+    std::atomic<bool> done_{false}, released_{false};
+    std::thread thread_;
+};
 
 // Runs a program to its end with the given arguments, standard input and
 // environment additions; gives its exit status (or -1) and its output.

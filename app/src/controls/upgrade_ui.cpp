@@ -47,7 +47,9 @@ int show(const char *text)
 // cannot be read or holds no version.
 int read_bundle_version(const char *path, char *version, size_t size)
 {
-    unique_fd fd(plat_open(path, O_RDONLY));
+    // Not blocking: on a stick that is not FAT the name can be a FIFO, whose
+    // open would wait for a writer with the main loop stopped.
+    unique_fd fd(plat_open(path, O_RDONLY | O_NONBLOCK));
     if (fd.get() < 0) {
         LOGMSG(LOG_err, "upgrade: could not open bundle file %s\n", path);
         return -1;

@@ -273,7 +273,9 @@ int init_update_from_file(const char *fname, update_progress_fn progress, update
     context.progress = progress;
     context.complete = complete;
 
-    unique_fd fd(plat_open(fname, O_RDONLY));
+    // Not blocking: on a stick that is not FAT the name can be a FIFO, whose
+    // open would wait for a writer for ever.
+    unique_fd fd(plat_open(fname, O_RDONLY | O_NONBLOCK));
     if (!fd) {
         printf("Could not open bundle file %s\n", fname);
         return -1;

@@ -160,6 +160,14 @@ TEST_F(upgrade_ui_test, DamagedBundlesAreCorrupted)
         EXPECT_EQ(launch(), "\"Upgrade Firmware\": \"File corrupted. Cannot proceed.\"");
         choose(0);
     }
+    // A stick that is not FAT can hold a FIFO under the name: the menu must
+    // not wait for a writer that never comes.
+    std::filesystem::remove(host("/var/tmp/usb/kt9-update.bin"));
+    fifo_guard fifo(host("/var/tmp/usb/kt9-update.bin"));
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(launch(), "\"Upgrade Firmware\": \"File corrupted. Cannot proceed.\"");
+    EXPECT_FALSE(fifo.released()) << "the main loop waited for a writer";
+    choose(0);
 }
 
 TEST_F(upgrade_ui_test, UpgradeWritesTheFlagAndRebootsTwoSecondsLater)

@@ -364,6 +364,21 @@ TEST_F(update_test, ABadBundleWritesNothing)
     }
 }
 
+// A stick that is not FAT can hold a FIFO under the bundle's name: the
+// update fails at once instead of waiting for a writer that never comes.
+TEST_F(update_test, ABundleNameThatIsNotAFileFailsAtOnce)
+{
+    fifo_guard fifo(host(kBundlePath));
+    ASSERT_TRUE(fifo.made());
+    flash_state before = state();
+    run_result r = run();
+    EXPECT_FALSE(fifo.released()) << "the reader waited for a writer";
+    EXPECT_EQ(r.init, -1);
+    EXPECT_EQ(r.completions, std::vector<int>{1});
+    EXPECT_NE(r.out.find("File read failed"), std::string::npos) << r.out;
+    EXPECT_TRUE(state() == before);
+}
+
 // Failures while writing: the outcome is a failure and the flag stays set,
 // so the unit comes back to the updater.
 TEST_F(update_test, AFailureWhileWritingKeepsTheFlag)
