@@ -14,6 +14,7 @@
 #include "app/base/system.h"
 #include "app/config/config.h"
 #include "app/looks/lookstore_ctrl.h"
+#include "app/looks/lookstore_fs.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -142,8 +143,14 @@ int convert_entry(const entry &e, taken_names &names)
         LOGMSG(LOG_err, "lutcopied-conv: refused stored lut name or path: %s (%s)\n", e.name.c_str(), e.path.c_str());
         return -1;
     }
+    // Older firmware's names carry the extension. One without it takes its
+    // file's, so that the copy is listed as the look it is: copied under
+    // the bare name it was out of the user's reach, and its file gone.
+    std::string wanted = e.name;
+    if (wanted.find('.') == std::string::npos && fs_lookstore_file_type(e.path.c_str()) != LOOK_TYPE_UNKNOWN)
+        wanted += e.path.substr(e.path.rfind('.'));
     std::string name;
-    if (!target_name(e.name, names, &name)) {
+    if (!target_name(wanted, names, &name)) {
         LOGMSG(LOG_err, "lutcopied-conv: failed to find converted name for lut\n");
         return -1;
     }

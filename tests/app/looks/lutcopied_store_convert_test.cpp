@@ -53,17 +53,19 @@ protected:
 TEST_F(lutcopied_test, TakenNamesGetTheFirstFreeNumber)
 {
     write_unit_file(kCopied + "Warm.cube", "mine");
-    store({{"1", "Warm.cube", "a1.cube"}, {"2", "Warm.cube", "a2.cube"}, {"3", "Plain", "a3"}});
+    store(
+        {{"1", "Warm.cube", "a1.cube"}, {"2", "Warm.cube", "a2.cube"}, {"3", "Plain", "a3"}, {"4", "Bare", "a4.3dl"}});
     ASSERT_EQ(lookstore_ctrl_init(), 0);
 
     EXPECT_EQ(read_unit_file(kCopied + "Warm.cube"), "mine");
     EXPECT_EQ(read_unit_file(kCopied + "Warm_1.cube"), "stored a1.cube");
     EXPECT_EQ(read_unit_file(kCopied + "Warm_2.cube"), "stored a2.cube");
     EXPECT_EQ(read_unit_file(kCopied + "Plain"), "stored a3") << "a name without '.' is kept whole";
+    EXPECT_EQ(read_unit_file(kCopied + "Bare.3dl"), "stored a4.3dl") << "a bare name takes its LUT file's extension";
     EXPECT_FALSE(exists(kList)) << "an empty list goes";
     EXPECT_EQ(files(kStored), std::vector<std::string>{});
     EXPECT_TRUE(log_.has("lutcopied-conv: converting to: internal_copied/Warm_2.cube\n"));
-    EXPECT_TRUE(log_.has("lutcopied-conv: converted 3 luts\n"));
+    EXPECT_TRUE(log_.has("lutcopied-conv: converted 4 luts\n"));
 }
 
 // A list of one name over and over: each entry takes the next free number
