@@ -698,6 +698,9 @@ void rebuild()
     if (focus_node >= 0)
         _b.page = focus_node / rows_per_page();
     _b.page = std::min(std::max(_b.page, 0), page_count() - 1);
+    // The page row was built before the focus chose the page.
+    if (int pager = find_tag(TAG_PAGER); pager >= 0)
+        menu_item_refresh(_b.rows[pager].item);
     make_page_rows();
     int index = -1;
     for (size_t i = 0; i < _b.rows.size(); ++i)

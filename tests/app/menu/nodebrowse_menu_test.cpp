@@ -342,6 +342,12 @@ TEST_F(nodebrowse_menu_test, OpensAtTheGivenFolderWithTheGivenNodeFocused)
     ASSERT_NE(pager(), nullptr);
     EXPECT_EQ(row_ys(), ys(96, 2)); // Clip13, Clip14 on page 2
     EXPECT_EQ(focused(), rows()[1]);
+    // The page row is on page 2 as well: turning it back shows page 1.
+    go_to(pager());
+    press();
+    scroll(EVENT_SCROLL_LEFT, 1);
+    EXPECT_EQ(row_ys(), ys(96, 12));
+    press();
     // A folder that is not there: the provider's root, nothing focused but
     // the first provider.
     initial_container = "card/Gone";
