@@ -225,8 +225,13 @@ int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
         }
     };
     std::optional<registration> registered;
-    if (timeout_ms != 0)
+    if (timeout_ms != 0) {
         registered.emplace(*this, wake_fd);
+        // A wake-up left from an earlier call is not this one's: the look
+        // at the devices below comes after it and sees what it announced.
+        uint64_t stale;
+        (void)!::read(wake_fd, &stale, sizeof(stale));
+    }
     std::vector<struct pollfd> real;
     std::vector<nfds_t> real_index;
     for (;;) {
