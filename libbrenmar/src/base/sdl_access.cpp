@@ -25,7 +25,8 @@ void console_text_mode()
         LOGMSG(LOG_err, "can't open console: [%d] %s\n", err, strerror(err));
         return;
     }
-    // The framebuffer module puts the console back in graphics mode.
+    // The widgets put the console back in graphics mode when the
+    // framebuffers are open (kt9_fb_console_graphics).
     plat_ioctl(fd.get(), KDSETMODE, reinterpret_cast<void *>(KD_TEXT));
 }
 

@@ -248,6 +248,14 @@ void kt9_fb_blank(int blank)
     }
 }
 
+void set_graphics_mode()
+{
+    if (plat_ioctl(local.tty_fd.get(), KDSETMODE, as_arg(KD_GRAPHICS)) < 0) {
+        int e = err_no();
+        LOGMSG(LOG_err, "Unable to force TTY into graphics mode: [%d] %s\n", e, strerror(e));
+    }
+}
+
 void console_graphics()
 {
     local.tty_fd.reset(plat_open(kTty, O_RDWR));
@@ -256,10 +264,7 @@ void console_graphics()
         LOGMSG(LOG_err, "Unable to open /dev/tty0: [%d] %s\n", e, strerror(e));
         return;
     }
-    if (plat_ioctl(local.tty_fd.get(), KDSETMODE, as_arg(KD_GRAPHICS)) < 0) {
-        int e = err_no();
-        LOGMSG(LOG_err, "Unable to force TTY into graphics mode: [%d] %s\n", e, strerror(e));
-    }
+    set_graphics_mode();
     kt9_fb_blank(0);
 }
 
@@ -284,6 +289,12 @@ int kt9_fb_init(rect_size_t osd_size, rect_size_t video_size)
     console_graphics();
     local.inited = 1;
     return 0;
+}
+
+void kt9_fb_console_graphics(void)
+{
+    if (local.inited && local.tty_fd)
+        set_graphics_mode();
 }
 
 int kt9_fb_uninit(void)

@@ -12,6 +12,7 @@
 #include "brenmar/base/sdl_access.h"
 #include "brenmar/base/utf8.h"
 #include "brenmar/display/composite.h"
+#include "brenmar/display/kt9_fb.h"
 #include "brenmar/display/osdfb.h"
 #include "widgets_internal.h"
 
@@ -363,6 +364,8 @@ int widgets_init(void)
     if (_local.compose)
         return 0;
     sdl_init();
+    // The toolkit's start left the console in text mode.
+    kt9_fb_console_graphics();
     _local.sdl_started = true;
     rect_size_t size{};
     osdfb_get_size(&size);

@@ -145,6 +145,10 @@ TEST_F(app_main_test, DisplayPlanesFollowTheVideoStandardAndCloseAtTheEnd)
         EXPECT_EQ(display->plane(0).var.xres, 1280u);
         EXPECT_EQ(display->plane(0).var.yres, 800u);
         EXPECT_EQ(picture.open_files, 0);
+        // In graphics mode for the whole run, back to text at its end.
+        const std::vector<int> modes = sim_tty_of(sim())->kd_modes();
+        ASSERT_GE(modes.size(), 2u);
+        EXPECT_EQ(modes[modes.size() - 2], KD_GRAPHICS);
         EXPECT_EQ(sim_tty_of(sim())->kd_mode(), KD_TEXT);
         EXPECT_EQ(display->plane(1).x, 0u) << "placed back at the end";
         ASSERT_EQ(plat_chdir("/"), 0);

@@ -28,6 +28,10 @@ int kt9_fb_init(rect_size_t osd_size, rect_size_t video_size);
 // Clears and closes every plane and returns the console to text mode.
 // Does nothing when not initialised.
 int kt9_fb_uninit(void);
+// Puts the console back in graphics mode while the planes are open (the
+// toolkit's start switches it to text, and the kernel's console would
+// then draw over the OSD). Nothing when the module is not initialised.
+void kt9_fb_console_graphics(void);
 
 // Visible size of a plane; -1 when `size` is NULL or the type is invalid.
 int kt9_fb_get_size(enum fb_type type, rect_size_t *size);
