@@ -3,8 +3,20 @@
 # runs every test. --sanitize does the same in a separate build with
 # AddressSanitizer and UndefinedBehaviorSanitizer, --tsan with
 # ThreadSanitizer (races between the program's threads and the simulator's).
+#   sh scripts/test.sh [--sanitize | --tsan]
 set -eu
 cd "$(dirname "$0")/.."
+case "${1:-}" in
+'' | --sanitize | --tsan) ;;
+-h | --help)
+  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+  ;;
+*)
+  echo "test.sh: unknown option $1 (--sanitize, --tsan or none)" >&2
+  exit 2
+  ;;
+esac
 sh scripts/deps.sh
 
 sh scripts/check-source.sh
