@@ -1,5 +1,6 @@
 #include "app/looks/lutcopied_store_convert.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -137,20 +138,41 @@ bool target_name(const std::string &name, taken_names &names, std::string *out)
     return true;
 }
 
+// The name the copy gets, one the store lists. Older firmware's names
+// carry the extension; one without a listed extension takes its file's,
+// lower-cased ("Cool" of "4.CUBE" is "Cool.cube"). False when the file's
+// kind is not known either, or the name would be hidden: the entry then
+// stays in the list with its file, where a copy under that name would be
+// out of the user's reach with the file gone.
+bool listed_name(const entry &e, std::string *out)
+{
+    std::string name = e.name;
+    if (fs_lookstore_file_type(name.c_str()) == LOOK_TYPE_UNKNOWN) {
+        const size_t dot = e.path.rfind('.');
+        if (dot == std::string::npos)
+            return false;
+        std::string ext = e.path.substr(dot);
+        for (char &c : ext)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (fs_lookstore_file_type(ext.c_str()) == LOOK_TYPE_UNKNOWN)
+            return false;
+        name += ext;
+    }
+    if (name.empty() || name[0] == '.')
+        return false;
+    *out = name;
+    return true;
+}
+
 int convert_entry(const entry &e, taken_names &names)
 {
     if (!plain_file_name(e.name) || !plain_file_name(e.path)) {
         LOGMSG(LOG_err, "lutcopied-conv: refused stored lut name or path: %s (%s)\n", e.name.c_str(), e.path.c_str());
         return -1;
     }
-    // Older firmware's names carry the extension. One without it takes its
-    // file's, so that the copy is listed as the look it is: copied under
-    // the bare name it was out of the user's reach, and its file gone.
-    std::string wanted = e.name;
-    if (wanted.find('.') == std::string::npos && fs_lookstore_file_type(e.path.c_str()) != LOOK_TYPE_UNKNOWN)
-        wanted += e.path.substr(e.path.rfind('.'));
+    std::string wanted;
     std::string name;
-    if (!target_name(wanted, names, &name)) {
+    if (!listed_name(e, &wanted) || !target_name(wanted, names, &name)) {
         LOGMSG(LOG_err, "lutcopied-conv: failed to find converted name for lut\n");
         return -1;
     }

@@ -53,19 +53,16 @@ protected:
 TEST_F(lutcopied_test, TakenNamesGetTheFirstFreeNumber)
 {
     write_unit_file(kCopied + "Warm.cube", "mine");
-    store(
-        {{"1", "Warm.cube", "a1.cube"}, {"2", "Warm.cube", "a2.cube"}, {"3", "Plain", "a3"}, {"4", "Bare", "a4.3dl"}});
+    store({{"1", "Warm.cube", "a1.cube"}, {"2", "Warm.cube", "a2.cube"}});
     ASSERT_EQ(lookstore_ctrl_init(), 0);
 
     EXPECT_EQ(read_unit_file(kCopied + "Warm.cube"), "mine");
     EXPECT_EQ(read_unit_file(kCopied + "Warm_1.cube"), "stored a1.cube");
     EXPECT_EQ(read_unit_file(kCopied + "Warm_2.cube"), "stored a2.cube");
-    EXPECT_EQ(read_unit_file(kCopied + "Plain"), "stored a3") << "a name without '.' is kept whole";
-    EXPECT_EQ(read_unit_file(kCopied + "Bare.3dl"), "stored a4.3dl") << "a bare name takes its LUT file's extension";
     EXPECT_FALSE(exists(kList)) << "an empty list goes";
     EXPECT_EQ(files(kStored), std::vector<std::string>{});
     EXPECT_TRUE(log_.has("lutcopied-conv: converting to: internal_copied/Warm_2.cube\n"));
-    EXPECT_TRUE(log_.has("lutcopied-conv: converted 4 luts\n"));
+    EXPECT_TRUE(log_.has("lutcopied-conv: converted 2 luts\n"));
 }
 
 // A list of one name over and over: each entry takes the next free number
@@ -108,6 +105,34 @@ TEST_F(lutcopied_test, ListWithoutLutsIsDeleted)
     ASSERT_EQ(lookstore_ctrl_init(), 0);
     EXPECT_FALSE(exists(kList));
     EXPECT_FALSE(log_.has("lookstore-ctrl: lut copied store convert failed\n"));
+}
+
+// Every copy gets a name the store lists, so that the user finds the look
+// after its file is gone; an entry that cannot have one keeps its file.
+TEST_F(lutcopied_test, CopiesGetNamesTheStoreLists)
+{
+    store({{"1", "Bare", "a1.3dl"},
+           {"2", "v1.2 Film", "a2.cube"},
+           {"3", "Cool", "a3.CUBE"},
+           {"4", "Dot.", "a4.cube"},
+           {"5", "Plain", "a5"},
+           {"6", "Night", "a6.bin"},
+           {"7", ".cube", "a7.cube"}});
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+
+    std::vector<std::string> listed;
+    linked_list_t *nodes = lookstore_ctrl_get_nodes("internal_copied");
+    for (linked_node_t *n = nodes ? nodes->head : nullptr; n; n = n->next)
+        listed.push_back(static_cast<lookstore_node_t *>(n->data)->name);
+    lookstore_ctrl_free_nodes(nodes);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Bare.3dl", "Cool.cube", "Dot..cube", "v1.2 Film.cube"}));
+    EXPECT_EQ(read_unit_file(kCopied + "Cool.cube"), "stored a3.CUBE");
+    EXPECT_EQ(files(kCopied), listed) << "nothing copied where the store does not list it";
+    EXPECT_EQ(files(kStored), (std::vector<std::string>{"a5", "a6.bin", "a7.cube", "stored-luts.cfg"}));
+    EXPECT_EQ(read_unit_file(kList), "luts.5.name: 'Plain'\nluts.5.path: 'a5'\nluts.6.name: 'Night'\nluts.6.path: "
+                                     "'a6.bin'\nluts.7.name: '.cube'\nluts.7.path: 'a7.cube'\n");
+    EXPECT_EQ(log_.count("lutcopied-conv: failed to find converted name for lut\n"), 3);
 }
 
 TEST_F(lutcopied_test, EntryThatFailsStaysForTheNextStart)
