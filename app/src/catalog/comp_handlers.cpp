@@ -63,6 +63,7 @@ struct handler_state {
     int pixel_zoom_on = 0, pixel_zoom_level = 0;
     int look_info_display = 0;
     int focus_assist_on = 0, focus_bg_mono = 0;
+    int focus_threshold = -1; // register value of the sensitivity, -1 before one is known
     int waveform_on = 0;
     int waveform_uses_overlay = 1;
     int waveform_size = 0;     // 0 small, 1 full width, 2 full width tall, 3 full screen (software)
@@ -485,6 +486,8 @@ int comph_pixel_zoom_onoff(int on)
 int comph_focus_assist_onoff(int on)
 {
     _h.focus_assist_on = on;
+    if (on && _h.focus_threshold >= 0)
+        fpga_focus_assist_custom_threshold(_h.focus_threshold);
     fpga_focus_assist_bg_mono(on && _h.focus_bg_mono);
     fpga_focus_assist(on);
     return 0;
@@ -719,7 +722,12 @@ int comph_focus_assist_color(const comp_prop_val_t *value)
 
 int comph_focus_assist_threshold(const comp_prop_val_t *value)
 {
-    fpga_focus_assist_custom_threshold(105 - 5 * value->integer);
+    // Writing the threshold also clears peaking's enable bit, so while focus
+    // assist is off it would take peaking off the picture with its state
+    // still on. It waits for focus assist, which peaking gives way to.
+    _h.focus_threshold = 105 - 5 * value->integer;
+    if (_h.focus_assist_on)
+        fpga_focus_assist_custom_threshold(_h.focus_threshold);
     return 0;
 }
 

@@ -151,6 +151,19 @@ TEST_F(comp_handlers_test, RememberedValuesWaitForTheirFunction)
     ASSERT_EQ(set("fan", "fan_level", "turbo"), 0);
     EXPECT_EQ((msp430_reg(0x23) >> 4) & 0x7, 4 | 3);
 
+    // Its sensitivity shares a write with peaking's enable bit: edited
+    // while focus assist is off, it leaves the peaking the operator has on,
+    // and reaches the FPGA once focus assist is on.
+    ASSERT_EQ(switch_func("peaking", 1), 0);
+    const int threshold_before = fpga_reg(0x18);
+    ASSERT_EQ(set("focus_assist", "focus_assist_threshold", 11), 0);
+    EXPECT_EQ(fpga_reg(0x09) >> 7, 1) << "peaking still on";
+    EXPECT_EQ(fpga_reg(0x18), threshold_before);
+    ASSERT_EQ(switch_func("focus_assist", 1), 0);
+    EXPECT_EQ(fpga_reg(0x18), 105 - 5 * 11);
+    EXPECT_EQ(fpga_reg(0x09) >> 7, 0) << "peaking gives way";
+    ASSERT_EQ(switch_func("focus_assist", 0), 0);
+
     // Focus assist shows its mono background only while on.
     ASSERT_EQ(set("focus_assist", "focus_assist_background", "b_w"), 0);
     EXPECT_EQ(fpga_reg(0x5e) & 1, 0);
