@@ -55,7 +55,11 @@ int main_loop(void)
     for (;;) {
         if (check_do_reboot_at_end())
             return 0;
-        uevent_process();
+        // Without the MSP430 start-up stops before the kernel's messages
+        // are opened, and the loop runs on to show the error: asking for
+        // them would log "not initialized" on every pass.
+        if (startup.uevents_ready)
+            uevent_process();
         tasks_run();
 
         if (startup.events_ready) {

@@ -245,7 +245,10 @@ int system_main_init()
             return -1;
         }
     }
-    if (uevent_init() != 0 || sdcard_init() != 0)
+    if (uevent_init() != 0)
+        return -1;
+    startup.uevents_ready = 1;
+    if (sdcard_init() != 0)
         return -1;
     if (sdcard_mounted()) {
         if (path_is_dir(kLogDirectory)) {
@@ -350,6 +353,7 @@ int app_run(void)
     system_main_uninit();
     sdcard_uninit();
     uevent_uninit();
+    startup.uevents_ready = 0;
     lut_bypass_uninit();
     fpga_uninit();
     msp430_uninit();

@@ -259,6 +259,7 @@ TEST_F(app_main_test, WithoutTheMSP430TheProgramStillRuns)
     // The version read at start-up asks the closed driver once; the event
     // source must not ask it on every pass.
     EXPECT_EQ(log_.count("msp430: not initialized\n"), 1);
+    EXPECT_FALSE(log_.has("uevent: not initialized\n")) << "nor the kernel's messages, never opened";
     EXPECT_TRUE(log_.has("h/w version: MSP430 firmware: 'unknown'\n"));
 }
 

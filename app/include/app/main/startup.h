@@ -15,6 +15,7 @@ struct startup_values {
     int skip_base_init = 0;
     int syslog_started = 0;
     int events_ready = 0;
+    int uevents_ready = 0; // the kernel's messages are heard (the MSP430 came up)
     int dev_mode = 0;
 };
 
