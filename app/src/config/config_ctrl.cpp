@@ -231,6 +231,12 @@ int save(const char *path)
     if (serialize(&text) != 0) {
         err = ENOMEM;
         file.discard();
+    } else if (text.size() > static_cast<size_t>(kMaxFileSize)) {
+        // A file the loader refuses would cost every setting at the next
+        // start; the old one stays instead.
+        file.discard();
+        LOGMSG(LOG_err, "config-ctrl: '%s' would be too large to load (%zu bytes), not saved\n", path, text.size());
+        return -1;
     } else {
         file.write(text.data(), text.size());
         err = file.commit();

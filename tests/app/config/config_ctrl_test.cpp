@@ -312,6 +312,25 @@ TEST_F(config_ctrl_test, FailedSaveKeepsTheOldFile)
                              "device\n"));
     }
     EXPECT_EQ(config_ctrl_save("/media/nowhere/kt9.cnf"), -1);
+
+    // A profile just under the size limit, over the defaults, makes a tree
+    // whose file the loader would refuse: the file that loads stays.
+    std::string profile = std::string(kHeader) + "opt.backlight: 33\n";
+    for (int i = 0; profile.size() < 1024 * 1024 - 100; ++i)
+        profile += "user.pad.k" + std::to_string(i) + ": '" + std::string(80, 'a') + "'\n";
+    write_unit_file("/media/sdcard/full.cnf", profile);
+    ASSERT_EQ(config_ctrl_load("/media/sdcard/full.cnf"), 0);
+    log_.clear();
+    sim().set_free_space("/media/flash", -1);
+    EXPECT_EQ(config_ctrl_save(kPath), -1);
+    EXPECT_EQ(read_unit_file(kPath), before);
+    EXPECT_FALSE(std::filesystem::exists(host(std::string(kPath) + ".tmp")));
+    const auto lines = log_.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.starts_with("config-ctrl: '/media/flash/kt9.cnf' would be too large to load (");
+    }));
+    EXPECT_EQ(config_ctrl_load_local(), 0);
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 100) << "the old file's";
 }
 
 TEST_F(config_ctrl_test, StoreThreadBatchesChangesWithinTwoSeconds)
