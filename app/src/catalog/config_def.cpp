@@ -397,15 +397,22 @@ bool loadlut_look_path(const std::string &prefix, std::string *out)
     return true;
 }
 
+// Older firmware kept "off" among the fan levels, where the fan now has a
+// switch of its own; as a level it would read as the highest one.
+void set_old_fan_level(const char *level)
+{
+    if (strcmp(level, "off") == 0)
+        config_ctrl_set_int("opt.fan.on", 0);
+    else
+        config_ctrl_set_str("opt.fan.level", level);
+}
+
 void migrate_fan_level()
 {
     std::string level;
     if (!get_str("opt.fan_level", &level))
         return;
-    if (level == "off")
-        config_ctrl_set_int("opt.fan.on", 0);
-    else
-        config_ctrl_set_str("opt.fan.level", level.c_str());
+    set_old_fan_level(level.c_str());
     config_ctrl_remove("opt.fan_level");
 }
 
@@ -494,6 +501,9 @@ void config_v1_apply(void)
             value = colour;
         }
         LOGMSG(LOG_dbg, "config-v1-v2: %s --> %s: '%s'\n", o.item.name, o.key, value);
-        config_ctrl_set_str(o.key, value);
+        if (strcmp(o.key, "opt.fan.level") == 0)
+            set_old_fan_level(value);
+        else
+            config_ctrl_set_str(o.key, value);
     }
 }

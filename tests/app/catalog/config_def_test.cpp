@@ -454,6 +454,26 @@ TEST_F(config_def_test, OldFormatFileWithModelKeysLinksAndColours)
               expected_file(HW_MODEL_HB, changed));
 }
 
+TEST_F(config_def_test, OldFormatFanOffKeepsTheFanOff)
+{
+    struct {
+        hw_model model;
+        const char *fan_level;
+        int fan_on;
+        const char *level;
+    } cases[] = {
+        {HW_MODEL_HB, "off", 0, "high"},
+        {HW_MODEL_OLED, "off", 0, "low"},
+        {HW_MODEL_HB, "medium", 1, "medium"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.fan_level);
+        migrate(c.model, std::string("fan_level: \"") + c.fan_level + "\"\n");
+        EXPECT_EQ(config_ctrl_get_int("opt.fan.on"), c.fan_on);
+        EXPECT_STREQ(config_ctrl_get_str("opt.fan.level"), c.level);
+    }
+}
+
 // kt9_app on the simulator, from start to exit through the event pipe.
 process_result run_app(app_session &app)
 {
