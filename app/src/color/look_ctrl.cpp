@@ -191,8 +191,23 @@ look_t *load(const std::string &path, bool dialogs, look_type *type, int *result
     return look;
 }
 
+void delete_unsaved_file()
+{
+    if (path_is_file(kUnsavedLook) && plat_unlink(kUnsavedLook) != 0) {
+        int err = errno;
+        LOGMSG(LOG_err, "look-ctrl: failed to delete unsaved look: [%d] %s\n", err, strerror(err));
+    }
+}
+
 void set_unsaved(bool on)
 {
+    if (on && !_s.unsaved) {
+        // The file still holds a look of an earlier edit, and this one is
+        // written only after the thread's delay: a power cut in between
+        // would bring that old look back under the flag. Without a file the
+        // start-up takes the look this edit began from.
+        delete_unsaved_file();
+    }
     _s.unsaved = on;
     config_ctrl_set_int("look.screen.unsaved", on ? 1 : 0);
 }
@@ -374,8 +389,15 @@ void look_ctrl_restore(void)
         if (_s.unsaved) {
             int result = LOOK_ERR_UNKNOWN;
             look = look_read(kUnsavedLook, &result);
-            if (!look)
+            if (!look) {
                 LOGMSG(LOG_err, "look-ctrl: failed to load unsaved look: %s\n", look_result_text(result));
+                // Power went before the edit reached its file: the look it
+                // began from is the nearest one the user had.
+                if (!screen.path.empty() && (look = load(screen.path, false, &type))) {
+                    set_unsaved(false);
+                    set_type(LOOK_TARGET_SCREEN, type);
+                }
+            }
         } else if (!(look = load(screen.path, false, &type))) {
             LOGMSG(LOG_err, "look-ctrl: failed to load '%s'\n", screen.path.c_str());
         }
@@ -406,10 +428,7 @@ void look_ctrl_restore(void)
 void look_ctrl_clear_data(void)
 {
     unsaved_store_loop_stop();
-    if (path_is_file(kUnsavedLook) && plat_unlink(kUnsavedLook) != 0) {
-        int err = errno;
-        LOGMSG(LOG_err, "look-ctrl: failed to delete unsaved look: [%d] %s\n", err, strerror(err));
-    }
+    delete_unsaved_file();
     if (_s.initialised)
         unsaved_store_loop_start();
 }

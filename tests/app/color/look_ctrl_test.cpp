@@ -236,6 +236,43 @@ TEST_F(look_ctrl_test, RestartRestoresAnUnsavedLookFromItsFile)
     look_destroy(edited);
 }
 
+// Power lost within the thread's delay after an edit: the configuration
+// already says "unsaved", the file is not yet written.
+TEST_F(look_ctrl_test, PowerLostBeforeAnEditIsWrittenBringsBackTheLookItBeganFrom)
+{
+    for (const char *name : {"Saved", "Warm"}) {
+        look_t *l = grade_look(name);
+        ASSERT_EQ(look_write(l, (std::string("/media/flash/looks/created/") + name + ".brm").c_str()), 0);
+        look_destroy(l);
+    }
+    look_t *old_edit = grade_look("Old edit", -30), *new_edit = grade_look("New edit", 30);
+    ASSERT_EQ(look_ctrl_init(), 0);
+    ASSERT_EQ(look_ctrl_load_look(0, "internal_created/Saved.brm"), 0);
+    after(1);
+    look_ctrl_set_look(0, old_edit);
+    look_ctrl_uninit(); // "Old edit" is in the unsaved file
+
+    ASSERT_EQ(look_ctrl_init(), 0);
+    sim().clock().set_mode(sim_clock::mode::manual);
+    ASSERT_EQ(look_ctrl_load_look(0, "internal_created/Warm.brm"), 0);
+    after(1);
+    look_ctrl_set_look(0, new_edit);
+    run_clock_ms(1000);
+    ASSERT_EQ(stores(), 1) << "only the first session's edit was written";
+    ASSERT_EQ(config_ctrl_get_int("look.screen.unsaved"), 1);
+
+    // What the next start finds.
+    look_ctrl_restore();
+    EXPECT_EQ(look_name(0), "Warm") << "not the earlier session's edit, and not nothing";
+    EXPECT_EQ(look_ctrl_get_look_state(0), 1);
+    EXPECT_EQ(config_ctrl_get_int("look.screen.unsaved"), 0);
+    EXPECT_EQ(str("look.screen.type"), "look");
+    EXPECT_EQ(str("look.screen.path"), "internal_created/Warm.brm");
+    EXPECT_TRUE(log_.has("look-ctrl: failed to load unsaved look: unknown failure\n"));
+    look_destroy(old_edit);
+    look_destroy(new_edit);
+}
+
 TEST_F(look_ctrl_test, SavingWithoutAScreenLookSavesAnEmptyOne)
 {
     ASSERT_EQ(look_ctrl_init(), 0);
