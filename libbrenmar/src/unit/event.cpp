@@ -1,11 +1,13 @@
 #include "brenmar/unit/event.h"
 
 #include <SDL/SDL.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +79,9 @@ const char *const category_names[] = {"invalid", "system", "user-input", "expans
 struct {
     linked_list_t *event_queue;
     event_ui_mapping ui_mapping;
+    // The button each held button's press was delivered as (0: not held),
+    // index 1 to 8.
+    int pressed_as[9];
     int ignore_userctrl;
     int inited;
 } events;
@@ -163,7 +168,19 @@ void process_event(struct event *e)
     for (const auto &m : ev_maps)
         if (m.type == e->type)
             e->cat = m.cat;
+    bool press = false;
+    const int n = button_index(e->type, &press);
+    if (n && !press && events.pressed_as[n]) {
+        // The mapping can change while a button is held (auto rotation as
+        // the rig turns): the release goes where its press went, or the
+        // press would count as a hold of the other button.
+        e->type = static_cast<event_type>(EVENT_BUTTON_1_RELEASE + events.pressed_as[n] - 1);
+        events.pressed_as[n] = 0;
+        return;
+    }
     e->type = remap(e->type, events.ui_mapping);
+    if (n && press)
+        events.pressed_as[n] = e->type - EVENT_BUTTON_1_PRESS + 1;
 }
 
 void add_event(const struct event *e)
@@ -406,6 +423,7 @@ int event_init(void)
     if (!events.event_queue)
         return -1;
     events.ui_mapping = EVENT_UI_MAPPING_NONE;
+    std::fill(std::begin(events.pressed_as), std::end(events.pressed_as), 0);
     events.ignore_userctrl = 0;
 
     // Single key presses arrive without a line end.

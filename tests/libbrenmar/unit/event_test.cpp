@@ -183,6 +183,20 @@ TEST_F(event_test, ButtonsAndSwipesAreRemappedByTheMappingInForceWhenQueued)
     }
 }
 
+TEST_F(event_test, AReleaseGoesWhereItsPressWentWhenTheMappingChangesBetween)
+{
+    send("button-2-press\n");
+    EXPECT_EQ(drain(), (std::vector<event_type>{EVENT_BUTTON_2_PRESS}));
+    event_ui_mapping_set(EVENT_UI_MAPPING_FLIP_BOTH); // the rig turned while the key was held
+    send("button-2-release\nbutton-2-press\n");
+    EXPECT_EQ(drain(), (std::vector<event_type>{EVENT_BUTTON_2_RELEASE, EVENT_BUTTON_7_PRESS}));
+    event_ui_mapping_set(EVENT_UI_MAPPING_NONE);
+    send("button-2-release\nbutton-2-release\nbutton-3-release\n");
+    // A release without a held press follows the mapping in force.
+    EXPECT_EQ(drain(),
+              (std::vector<event_type>{EVENT_BUTTON_7_RELEASE, EVENT_BUTTON_2_RELEASE, EVENT_BUTTON_3_RELEASE}));
+}
+
 TEST_F(event_test, IgnoredUserInputIsGoneButSystemEventsPass)
 {
     event_ignore_user_input_set(1);
