@@ -336,8 +336,12 @@ void update_disable_delay(int type)
     const int display_ms = smart_get_timeout();
     switch (type) {
     case DELAY_DISPLAY:
-    case DELAY_TAP:
-    case DELAY_PRESS: set_deadline(static_cast<uint32_t>(display_ms)); break;
+    case DELAY_TAP: set_deadline(static_cast<uint32_t>(display_ms)); break;
+    case DELAY_PRESS:
+        // A shorter display time would hide the keys, and cancel the hold,
+        // before a held key could ever open its editor.
+        set_deadline(std::max(static_cast<uint32_t>(display_ms), kHoldMs + kHoldTickMs));
+        break;
     case DELAY_ADJUST: set_deadline(static_cast<uint32_t>(std::max(display_ms, kAdjustMinMs))); break;
     default:
         LOGMSG(LOG_err, "menu-smart: unsupported delay type\n");

@@ -283,6 +283,19 @@ TEST_F(menu_smart_test, single_range_key_and_the_close_deadline)
     send(EVENT_SCROLL_RIGHT); // now a page turn
     EXPECT_EQ(num("opt.image.brightness"), 99);
     EXPECT_EQ(smart_get_page(), 1);
+
+    // A held key keeps the keys up until its hold opens the editor, though
+    // the display time is shorter.
+    send(EVENT_SCROLL_LEFT);
+    send(press(5));
+    for (int t = 0; t < 1200; t += 100) {
+        after(100);
+        ASSERT_EQ(menu_find_controller("smart")->may_close(), 0) << t + 100 << " ms";
+    }
+    after(100);
+    after(100);
+    EXPECT_EQ(smart_get_mode(), SMART_MODE_SINGLE);
+    EXPECT_EQ(onoff("waveform"), 1);
 }
 
 TEST_F(menu_smart_test, holds_taps_and_paging)
