@@ -86,15 +86,21 @@ void apply()
     apply_osd();
 }
 
-int auto_work(void *)
+// The auto state the sensor asks for now, with the hysteresis.
+int sensed_auto_state()
 {
     const int phi = static_cast<int16_t>(msp430_horizon_get_phi());
     const int angle = phi * 180 / 32767; // truncates toward zero
-    int next = s.auto_state;
     if (!s.auto_state && std::abs(angle) >= kFlipDegrees)
-        next = 1;
-    else if (s.auto_state && angle >= -kUnflipDegrees && angle <= kUnflipDegrees)
-        next = 0;
+        return 1;
+    if (s.auto_state && angle >= -kUnflipDegrees && angle <= kUnflipDegrees)
+        return 0;
+    return s.auto_state;
+}
+
+int auto_work(void *)
+{
+    const int next = sensed_auto_state();
     if (next != s.auto_state) {
         s.auto_state = next;
         apply();
@@ -106,6 +112,10 @@ void update_auto_task()
 {
     const bool wanted = s.on && s.automatic;
     if (wanted && !s.auto_task) {
+        // The state left from the last time auto rotation ran may be stale:
+        // applied as it is, the picture would show that way until the
+        // first run, then turn, restarting the capture twice.
+        s.auto_state = sensed_auto_state();
         s.auto_task = tasks_add(auto_work, nullptr, kAutoIntervalMs, 1);
     } else if (!wanted && s.auto_task) {
         tasks_stop(s.auto_task);

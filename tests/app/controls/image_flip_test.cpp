@@ -64,6 +64,15 @@ TEST_F(image_flip_test, AutoRotationHasHysteresisAroundNinetyDegrees)
         after(100);
         EXPECT_EQ(picture_flip(), s.flipped) << "phi " << s.phi;
     }
+    // Switched off while flipped, the rig turned upright meanwhile: back on,
+    // the picture is upright at once, not first the way it was left.
+    msp430().set_tilt(17476, 0);
+    after(100);
+    ASSERT_EQ(picture_flip(), 3);
+    ASSERT_EQ(switch_func("image_flip", 0), 0);
+    msp430().set_tilt(0, 0);
+    ASSERT_EQ(switch_func("image_flip", 1), 0);
+    EXPECT_EQ(picture_flip(), 0);
     // Fixed: the sensor no longer counts.
     ASSERT_EQ(set("image_flip", "image_flip", "horizontal"), 0);
     ASSERT_EQ(set("image_flip", "image_flip_activation", "fixed"), 0);
