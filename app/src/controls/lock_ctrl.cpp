@@ -67,6 +67,10 @@ int handle_input(struct event *e)
 {
     if (e->type >= EVENT_PROX_1_IN && e->type <= EVENT_PROX_4_IN)
         return 1;
+    // A hand leaving changes no setting, and a menu that saw it come waits
+    // for it to leave before it closes.
+    if (e->type >= EVENT_PROX_1_OUT && e->type <= EVENT_PROX_4_OUT)
+        return 0;
     if (!notice_shown)
         post_notice(true);
     return 1;

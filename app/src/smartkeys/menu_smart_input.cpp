@@ -5,6 +5,7 @@
 
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
+#include "app/controls/lock_ctrl.h"
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/smartkeys/menu_skedit.h"
@@ -218,6 +219,14 @@ int long_press_work(void *)
 {
     smart_key *k = _s.held;
     if (!k || !_s.registered) {
+        _s.hold_task = nullptr;
+        return 1;
+    }
+    if (lock_ctrl_is_locked()) {
+        // Locked while the key was held: the hold is not input the lock
+        // sees, and would switch the key's function on under the lock.
+        widget_focus(k->button, 0);
+        _s.held = nullptr;
         _s.hold_task = nullptr;
         return 1;
     }

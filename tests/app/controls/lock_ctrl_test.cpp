@@ -91,10 +91,15 @@ TEST_F(lock_ctrl_test, LockedSwallowsInputAboveMenusAndDialogsAndTellsOnce)
     offer(EVENT_BUTTON_3_PRESS);
     notice_over();
     EXPECT_EQ(notice(), "");
-    // A hand near the sensors is no reason for a notice.
+    // A hand near the sensors is no reason for a notice; its leaving goes
+    // on, or a menu it opened would wait for it for good.
     offer(EVENT_PROX_2_IN);
     EXPECT_EQ(notice(), "");
     EXPECT_TRUE(received.empty()) << received.front();
+    offer(EVENT_PROX_2_OUT);
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(received, std::vector<std::string>{"dialog prox-2-out"});
+    received.clear();
     response_ctrl_remove_responder(&dialog);
 
     switch_lock(false);

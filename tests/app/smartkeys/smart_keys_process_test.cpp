@@ -54,6 +54,44 @@ protected:
     static bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 };
 
+// The lock switch flipped while input is under way: nothing the lock would
+// have swallowed may take effect, and nothing may be left waiting.
+TEST_F(smart_keys_process_test, LockingWhileAHandIsNearOrAKeyIsHeld)
+{
+    // With the menus' fading, which the other tests leave out: it is what
+    // a hand that never leaves would hold up.
+    ASSERT_TRUE(session().start({"--console", "--debug"})) << log();
+    // A hand opens the keys; it leaves after the lock: the keys still close.
+    ask("prox 1 in");
+    ASSERT_TRUE(session().wait_for_log("menu: set active controller: smart")) << log();
+    ask("lock 1");
+    ASSERT_TRUE(session().wait_for_log("lock-ctrl: locked\n")) << log();
+    ask("prox 1 out");
+    ASSERT_TRUE(session().wait_for_log("event: user-input: prox-1-out\n")) << log();
+    ASSERT_TRUE(session().advance_ms(5000));
+    EXPECT_EQ(log_count("menu: moved to state: off\n"), 1) << log();
+
+    // A key held as the unit locks: its hold neither switches the function
+    // on nor opens the editor.
+    const int unlocked = log_count("lock-ctrl: unlocked\n");
+    ask("lock 0");
+    ASSERT_TRUE(session().wait_for_log("lock-ctrl: unlocked\n", unlocked + 1)) << log();
+    ask("touch 2");
+    ASSERT_TRUE(session().wait_for_log("menu: set active controller: smart", 2)) << log();
+    ask("press 5");
+    ASSERT_TRUE(session().wait_for_log("event: user-input: button-5-press\n")) << log();
+    ASSERT_TRUE(session().advance_ms(300));
+    ask("lock 1");
+    ASSERT_TRUE(session().wait_for_log("lock-ctrl: locked\n", 2)) << log();
+    ASSERT_TRUE(session().advance_ms(2000));
+    ask("release 5");
+    ASSERT_TRUE(session().wait_for_log("event: user-input: button-5-release\n")) << log();
+    ASSERT_TRUE(session().advance_ms(200));
+    feature("function waveform value 0 state off");
+    EXPECT_EQ(log_count("menu: set active controller: skedit"), 0) << log();
+    EXPECT_FALSE(has(finish(), "opt.scope.waveform.on: 1"));
+}
+
 TEST_F(smart_keys_process_test, FunctionKeyTapEditAndDelete)
 {
     start_with("opt.scope.waveform.on: 1\n"
