@@ -190,8 +190,19 @@ int sim_platform::munmap(void *addr, size_t len)
 
 int sim_platform::poll(struct pollfd *fds, nfds_t nfds, int timeout_ms)
 {
-    // One wake-up descriptor per polling thread, registered while it waits.
-    thread_local int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // One wake-up descriptor per polling thread, registered while it waits,
+    // and closed with the thread: the program starts threads again and again
+    // (the video transfer thread at each flip), and would run out of them.
+    struct wake_descriptor {
+        int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~wake_descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    thread_local wake_descriptor wake;
+    const int wake_fd = wake.fd;
     // On the manual clock the time-out ends when the clock passes it, and
     // the clock wakes the poll then. On the other clocks the time-out
     // passes in real time, so that a thread waiting for an interrupt line

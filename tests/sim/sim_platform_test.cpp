@@ -210,6 +210,22 @@ TEST_F(sim_platform_test, APollSeesADeviceThatBecameReadyAsItBeganToWait)
     plat_close(fd);
 }
 
+// The program starts threads again and again (the video transfer thread at
+// every flip); each poll thread's own descriptor must end with it.
+TEST_F(sim_platform_test, APollingThreadLeavesNoDescriptorBehind)
+{
+    auto open_descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    const auto before = open_descriptors();
+    for (int i = 0; i < 20; ++i) {
+        std::thread poller([] { EXPECT_EQ(plat_poll(nullptr, 0, 0), 0); });
+        poller.join();
+    }
+    EXPECT_EQ(open_descriptors(), before);
+}
+
 TEST_F(sim_platform_test, ThreadPoliciesAreGrantedWithoutEffect)
 {
     unsetenv("KT9_SIM_SCHED");

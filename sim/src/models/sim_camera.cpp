@@ -108,12 +108,18 @@ void sim_camera::release()
     open_ = false;
 }
 
-void sim_camera::record(const std::string &line) { journal_.push_back(line); }
+void sim_camera::record(const std::string &line)
+{
+    // Two requests a frame would grow it for as long as the program runs.
+    if (journal_.size() == kJournalLines)
+        journal_.pop_front();
+    journal_.push_back(line);
+}
 
 std::vector<std::string> sim_camera::journal() const
 {
     std::lock_guard<std::mutex> g(lock_);
-    return journal_;
+    return {journal_.begin(), journal_.end()};
 }
 
 void sim_camera::clear_journal()

@@ -81,7 +81,9 @@ public:
     // The FPGA in front of the capture port (none: the picture as painted).
     void set_fpga(const std::shared_ptr<sim_fpga> &fpga);
 
-    // What the device received, one line per request ("VIDIOC_QBUF 3").
+    // What the device received, one line per request ("VIDIOC_QBUF 3"),
+    // the newest kJournalLines of them.
+    static constexpr size_t kJournalLines = 10000;
     std::vector<std::string> journal() const;
     void clear_journal();
 
@@ -148,7 +150,7 @@ private:
     uint64_t source_serial_ = 0; // counts the sources set, for the still cache
     std::string source_name_ = "bars";
     std::map<unsigned long, std::pair<int, int>> faults_; // request -> errno, count
-    std::vector<std::string> journal_;
+    std::deque<std::string> journal_;
     std::thread producer_;
     bool stop_producer_ = false;
     std::weak_ptr<sim_fpga> fpga_;
