@@ -65,10 +65,21 @@ sysmsg_resources sysmsg_res;
 popup_resources popup_res;
 
 const char *const kDismiss[] = {"Dismiss"};
-const confirm_ctrl_request dev_mode_notice = {
-    "Development Mode", "The KT9 is currently running in development mode.", kDismiss, 1, 0, nullptr};
 const confirm_ctrl_request recovery_notice = {
     "The Image Engine is running in recovery mode.", "Please perform a firmware upgrade.", kDismiss, 1, 0, nullptr};
+// Only one dialog is shown at a time, and in development mode its notice
+// comes first: the recovery notice waits for it to be dismissed rather
+// than being refused.
+bool recovery_notice_waiting = false;
+void after_dev_mode_notice(int)
+{
+    if (recovery_notice_waiting) {
+        recovery_notice_waiting = false;
+        confirm_ctrl_present(&recovery_notice);
+    }
+}
+const confirm_ctrl_request dev_mode_notice = {
+    "Development Mode", "The KT9 is currently running in development mode.", kDismiss, 1, 0, after_dev_mode_notice};
 
 constexpr rect_size_t kOsdSize = {1280, 800};
 
@@ -209,7 +220,10 @@ void check_for_gold_fpga()
     }
     if (major & 0x80) {
         LOGMSG(LOG_info, "fpga running in recovery mode\n");
-        confirm_ctrl_present(&recovery_notice);
+        if (confirm_ctrl_presented() == &dev_mode_notice)
+            recovery_notice_waiting = true;
+        else
+            confirm_ctrl_present(&recovery_notice);
     }
 }
 

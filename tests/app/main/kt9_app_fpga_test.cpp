@@ -41,4 +41,25 @@ TEST(kt9_app_fpga_test, TheGoldenImageIsReported)
     EXPECT_GT(recovery, ready);
 }
 
+// In development mode its notice comes first; the recovery notice follows
+// once it is dismissed, not refused while it is up.
+TEST(kt9_app_fpga_test, InDevelopmentModeTheRecoveryNoticeFollowsItsNotice)
+{
+    app_session app;
+    app.write_unit_file("/.sim/fpga.conf", "revision 3.4.5\ngolden 1\n");
+    ASSERT_TRUE(app.start({"--console", "-d", "-e"})) << app.log();
+    ASSERT_TRUE(app.wait_for_log("confirm_ctrl: presenting \"Development Mode\"")) << app.log();
+    ASSERT_TRUE(app.wait_for_log("fpga running in recovery mode\n")) << app.log();
+    EXPECT_EQ(app.log_count("presenting \"The Image Engine is running in recovery mode.\""), 0) << app.log();
+    app.event("push");
+    app.advance_ms(100);
+    app.event("release");
+    EXPECT_TRUE(app.wait_for_log("confirm_ctrl: presenting \"The Image Engine is running in recovery mode.\": "
+                                 "\"Please perform a firmware upgrade.\""))
+        << app.log();
+    EXPECT_EQ(app.log_count("already presenting"), 0) << app.log();
+    process_result r = app.stop();
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 } // namespace
