@@ -32,6 +32,7 @@
 #include "app/features/compctrl.h"
 #include "app/looks/lookstore_ctrl.h"
 #include "app/menu/menu.h"
+#include "app/menu/menu_hold.h"
 #include "app/menus/menus.h"
 #include "app/scopes/overlays.h"
 #include "app/smartkeys/menu_skedit.h"
@@ -281,6 +282,7 @@ const step kSteps[] = {
     {nullptr,
      [] {
          menu_set_no_fade(startup.no_fade);
+         menu_hold_set_lock(lock_ctrl_is_locked);
          imageoverlay_ctrl_enable_notices(1);
          return 0;
      },

@@ -314,7 +314,9 @@ void hold_complete(void *)
     menu_swallow_next_release();
 }
 
-const menu_hold_ops_t kHoldOps = {hold_progress, hold_armed, hold_complete};
+void hold_dropped(void *) { hold_clear(); }
+
+const menu_hold_ops_t kHoldOps = {hold_progress, hold_armed, hold_complete, hold_dropped};
 
 int blink(void *)
 {

@@ -223,6 +223,9 @@ int process_event(struct event *e)
     }
     if (e->type == EVENT_PUSH) {
         _m.pushed = 1;
+        // The release a completed hold left to swallow was taken by someone
+        // else (the lock, a dialog): this press's release is its own.
+        _m.swallow_release = 0;
     } else if (e->type == EVENT_RELEASE) {
         _m.pushed = 0;
         if (_m.swallow_release) {

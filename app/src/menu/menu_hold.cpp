@@ -10,7 +10,11 @@ namespace
 constexpr int kTickMs = 15;
 constexpr uint32_t kFeedbackMs = 200, kArmMs = 300, kCompleteMs = 800;
 
+int (*lock_query)(void) = nullptr;
+
 } // namespace
+
+void menu_hold_set_lock(int (*is_locked)(void)) { lock_query = is_locked; }
 
 void menu_hold::start(const menu_hold_ops_t *ops, void *user)
 {
@@ -49,8 +53,12 @@ int menu_hold::tick(void *self)
         // The task ends with this run: forget it before anyone can stop it.
         h->task_ = nullptr;
         h->armed_ = false;
-        if (ops && ops->complete)
+        if (lock_query && lock_query()) {
+            if (ops && ops->dropped)
+                ops->dropped(user);
+        } else if (ops && ops->complete) {
             ops->complete(user);
+        }
         return 1;
     }
     if (ops && ops->progress)
@@ -71,7 +79,7 @@ void menu_hold_show(widget_t *button, int percent, image_t *image)
             menubutton_widget_set_image(button, state, image);
 }
 
-const menu_hold_ops_t menu_back_hold::kOps = {progress, nullptr, complete};
+const menu_hold_ops_t menu_back_hold::kOps = {progress, nullptr, complete, dropped};
 
 void menu_back_hold::press(widget_t *button, image_t *rest, image_t *held)
 {
@@ -104,6 +112,12 @@ void menu_back_hold::progress(void *self, int percent)
 {
     auto *h = static_cast<menu_back_hold *>(self);
     menu_hold_show(h->button_, percent, h->held_);
+}
+
+void menu_back_hold::dropped(void *self)
+{
+    auto *h = static_cast<menu_back_hold *>(self);
+    menu_hold_show(h->button_, 0, h->rest_);
 }
 
 void menu_back_hold::complete(void *self)

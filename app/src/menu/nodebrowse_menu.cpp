@@ -782,7 +782,9 @@ void back_hold_complete(void *)
     menu_swallow_next_release();
 }
 
-const menu_hold_ops_t kBackHold = {back_hold_progress, nullptr, back_hold_complete};
+void back_hold_dropped(void *) { back_hold_clear(); }
+
+const menu_hold_ops_t kBackHold = {back_hold_progress, nullptr, back_hold_complete, back_hold_dropped};
 
 // ---- controller ----
 

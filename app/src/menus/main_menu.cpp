@@ -79,7 +79,8 @@ struct id_step {
 
 void hold_progress(void *user, int percent);
 void hold_complete(void *user);
-const menu_hold_ops_t kHoldOps = {hold_progress, nullptr, hold_complete};
+void hold_dropped(void *user);
+const menu_hold_ops_t kHoldOps = {hold_progress, nullptr, hold_complete, hold_dropped};
 
 struct main_menu_state {
     const main_menu_skin_t *skin = nullptr;
@@ -889,6 +890,13 @@ void hold_progress(void *, int percent)
 {
     if (s.held)
         menu_hold_show(s.held->mi->widget, percent, s.held->kind == K_BACK ? held_image(s.held) : nullptr);
+}
+
+void hold_dropped(void *)
+{
+    if (s.held)
+        reset_hold_look(s.held);
+    s.held = nullptr;
 }
 
 void hold_complete(void *)

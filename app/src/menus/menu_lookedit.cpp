@@ -1066,7 +1066,9 @@ void hold_complete(void *)
     menu_swallow_next_release();
 }
 
-const menu_hold_ops_t kBackHold = {hold_progress, hold_armed, hold_complete};
+void hold_dropped(void *) { hold_clear(); }
+
+const menu_hold_ops_t kBackHold = {hold_progress, hold_armed, hold_complete, hold_dropped};
 
 // ---- input ----
 

@@ -507,7 +507,9 @@ void hold_complete(void *)
     }
 }
 
-const menu_hold_ops_t kHold = {hold_progress, hold_armed, hold_complete};
+void hold_dropped(void *) { hold_reset(); }
+
+const menu_hold_ops_t kHold = {hold_progress, hold_armed, hold_complete, hold_dropped};
 
 bool holdable(const menu_item_t *item)
 {

@@ -117,4 +117,47 @@ TEST_F(menu_hold_test, APressDuringAHoldKeepsFollowingTheFirstButton)
     EXPECT_EQ(fill_x(first), 0);
 }
 
+// The lock takes the input from the moment it comes on: a hold it finds
+// running is dropped at its end, and the owner's rest look comes back.
+TEST_F(menu_hold_test, AHoldThatEndsUnderTheLockIsDroppedNotCompleted)
+{
+    static int locked = 0, completed = 0, dropped = 0;
+    static const menu_hold_ops_t ops = {nullptr, nullptr, [](void *) { ++completed; }, [](void *) { ++dropped; }};
+    menu_hold_set_lock([] { return locked; });
+    struct lock_case {
+        int lock_at_ms; // -1: never
+        int completed, dropped;
+    };
+    const lock_case cases[] = {{-1, 1, 0}, {100, 0, 1}, {700, 0, 1}, {0, 0, 1}};
+    for (const lock_case &c : cases) {
+        locked = completed = dropped = 0;
+        menu_hold hold;
+        hold.start(&ops, nullptr);
+        if (c.lock_at_ms >= 0) {
+            wait_ms(c.lock_at_ms);
+            locked = 1;
+        }
+        wait_ms(900 - (c.lock_at_ms > 0 ? c.lock_at_ms : 0));
+        EXPECT_FALSE(hold.running()) << c.lock_at_ms;
+        EXPECT_EQ(completed, c.completed) << c.lock_at_ms;
+        EXPECT_EQ(dropped, c.dropped) << c.lock_at_ms;
+    }
+
+    // The back button: its rest look, and nothing closed.
+    image_t *rest = image(20, 20, 0xff0000ff), *held = image(20, 20, 0xffff0000);
+    widget_t *b = button(rest);
+    locked = 0;
+    menu_back_hold back;
+    back.press(b, rest, held);
+    wait_ms(400);
+    EXPECT_TRUE(image_shown(b, held));
+    locked = 1;
+    wait_ms(500);
+    EXPECT_FALSE(back.release()) << "the hold is over";
+    EXPECT_TRUE(image_shown(b, rest));
+    EXPECT_FALSE(image_shown(b, held));
+    EXPECT_EQ(fill_x(b), 0);
+    menu_hold_set_lock(nullptr);
+}
+
 } // namespace

@@ -220,6 +220,11 @@ TEST_F(menu_test, ScriptedInput)
         {"swallow the next release", call(menu_swallow_next_release), 0, {}},
         {"swallowed", ev(EVENT_RELEASE), 0, {}},
         {"the one after is routed", ev(EVENT_RELEASE), 0, {"smart.handle release"}},
+        // A release left to swallow that someone else took (the lock, a
+        // dialog): the next press's release is still its own.
+        {"swallow the next release again", call(menu_swallow_next_release), 0, {}},
+        {"a new press", ev(EVENT_PUSH), 0, {"smart.handle push"}},
+        {"its release is routed", ev(EVENT_RELEASE), 0, {"smart.handle release"}},
         {"a controller's result is the responder's: 0 passes on",
          [&] {
              handle_result = 0;

@@ -122,6 +122,33 @@ TEST_F(menus_process_test, InputEditPageActiveFiltersAndHoldToClose)
     EXPECT_EQ(stop(), 0);
 }
 
+// The lock switched on while the wheel is held on a menu point: the hold
+// does nothing under the lock, and after unlocking a click is a click.
+TEST_F(menus_process_test, AHoldTheLockCameInOnDoesNothing)
+{
+    input("release");
+    controller("main_menu");
+    input("scroll-right", 2); // Tools
+    input("release");         // focus assist
+    input("push");
+    idle(100);
+    session().ask("lock 1");
+    wait_log("lock-ctrl: locked\n");
+    idle(1200);
+    input("release");
+    session().ask("lock 0");
+    wait_log("lock-ctrl: unlocked\n");
+    keep_picture("menus-hold-under-lock.png");
+    EXPECT_EQ(session().log_count("menu: set active controller: edit_menu"), 0) << session().log();
+
+    // A click opens the point's edit page, and no hold follows it.
+    press();
+    controller("edit_menu");
+    idle(1200);
+    EXPECT_EQ(session().log_count("menu: set active controller: edit_menu"), 1) << session().log();
+    EXPECT_EQ(stop(), 0);
+}
+
 // The browser of Image Capture's "Save Location" left open when the menus
 // close: pulling the card afterwards puts no menu back on the screen, and
 // the menus stay off.
