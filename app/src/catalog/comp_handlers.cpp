@@ -65,7 +65,10 @@ struct handler_state {
     int focus_assist_on = 0, focus_bg_mono = 0;
     int focus_threshold = -1; // register value of the sensitivity, -1 before one is known
     int waveform_on = 0;
-    int waveform_uses_overlay = 1;
+    // Follows the size, which starts at small, drawn by the FPGA: starting
+    // at the software scope sent a stored style, applied before its size,
+    // to the scope not shown, and the FPGA drew luminance.
+    int waveform_uses_overlay = 0;
     int waveform_size = 0;     // 0 small, 1 full width, 2 full width tall, 3 full screen (software)
     int waveform_location = 0; // scope location index
     int waveform_style = 0;

@@ -335,6 +335,33 @@ TEST_F(comp_handlers_test, TheWaveformMovesBetweenTheFpgaAndTheSoftwareScope)
     EXPECT_EQ((fpga_reg(0x5a) >> 2) & 0x3, 0);
 }
 
+// The first switch-on after a start, with a style and size stored: the
+// style is applied before the size, and reaches whichever draws it.
+TEST_F(comp_handlers_test, AStoredStyleReachesTheWaveformAtTheFirstSwitchOn)
+{
+    struct {
+        const char *style, *size;
+        int mode; // the FPGA's mode bits
+    } cases[] = {
+        {"red_chrominance", "small", 2},
+        {"blue_chrominance", "small", 1},
+        {"red_chrominance", "full_width", 2},
+        {"luminance", "small", 0},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(c.style) + " " + c.size);
+        ASSERT_EQ(switch_func("waveform", 0), 0);
+        ASSERT_EQ(set("waveform", "waveform_size", c.size), 0);
+        ASSERT_EQ(set("waveform", "waveform_style", c.style), 0);
+        // As a new start finds them: stored, the handlers' state fresh.
+        comp_handlers_reset();
+        sim_fpga_get(sim())->set_reg(0x5a, 0x03);
+        ASSERT_EQ(switch_func("waveform", 1), 0);
+        EXPECT_EQ(fpga_reg(0x5a) & 0x3, c.mode);
+        EXPECT_NE(fpga_reg(0x41) & 0x20, 0) << "the FPGA draws it";
+    }
+}
+
 TEST_F(comp_handlers_test, BacklightByModel)
 {
     struct {
