@@ -6,6 +6,7 @@
 #include "app/base/uevent.h"
 #include "app/controls/lock_ctrl.h"
 #include "app/main/startup.h"
+#include "app/menu/menu.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/popup.h"
 #include "app/ui/response_ctrl.h"
@@ -80,6 +81,10 @@ int main_loop(void)
         }
 
         raise_modal_layers();
+        // The lock takes the wheel's release: a press it found under way is
+        // over for the menus, whose turns would otherwise wait for it.
+        if (lock_ctrl_is_locked())
+            menu_clear_pushed();
         // Ends with the wait for vertical sync, which paces the loop.
         widgets_redraw();
 

@@ -45,15 +45,17 @@ int menu_hold::tick(void *self)
 {
     auto *h = static_cast<menu_hold *>(self);
     const uint32_t t = plat_monotonic_ms() - h->start_ms_;
-    if (t < kFeedbackMs)
-        return 0;
     const menu_hold_ops_t *ops = h->ops_;
     void *user = h->user_;
-    if (t > kCompleteMs) {
+    // Checked at every tick, not only at the end: the lock takes the
+    // press's release, so a hold it crossed, even briefly, has no end of
+    // its own and must not complete after an unlock.
+    const bool locked = lock_query && lock_query();
+    if (locked || t > kCompleteMs) {
         // The task ends with this run: forget it before anyone can stop it.
         h->task_ = nullptr;
         h->armed_ = false;
-        if (lock_query && lock_query()) {
+        if (locked) {
             if (ops && ops->dropped)
                 ops->dropped(user);
         } else if (ops && ops->complete) {
@@ -61,6 +63,8 @@ int menu_hold::tick(void *self)
         }
         return 1;
     }
+    if (t < kFeedbackMs)
+        return 0;
     if (ops && ops->progress)
         ops->progress(user, static_cast<int>((t * 100 - 20000) / 600));
     if (t >= kArmMs && !h->armed_) {

@@ -2,6 +2,7 @@
 // button shows while held and after a hold that ends early.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/base/tasks.h"
@@ -118,29 +119,42 @@ TEST_F(menu_hold_test, APressDuringAHoldKeepsFollowingTheFirstButton)
 }
 
 // The lock takes the input from the moment it comes on: a hold it finds
-// running is dropped at its end, and the owner's rest look comes back.
-TEST_F(menu_hold_test, AHoldThatEndsUnderTheLockIsDroppedNotCompleted)
+// running is dropped at once, even when the lock goes off again before the
+// hold's end, and the owner's rest look comes back.
+TEST_F(menu_hold_test, AHoldTheLockCrossesIsDroppedNotCompleted)
 {
     static int locked = 0, completed = 0, dropped = 0;
     static const menu_hold_ops_t ops = {nullptr, nullptr, [](void *) { ++completed; }, [](void *) { ++dropped; }};
     menu_hold_set_lock([] { return locked; });
     struct lock_case {
-        int lock_at_ms; // -1: never
+        int on_ms, off_ms; // the lock's span in the hold; -1: never
         int completed, dropped;
     };
-    const lock_case cases[] = {{-1, 1, 0}, {100, 0, 1}, {700, 0, 1}, {0, 0, 1}};
+    const lock_case cases[] = {
+        {-1, -1, 1, 0},                     // no lock: the hold completes
+        {0, 900, 0, 1},                     // locked from the start
+        {100, 900, 0, 1}, {100, 250, 0, 1}, // a short press the lock crossed
+        {700, 900, 0, 1},
+    };
     for (const lock_case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.on_ms) + "-" + std::to_string(c.off_ms));
         locked = completed = dropped = 0;
         menu_hold hold;
         hold.start(&ops, nullptr);
-        if (c.lock_at_ms >= 0) {
-            wait_ms(c.lock_at_ms);
+        int at = 0;
+        if (c.on_ms >= 0) {
+            wait_ms(c.on_ms);
             locked = 1;
+            wait_ms(15);
+            EXPECT_FALSE(hold.running()) << "dropped at the next tick";
+            wait_ms(c.off_ms - c.on_ms - 15);
+            locked = 0;
+            at = c.off_ms;
         }
-        wait_ms(900 - (c.lock_at_ms > 0 ? c.lock_at_ms : 0));
-        EXPECT_FALSE(hold.running()) << c.lock_at_ms;
-        EXPECT_EQ(completed, c.completed) << c.lock_at_ms;
-        EXPECT_EQ(dropped, c.dropped) << c.lock_at_ms;
+        wait_ms(900 - at);
+        EXPECT_FALSE(hold.running());
+        EXPECT_EQ(completed, c.completed);
+        EXPECT_EQ(dropped, c.dropped);
     }
 
     // The back button: its rest look, and nothing closed.
@@ -152,7 +166,7 @@ TEST_F(menu_hold_test, AHoldThatEndsUnderTheLockIsDroppedNotCompleted)
     wait_ms(400);
     EXPECT_TRUE(image_shown(b, held));
     locked = 1;
-    wait_ms(500);
+    wait_ms(15);
     EXPECT_FALSE(back.release()) << "the hold is over";
     EXPECT_TRUE(image_shown(b, rest));
     EXPECT_FALSE(image_shown(b, held));

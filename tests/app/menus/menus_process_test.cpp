@@ -149,6 +149,34 @@ TEST_F(menus_process_test, AHoldTheLockCameInOnDoesNothing)
     EXPECT_EQ(stop(), 0);
 }
 
+// A short press the lock came in on and went off again: neither a hold
+// after the unlock, nor a wheel that turns nothing until the next push.
+TEST_F(menus_process_test, AShortPressTheLockCrossedLeavesTheWheelWorking)
+{
+    input("release");
+    controller("main_menu");
+    input("scroll-right", 2); // Tools
+    input("release");         // focus assist
+    input("push");
+    idle(100);
+    session().ask("lock 1");
+    wait_log("lock-ctrl: locked\n");
+    idle(100);
+    input("release");
+    session().ask("lock 0");
+    wait_log("lock-ctrl: unlocked\n");
+    idle(1200);
+    EXPECT_EQ(session().log_count("menu: set active controller: edit_menu"), 0) << session().log();
+
+    input("scroll-right", 2); // false colour
+    press();                  // its edit page, the switch focused
+    controller("edit_menu");
+    press();
+    function_is("false_color", "value 1");
+    function_is("focus_assist", "value 0");
+    EXPECT_EQ(stop(), 0);
+}
+
 // The browser of Image Capture's "Save Location" left open when the menus
 // close: pulling the card afterwards puts no menu back on the screen, and
 // the menus stay off.

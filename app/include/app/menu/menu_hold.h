@@ -21,16 +21,16 @@ typedef struct menu_hold_ops {
     void (*armed)(void *user);
     // Once, after 800 ms; the hold is already over when it is called.
     void (*complete)(void *user);
-    // Once, in place of `complete`, when the hold comes to its end while
-    // the unit is locked (menu_hold_set_lock): the owner puts its rest look
-    // back and does nothing else.
+    // Once, in place of `complete`, when the unit is found locked while
+    // the hold runs (menu_hold_set_lock): the hold ends there, the owner
+    // puts its rest look back and does nothing else.
     void (*dropped)(void *user);
 } menu_hold_ops_t;
 
 // Tells the holds how to ask whether the unit is locked (NULL: never). The
 // lock takes the input from the moment it comes on, so a press it finds
-// held must not go on to complete: it would act under the lock, and the
-// release it leaves to be swallowed would be the lock's, not the menus'.
+// held must not go on to complete: it would act under the lock, or after
+// it, with the press's release taken by the lock.
 void menu_hold_set_lock(int (*is_locked)(void));
 
 class menu_hold
