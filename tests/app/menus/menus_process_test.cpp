@@ -37,6 +37,25 @@ protected:
     }
     int fpga_reg(int reg) { return session().fpga_register(reg); }
     void keep_picture(const std::string &name) { driven_app::keep_picture(name, KT9_GALLERY_DIR); }
+    // The wheel pushed on Tools > Focus Assist, the lock switched on 100 ms
+    // later, the wheel let go after `locked_ms` more, then the lock off;
+    // nothing may have come of it.
+    void push_across_the_lock(int locked_ms)
+    {
+        input("release");
+        controller("main_menu");
+        input("scroll-right", 2); // Tools
+        input("release");         // focus assist
+        input("push");
+        idle(100);
+        session().ask("lock 1");
+        wait_log("lock-ctrl: locked\n");
+        idle(locked_ms);
+        input("release");
+        session().ask("lock 0");
+        wait_log("lock-ctrl: unlocked\n");
+        EXPECT_EQ(session().log_count("menu: set active controller: edit_menu"), 0) << session().log();
+    }
 };
 
 TEST_F(menus_process_test, InputEditPageActiveFiltersAndHoldToClose)
@@ -126,20 +145,8 @@ TEST_F(menus_process_test, InputEditPageActiveFiltersAndHoldToClose)
 // does nothing under the lock, and after unlocking a click is a click.
 TEST_F(menus_process_test, AHoldTheLockCameInOnDoesNothing)
 {
-    input("release");
-    controller("main_menu");
-    input("scroll-right", 2); // Tools
-    input("release");         // focus assist
-    input("push");
-    idle(100);
-    session().ask("lock 1");
-    wait_log("lock-ctrl: locked\n");
-    idle(1200);
-    input("release");
-    session().ask("lock 0");
-    wait_log("lock-ctrl: unlocked\n");
+    push_across_the_lock(1200);
     keep_picture("menus-hold-under-lock.png");
-    EXPECT_EQ(session().log_count("menu: set active controller: edit_menu"), 0) << session().log();
 
     // A click opens the point's edit page, and no hold follows it.
     press();
@@ -153,18 +160,7 @@ TEST_F(menus_process_test, AHoldTheLockCameInOnDoesNothing)
 // after the unlock, nor a wheel that turns nothing until the next push.
 TEST_F(menus_process_test, AShortPressTheLockCrossedLeavesTheWheelWorking)
 {
-    input("release");
-    controller("main_menu");
-    input("scroll-right", 2); // Tools
-    input("release");         // focus assist
-    input("push");
-    idle(100);
-    session().ask("lock 1");
-    wait_log("lock-ctrl: locked\n");
-    idle(100);
-    input("release");
-    session().ask("lock 0");
-    wait_log("lock-ctrl: unlocked\n");
+    push_across_the_lock(100);
     idle(1200);
     EXPECT_EQ(session().log_count("menu: set active controller: edit_menu"), 0) << session().log();
 
