@@ -316,6 +316,9 @@ void key_rebuild(smart_key &k)
             const comp_prop_t *p = single_range_prop(f);
             if (const auto *range = static_cast<const comp_range_t *>(p ? p->constraint : nullptr))
                 keydetail_range_widget_set_range(k.range_bar, range->min, range->max);
+        } else {
+            // Such a key shows its label and does nothing when tapped.
+            LOGMSG(LOG_err, "menu-smart: unsupported function type\n");
         }
     } else if (link.type == SMART_LINK_LOOK) {
         add_detail(k, SMART_DETAIL_PROP, nullptr, nullptr);

@@ -447,6 +447,16 @@ TEST_F(menu_smart_test, assignment_checks_its_index_and_what_it_stores)
     ASSERT_EQ(smart_assign_link(21, &menu), 0);
     EXPECT_STREQ(config_ctrl_get_str("sk.22.id"), "menu_activefunc");
 
+    // Functions with no switch, action or single range: bound, and logged.
+    for (const char *name : {"image_color_balance", "look_export_fmt", "look_save_location"}) {
+        SCOPED_TRACE(name);
+        const smart_link_t odd = {SMART_LINK_FUNC, nullptr, compctrl_find_func(name), 0, nullptr};
+        ASSERT_NE(odd.func, nullptr);
+        log_.clear();
+        ASSERT_EQ(smart_assign_link(23, &odd), 0);
+        EXPECT_TRUE(log_.has("menu-smart: unsupported function type\n"));
+    }
+
     smart_clear_key(20);
     EXPECT_STREQ(config_ctrl_get_str("sk.21.id"), "");
     EXPECT_EQ(num("sk.21.details.waveform_intensity"), -1000);
