@@ -177,7 +177,8 @@ int save_from_fs_path(lookstore_t *store, const char *source, const char *path)
         out.write(buf, static_cast<size_t>(n));
     }
     if (int err = out.commit()) {
-        LOGMSG(LOG_err, "lookstore-fs: failed to write to '%s': [%d] %s\n", target.c_str(), err, strerror(err));
+        const char *what = out.failed_step() == atomic_file::STEP_RENAME ? "rename temp file to" : "write to";
+        LOGMSG(LOG_err, "lookstore-fs: failed to %s '%s': [%d] %s\n", what, target.c_str(), err, strerror(err));
         return atomic_file_result(err);
     }
     return 0;

@@ -119,6 +119,16 @@ TEST_F(lookstore_fs_test, FailedCopyInKeepsTheOldFileAndRemovesItsTemporaryFile)
     write_unit_file("/media/sdcard/b.cube", "new");
     EXPECT_EQ(store_->save_from_fs_path(store_, "/media/sdcard/b.cube", "Night/b.cube"), LOOK_ERR_FILE);
     EXPECT_TRUE(log.has("lookstore-fs: failed to open temp write out file: [2] No such file or directory\n"));
+
+    // The copy cannot take the place of a folder of the same name: the
+    // failed step is the rename, and the message says so.
+    ASSERT_EQ(plat_mkdir("/media/flash/looks/copied/c.cube", 0755), 0);
+    write_unit_file("/media/flash/looks/copied/c.cube/inside", "x");
+    EXPECT_EQ(store_->save_from_fs_path(store_, "/media/sdcard/b.cube", "c.cube"), LOOK_ERR_FILE);
+    EXPECT_TRUE(log.has("lookstore-fs: failed to rename temp file to '/media/flash/looks/copied/c.cube': [21] Is a "
+                        "directory\n"));
+    EXPECT_EQ(read_unit_file("/media/flash/looks/copied/c.cube/inside"), "x");
+    EXPECT_EQ(files_in("/media/flash/looks/copied"), (std::vector<std::string>{".keep", "a.cube", "c.cube"}));
 }
 
 TEST_F(lookstore_fs_test, StoreOffersOnlyTheOperationsOfItsFlags)
