@@ -1066,7 +1066,13 @@ void hold_complete(void *)
     menu_swallow_next_release();
 }
 
-void hold_dropped(void *) { hold_clear(); }
+// The lock took the press's release: the swallow its arming set must not
+// wait for the release of a later press on another row.
+void hold_dropped(void *)
+{
+    hold_clear();
+    _e.swallow = false;
+}
 
 const menu_hold_ops_t kBackHold = {hold_progress, hold_armed, hold_complete, hold_dropped};
 

@@ -14,6 +14,8 @@
 #include "app/config/config_ctrl.h"
 #include "app/looks/look_file.h"
 #include "app/looks/lookstore_ctrl.h"
+#include "app/menu/menu.h"
+#include "app/menu/menu_hold.h"
 #include "brenmar/base/log.h"
 #include "look_files.h"
 #include "look_menus_fixture.h"
@@ -310,6 +312,29 @@ TEST_F(lookedit_test, SplitBypassesTheLeftHalfAndAHeldBackClosesTheMenus)
     offer(EVENT_RELEASE); // swallowed: it opens nothing
     EXPECT_TRUE(main_calls().empty());
     EXPECT_TRUE(rows().empty());
+}
+
+// The back held past 300 ms when the lock comes on: the lock takes the
+// release, and the next click on another row is that row's.
+TEST_F(lookedit_test, ABackHoldTheLockCrossedLeavesTheNextClickItsOwn)
+{
+    static int locked = 0;
+    menu_hold_set_lock([] { return locked; });
+    put_on_screen({40});
+    open_editor();
+    scroll(EVENT_SCROLL_LEFT, 3); // back
+    offer(EVENT_PUSH);
+    wait_ms(500);
+    locked = 1;
+    wait_ms(30);
+    menu_clear_pushed(); // as the main loop does while locked
+    locked = 0;
+    EXPECT_FALSE(rows().empty()) << "the editor stays";
+    scroll(EVENT_SCROLL_RIGHT); // split
+    press();
+    idle();
+    EXPECT_EQ(lut_bypass_get_split(), 1);
+    menu_hold_set_lock(nullptr);
 }
 
 TEST_F(lookedit_test, SelectLookReplacesTheNodesLutOrSaysWhyNot)
