@@ -395,24 +395,8 @@ template <typename Fn> void for_each_line(std::string_view text, Fn fn)
 {
     int number = 0;
     while (!text.empty()) {
-        size_t end = text.find('\n');
         size_t next;
-        if (end != std::string_view::npos) {
-            next = end + 1;
-            if (next < text.size() && text[next] == '\r')
-                ++next;
-        } else {
-            // A file of classic Mac line ends.
-            end = text.find('\r');
-            if (end != std::string_view::npos) {
-                next = end + 1;
-                if (next < text.size() && text[next] == '\n')
-                    ++next;
-            } else {
-                end = next = text.size();
-            }
-        }
-        std::string_view line = config_trim(text.substr(0, end));
+        std::string_view line = config_trim(config_first_line(text, &next));
         text.remove_prefix(next);
         ++number;
         if (line.empty() || line.front() == '#')
@@ -725,6 +709,26 @@ std::string_view config_trim(std::string_view text)
     while (!text.empty() && isspace(static_cast<unsigned char>(text.back())))
         text.remove_suffix(1);
     return text;
+}
+
+std::string_view config_first_line(std::string_view text, size_t *next)
+{
+    size_t end = text.find('\n');
+    if (end != std::string_view::npos) {
+        *next = end + 1;
+        if (*next < text.size() && text[*next] == '\r')
+            ++*next;
+    } else {
+        end = text.find('\r');
+        if (end != std::string_view::npos) {
+            *next = end + 1;
+            if (*next < text.size() && text[*next] == '\n')
+                ++*next;
+        } else {
+            end = *next = text.size();
+        }
+    }
+    return text.substr(0, end);
 }
 
 int config_parse_int(const char *text, int *value)

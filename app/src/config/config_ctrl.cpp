@@ -74,9 +74,12 @@ int deserialize(const std::string &text, bool rebuild)
     size_t body = 0;
     bool header_ends_text = false;
     while (body < text.size()) {
-        size_t end = text.find('\n', body);
-        std::string_view raw =
-            std::string_view(text).substr(body, end == std::string::npos ? std::string::npos : end - body);
+        // Lines end as the tree reader ends them, so that a file of classic
+        // Mac line ends keeps its header and reaches that reader.
+        const std::string_view rest_of_text = std::string_view(text).substr(body);
+        size_t next;
+        std::string_view raw = config_first_line(rest_of_text, &next);
+        const bool ended = raw.size() < rest_of_text.size();
         if (raw.ends_with('\r'))
             raw.remove_suffix(1);
         std::string_view line = config_trim(raw);
@@ -100,12 +103,12 @@ int deserialize(const std::string &text, bool rebuild)
         } else {
             break;
         }
-        if (end == std::string::npos) {
+        if (!ended) {
             header_ends_text = header;
             body = text.size();
             break;
         }
-        body = end + 1;
+        body += next;
     }
     if (header_ends_text) {
         LOGMSG(LOG_warn, "config-ctrl: no body present\n");

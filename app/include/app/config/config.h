@@ -132,3 +132,9 @@ int config_parse_int(const char *text, int *value);
 
 // `text` without the white space (isspace) at both ends.
 std::string_view config_trim(std::string_view text);
+
+// The first line of `text`, without its line end; `*next` gets where the
+// line after it starts (text.size() at the end). A line ends at "\n", or,
+// when the text holds no "\n", at "\r" (a file of classic Mac line ends); a
+// "\r" before a "\n" stays on the line, for trimming to take.
+std::string_view config_first_line(std::string_view text, size_t *next);
