@@ -18,6 +18,7 @@ struct item {
 };
 
 bool inited;
+std::vector<item> defaults;
 std::vector<item> items;
 
 item *find_item(std::vector<item> &table, std::string_view name)
@@ -68,11 +69,12 @@ int config_v1_init(const config_v1_item_t *rows, int count)
         }
     }
     LOGMSG(LOG_dbg, "config-v1: loading defaults\n");
-    items.clear();
+    defaults.clear();
     for (int i = 0; i < count; ++i) {
         const config_v1_item_t &r = rows[i];
-        items.push_back({r.name, r.type, r.int_default, r.type == CONFIG_V1_STR ? r.str_default : ""});
+        defaults.push_back({r.name, r.type, r.int_default, r.type == CONFIG_V1_STR ? r.str_default : ""});
     }
+    items = defaults;
     inited = true;
     return 0;
 }
@@ -82,9 +84,10 @@ int config_v1_load_from_str(const char *text, int length)
     LOGMSG(LOG_dbg, "config-v1: loading configuration from string\n");
     if (!inited || !text || length <= 0)
         return -1;
-    // Read into a copy, so that a text without one known item changes
-    // nothing.
-    std::vector<item> loaded = items;
+    // Each file starts from the old defaults, so that what an earlier file
+    // named does not carry into one that leaves it out; read into a copy,
+    // so that a text without one known item changes nothing.
+    std::vector<item> loaded = defaults;
     bool named_known = false;
     std::string_view rest(text, static_cast<size_t>(length));
     while (!rest.empty()) {
@@ -136,5 +139,6 @@ const char *config_v1_get_str(int index)
 void config_v1_uninit(void)
 {
     items.clear();
+    defaults.clear();
     inited = false;
 }

@@ -271,11 +271,21 @@ TEST_F(config_ctrl_test, OldFlatFormatGoesThroughTheOldTable)
     EXPECT_TRUE(log_.has("config-v1: load: unsupported item name: unknown_item\n"));
     EXPECT_TRUE(log_.has("config-v1: load: invalid line: no quotes here\n"));
 
+    // A later file starts from the old defaults, not from what the one
+    // before it named.
+    write_unit_file(kPath, "false_color_style: \"hlg\"\n");
+    EXPECT_EQ(config_ctrl_load_local(), 0);
+    EXPECT_EQ(v1_applied, 2);
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 100);
+    EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), "hlg");
+
     // A file naming no known item changes nothing and fails.
+    write_unit_file(kPath, "backlight: \"60\"\n");
+    EXPECT_EQ(config_ctrl_load_local(), 0);
     write_unit_file(kPath, "other: \"1\"\nbacklight \"5\"\n");
     EXPECT_EQ(config_ctrl_load_local(), -1);
     EXPECT_TRUE(log_.has("config-ctrl: v1 load failed\n"));
-    EXPECT_EQ(v1_applied, 1);
+    EXPECT_EQ(v1_applied, 3);
     EXPECT_EQ(config_v1_get_int(0), 60);
 }
 
