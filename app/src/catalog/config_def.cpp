@@ -340,7 +340,8 @@ const old_item kOldItems[] = {
 
 // The guide colours: the texts the colour properties store, with the names
 // the menus show. Older firmware stored colour names; a name of one of them
-// becomes its text, any other keeps the current default.
+// becomes its text, any other (its own default "white" among them) sets the
+// current key's default.
 const struct {
     const char *value;
     const char *label;
@@ -494,8 +495,10 @@ void config_v1_apply(void)
         if (contains(kGuideColourKeys, std::size(kGuideColourKeys), o.key)) {
             const char *colour = guide_colour_value(value);
             if (!colour) {
-                LOGMSG(LOG_dbg, "config-v1-v2: %s: '%s' is no guide colour, %s keeps its default\n", o.item.name, value,
+                // Set, not left: a profile goes over the unit's own colour.
+                LOGMSG(LOG_dbg, "config-v1-v2: %s: '%s' is no guide colour, %s takes its default\n", o.item.name, value,
                        o.key);
+                config_ctrl_restore_default(o.key);
                 continue;
             }
             value = colour;

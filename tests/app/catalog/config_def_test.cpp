@@ -454,6 +454,23 @@ TEST_F(config_def_test, OldFormatFileWithModelKeysLinksAndColours)
               expected_file(HW_MODEL_HB, changed));
 }
 
+// A profile goes over the unit's own settings, so a colour the old file
+// leaves out, or names as no guide colour, must still end as the default.
+TEST_F(config_def_test, OldFormatProfileSetsTheGuideColoursItLeavesOut)
+{
+    start(HW_MODEL_SB);
+    for (const char *key : {"opt.guide.safe.color", "opt.guide.aspect.color", "opt.guide.crosshatch.color"})
+        ASSERT_EQ(config_ctrl_set_str(key, "0xff0000"), 0);
+    write_unit_file("/media/sdcard/kt9.cnf", "guide_safe_on: \"1\"\nguide_aspect_color: \"white\"\n");
+    ASSERT_EQ(config_ctrl_load("/media/sdcard/kt9.cnf"), 0);
+    EXPECT_EQ(config_ctrl_get_int("opt.guide.safe.on"), 1);
+    for (const char *key : {"opt.guide.safe.color", "opt.guide.aspect.color", "opt.guide.crosshatch.color"}) {
+        EXPECT_STREQ(config_ctrl_get_str(key), "0x808080") << key;
+    }
+    EXPECT_TRUE(log_.has("config-v1-v2: guide_aspect_color: 'white' is no guide colour, "
+                         "opt.guide.aspect.color takes its default\n"));
+}
+
 TEST_F(config_def_test, OldFormatFanOffKeepsTheFanOff)
 {
     struct {
