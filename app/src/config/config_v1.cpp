@@ -90,6 +90,9 @@ int config_v1_load_from_str(const char *text, int length)
     std::vector<item> loaded = defaults;
     bool named_known = false;
     std::string_view rest(text, static_cast<size_t>(length));
+    // Lines are taken whole: cutting them into pieces of 99 characters, as
+    // the old firmware's reader did, would shorten a long value and read
+    // its tail as a line of its own.
     while (!rest.empty()) {
         size_t end = rest.find('\n');
         std::string_view line = config_trim(rest.substr(0, end));
