@@ -80,9 +80,9 @@ void update_set(indicator_set &set, double tilt)
     const bool level = static_cast<int>(tilt) == 0;
     widget_enable(set.level, level ? 1 : 0);
     widget_enable(set.tilted, level ? 0 : 1);
+    // Made after its backgrounds, the cursor lies over them already; it must
+    // not rise over the menus and dialogs made since.
     widget_enable(set.cursor, 1);
-    // The cursor over whichever background shows.
-    widget_place_on_top(set.cursor);
 }
 
 void update()

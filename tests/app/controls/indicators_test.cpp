@@ -130,6 +130,10 @@ TEST_F(indicators_test, HorizonCursorFollowsTiltWithinTenDegrees)
         {18000, 9102, "reverse", w - cw / 2, false},
         {0, 9102, "reverse", -cw / 2, false},
     };
+    // Made after the indicator, as a menu or a dialog's dimming is: it must
+    // stay over the cursor however often the cursor moves.
+    widget_t *later = widget_create(0, 0, w, h);
+    ASSERT_TRUE(later);
     ASSERT_EQ(switch_func("horizon_indicator", 1), 0);
     for (const row &r : rows) {
         SCOPED_TRACE("phi " + std::to_string(r.phi) + " theta " + std::to_string(r.theta) + " " + r.direction);
@@ -141,7 +145,12 @@ TEST_F(indicators_test, HorizonCursorFollowsTiltWithinTenDegrees)
         EXPECT_TRUE(shown(cursor_w));
         EXPECT_EQ(shown(level_w), r.level_shown);
         EXPECT_EQ(shown(tilted_w), !r.level_shown);
+        const std::vector<widget_t *> z = zorder();
+        auto at = [&z](widget_t *wd) { return std::find(z.begin(), z.end(), wd) - z.begin(); };
+        EXPECT_GT(at(cursor_w), std::max(at(level_w), at(tilted_w))) << "the cursor over its backgrounds";
+        EXPECT_LT(at(cursor_w), at(later)) << "and under what came after it";
     }
+    widget_delete(later);
     // The location drives the MSP430's indicator LEDs (bits 0 top, 1 bottom).
     for (auto [location, bits] : {std::pair{"bottom", 2}, std::pair{"both", 3}, std::pair{"top", 1}}) {
         ASSERT_EQ(set("horizon_indicator", "horizon_indicator_location", location), 0);
