@@ -2,6 +2,7 @@
 // serialises it for every save, and start-up parses it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,5 +97,21 @@ BENCHMARK(BM_ConfigLoadBig)
     ->ArgsProduct({{1000, 10000, 50000}, {0, 1}})
     ->ArgNames({"keys", "maps"})
     ->Unit(benchmark::kMillisecond);
+
+// The same 50,000 keys in one map with classic Mac line ends ("\r" only),
+// which a profile edited on an old machine may have.
+void BM_ConfigLoadBigClassicMac(benchmark::State &state)
+{
+    std::string text = big_profile(50000, false);
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    for (auto _ : state) {
+        config_t *parsed = config_create();
+        config_apply_str(parsed, text.c_str());
+        benchmark::DoNotOptimize(parsed->root->head);
+        config_destroy(parsed);
+    }
+    state.SetItemsProcessed(state.iterations() * 50000);
+}
+BENCHMARK(BM_ConfigLoadBigClassicMac)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -394,9 +394,10 @@ void apply_line(config_t *config, std::string_view line)
 template <typename Fn> void for_each_line(std::string_view text, Fn fn)
 {
     int number = 0;
+    bool no_lf = false;
     while (!text.empty()) {
         size_t next;
-        std::string_view line = config_trim(config_first_line(text, &next));
+        std::string_view line = config_trim(config_first_line(text, &next, &no_lf));
         text.remove_prefix(next);
         ++number;
         if (line.empty() || line.front() == '#')
@@ -711,9 +712,10 @@ std::string_view config_trim(std::string_view text)
     return text;
 }
 
-std::string_view config_first_line(std::string_view text, size_t *next)
+std::string_view config_first_line(std::string_view text, size_t *next, bool *no_lf)
 {
-    size_t end = text.find('\n');
+    size_t end = *no_lf ? std::string_view::npos : text.find('\n');
+    *no_lf = end == std::string_view::npos;
     if (end != std::string_view::npos) {
         *next = end + 1;
         if (*next < text.size() && text[*next] == '\r')
