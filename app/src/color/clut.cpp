@@ -349,14 +349,15 @@ clut_table_t tables[CLUT_TABLE_COUNT];
 void build_correction_table(int t)
 {
     // 0 native; 1 to 3 Rec.709 on the panels of hardware models 1 to 3;
-    // 4 Rec.601 NTSC and 5 DCI-P3 on the model 1 panel.
+    // 4 Rec.601 NTSC and 5 DCI-P3 on the model 3 panel, the only model
+    // whose menu offers them (on another panel they would tint every grey).
     mat3 m{};
     switch (t) {
     case 1: m = panel_matrix(kRec709, kPanelSb); break;
     case 2: m = panel_matrix(kRec709, kPanelHb); break;
     case 3: m = panel_matrix(kRec709, kPanelOled); break;
-    case 4: m = panel_matrix(kRec601Ntsc, kPanelSb); break;
-    case 5: m = panel_matrix(kDciP3, kPanelSb); break;
+    case 4: m = panel_matrix(kRec601Ntsc, kPanelOled); break;
+    case 5: m = panel_matrix(kDciP3, kPanelOled); break;
     default: break;
     }
     build_table(table_data[t], t == 0 ? nullptr : &m);

@@ -259,6 +259,24 @@ TEST(clut_correction, panel_tables_keep_black_and_table_one_meets_its_corners)
             EXPECT_NE(0, memcmp(clut_correction_table(i)->data, clut_correction_table(j)->data, CLUT_TABLE_BYTES));
 }
 
+// The colour spaces the OLED model's menu offers (Rec 709, DCI P3, Rec 601
+// NTSC: tables 3, 4 and 5) all show a grey as that panel's grey; only the
+// colours differ.
+TEST(clut_correction, oled_colour_spaces_keep_the_panels_greys)
+{
+    const uint8_t *rec709 = clut_correction_table(3)->data;
+    for (int t : {4, 5})
+        for (int i = 1; i <= 16; i++) {
+            SCOPED_TRACE(testing::Message() << "table " << t << ", grey " << i);
+            const int point = i + 17 * i + 289 * i;
+            unsigned want[3], got[3];
+            clut_unpack_point(rec709, point, want);
+            clut_unpack_point(clut_correction_table(t)->data, point, got);
+            for (int c = 0; c < 3; c++)
+                EXPECT_NEAR(static_cast<int>(want[c]), static_cast<int>(got[c]), 1) << "component " << c;
+        }
+}
+
 TEST(grade, neutral_grade_and_the_gamut_limits)
 {
     look_gradenode_t g{};

@@ -63,7 +63,7 @@ void fpga_clut_ctrl_uninit(void);
 
 // Panel correction table for the screen LUTs (see fpga_clut_correction_type).
 // A type out of range is logged ("fpga-clut-ctrl: unsupported correction
-// type") and the identity correction is used. Rebuilds both screen LUTs.
+// type") and the table in use stays. Rebuilds both screen LUTs.
 void fpga_clut_screen_set_correction_type(int type);
 // Display brightness 0..100 (clamped): 50 leaves the picture as it is, above
 // 50 lifts blacks toward white (100: black shows as half level, white stays),
