@@ -190,8 +190,15 @@ int sim_control_start(sim_platform &sim)
     std::string fifo = sim.root() + "/.sim/control";
     struct stat st {
     };
-    if (::lstat(fifo.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode))
-        return -1;
+    if (::lstat(fifo.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) {
+        if (!S_ISREG(st.st_mode))
+            return -1;
+        // What a command written while no program ran leaves behind; the
+        // rename below puts the pipe in its place.
+        fprintf(stderr,
+                "simulator: %s was a plain file, now the control channel again; what it held is not carried out\n",
+                fifo.c_str());
+    }
     // Made and opened under another name, and only then given its own: a
     // writer that finds the path always finds the reader too (a FIFO
     // without one refuses a non-blocking writer).

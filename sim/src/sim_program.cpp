@@ -98,7 +98,8 @@ int sim_program_start()
         if (const char *png = getenv("KT9_SIM_EXIT_SCREENSHOT"); png && *png)
             display->set_exit_screenshot(program_sim->host_of(png));
     }
-    sim_control_start(*program_sim);
+    if (sim_control_start(*program_sim) != 0)
+        fprintf(stderr, "simulator: no control channel: cannot make the pipe %s/.sim/control\n", root.c_str());
     return 0;
 }
 

@@ -76,8 +76,11 @@ bool fifo_open(const std::string &path)
     int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat st {
+    };
+    const bool fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     close(fd);
-    return true;
+    return fifo;
 }
 
 // One try at writing `text` whole into a FIFO. Again: nobody reads it yet,
@@ -170,7 +173,7 @@ bool app_session::start(const std::vector<std::string> &args, const std::vector<
     app_ = std::make_unique<child_process>(std::vector<std::string>{"/bin/sh", "-c", command}, environment);
     // The control channel is up before the program's own code runs, and
     // nothing of it moves until the clock does.
-    if (!app_->wait_for_path(host("/.sim/control")))
+    if (!app_->wait_for_fifo(host("/.sim/control")))
         return false;
     if (ready.empty())
         return until([&] { return fifo_open(host("/tmp/kt9-event")); });

@@ -49,15 +49,16 @@ void exec_program(const std::vector<std::string> &argv)
 #endif
 }
 
-// A path that is no FIFO is ready as it is. A FIFO is ready once its
-// reader has opened it: the program makes it first and opens it after, and
-// a non-blocking writer coming in between would be refused (ENXIO).
+// A FIFO is ready once its reader has opened it: the program makes it
+// first and opens it after, and a non-blocking writer coming in between
+// would be refused (ENXIO). Anything else at the path (a plain file left by
+// a write while no program ran) is not ready: the program replaces it.
 bool fifo_has_reader(const std::string &host_path)
 {
     struct stat st {
     };
     if (::stat(host_path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
-        return true;
+        return false;
     int fd = ::open(host_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno != ENXIO;
@@ -398,12 +399,12 @@ void child_process::note(const std::string &text)
     notes_ += "[test] " + text + "\n";
 }
 
-bool child_process::wait_for_path(const std::string &host_path, int timeout_ms)
+bool child_process::wait_for_fifo(const std::string &host_path, int timeout_ms)
 {
     // Bounded by the real clock: output arriving ends each pump early.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (fs::exists(host_path) && fifo_has_reader(host_path))
+        if (fifo_has_reader(host_path))
             return true;
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {

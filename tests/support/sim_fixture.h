@@ -141,12 +141,11 @@ public:
     child_process(const child_process &) = delete;
     child_process &operator=(const child_process &) = delete;
 
-    // Waits (real time) until `host_path` exists, and for a FIFO until its
-    // reader has it open, so that a non-blocking writer gets in; false
-    // after `timeout_ms` or when the program ended first. The bounds only
-    // end a broken run: they hold for a sanitizer build on a loaded
-    // two-core machine.
-    bool wait_for_path(const std::string &host_path, int timeout_ms = 60000);
+    // Waits (real time) until `host_path` is a FIFO that its reader has
+    // open, so that a non-blocking writer gets in; false after `timeout_ms`
+    // or when the program ended first. The bounds only end a broken run:
+    // they hold for a sanitizer build on a loaded two-core machine.
+    bool wait_for_fifo(const std::string &host_path, int timeout_ms = 60000);
     // Waits for the end (killing the program after `timeout_ms`). A wait
     // that ran out is named at the end of the error output.
     process_result finish(int timeout_ms = 60000);

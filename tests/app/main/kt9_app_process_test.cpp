@@ -290,9 +290,15 @@ TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAn
     app_session app;
     // What "echo exit > .../tmp/kt9-event" leaves while no program runs.
     app.write_unit_file("/tmp/kt9-event", "exit\n");
+    // And what "echo tally 1 >> .../.sim/control" leaves.
+    app.write_unit_file("/.sim/control", "tally 1\n");
     // The program's own output must be current in a file.
     ASSERT_TRUE(app.start()) << app.log();
     EXPECT_TRUE(fs::is_fifo(app.host("/tmp/kt9-event")));
+    EXPECT_TRUE(fs::is_fifo(app.host("/.sim/control")));
+    EXPECT_EQ(app.ask("tally 0"), "ok\n");
+    EXPECT_NE(app.log().find("/.sim/control was a plain file, now the control channel again"), std::string::npos)
+        << app.log();
 
     ASSERT_TRUE(app.event("\x1b[31m\x01"));
     ASSERT_TRUE(app.wait_for_log("invalid event id read from event pipe: [\\x1b[31m\\x01]\n")) << app.log();
