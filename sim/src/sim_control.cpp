@@ -34,6 +34,11 @@ std::map<std::string, command> &commands()
 std::thread server;
 std::atomic<bool> stopping{false};
 int stop_pipe[2] = {-1, -1};
+// The pipe this program put at the path, so that its end takes away only
+// its own pipe.
+std::string served_path;
+dev_t served_dev = 0;
+ino_t served_ino = 0;
 
 std::string describe_state(sim_platform &sim, const std::vector<std::string> &)
 {
@@ -190,7 +195,16 @@ int sim_control_start(sim_platform &sim)
     std::string fifo = sim.root() + "/.sim/control";
     struct stat st {
     };
-    if (::lstat(fifo.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) {
+    const bool found = ::lstat(fifo.c_str(), &st) == 0;
+    if (found && S_ISFIFO(st.st_mode)) {
+        // Left by a program that did not end in order: a writer may wait
+        // in open() for a reader that never comes. A reader's visit lets it
+        // go on (what it writes is not carried out, as with a plain file)
+        // before the new pipe takes the path.
+        int old = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (old >= 0)
+            ::close(old);
+    } else if (found) {
         if (!S_ISREG(st.st_mode))
             return -1;
         // What a command written while no program ran leaves behind; the
@@ -216,6 +230,13 @@ int sim_control_start(sim_platform &sim)
         ::unlink(made.c_str());
         return -1;
     }
+    struct stat made_st {
+    };
+    if (::fstat(fd, &made_st) == 0) {
+        served_path = fifo;
+        served_dev = made_st.st_dev;
+        served_ino = made_st.st_ino;
+    }
     stopping = false;
     server = std::thread(serve, &sim, fd, keep);
     return 0;
@@ -225,6 +246,15 @@ void sim_control_stop()
 {
     if (!server.joinable())
         return;
+    // Gone before the reader goes: a command written from now on leaves a
+    // plain file, where a pipe without its reader would hold the writer
+    // until the next start.
+    struct stat st {
+    };
+    if (!served_path.empty() && ::lstat(served_path.c_str(), &st) == 0 && st.st_dev == served_dev &&
+        st.st_ino == served_ino)
+        ::unlink(served_path.c_str());
+    served_path.clear();
     stopping = true;
     (void)!::write(stop_pipe[1], "x", 1);
     server.join();

@@ -2,13 +2,19 @@
 // proof that nothing outside the simulator root is touched.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -310,6 +316,68 @@ TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAn
     EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << "raw escape bytes reached the console";
     EXPECT_NE(text.find("KT9 app all done\n"), std::string::npos);
+}
+
+// The state letter of one of this process's threads ('S' while it sleeps
+// in a system call).
+char thread_state(long tid)
+{
+    std::string stat = read_file("/proc/self/task/" + std::to_string(tid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(kt9_app_first_run_test, AWriterToTheControlChannelIsNeverLeftWaiting)
+{
+    app_session app;
+    const std::string control = app.host("/.sim/control");
+    // What a program killed outright leaves: the pipe with no reader, and a
+    // command written to it waiting in open().
+    fs::create_directories(app.host("/.sim"));
+    ASSERT_EQ(mkfifo(control.c_str(), 0600), 0) << strerror(errno);
+    // A second name for that pipe, to let the writer go should the start
+    // not do it.
+    const std::string kept = control + ".kept";
+    ASSERT_EQ(link(control.c_str(), kept.c_str()), 0) << strerror(errno);
+    auto release_writer = [&kept] {
+        int fd = open(kept.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0)
+            close(fd);
+    };
+    std::atomic<long> writer_tid{0};
+    std::future<int> writer = std::async(std::launch::async, [&] {
+        writer_tid = syscall(SYS_gettid);
+        int fd = open(control.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0)
+            close(fd);
+        return fd >= 0 ? 0 : errno;
+    });
+    // However the test ends, the writer must not outlive it.
+    struct on_exit {
+        std::function<void()> run;
+        ~on_exit() { run(); }
+    } release_at_end{release_writer};
+    // Asleep means waiting in open() for a reader: it does nothing else.
+    bool waiting = false;
+    for (int i = 0; i < 60000 && !waiting; ++i) {
+        waiting = writer_tid != 0 && thread_state(writer_tid) == 'S';
+        if (!waiting)
+            usleep(1000);
+    }
+    ASSERT_TRUE(waiting);
+
+    ASSERT_TRUE(app.start()) << app.log();
+    const bool released = writer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!released)
+        release_writer();
+    EXPECT_TRUE(released) << "a writer from before the start still waits";
+    EXPECT_EQ(writer.get(), 0);
+    EXPECT_EQ(app.ask("tally 0"), "ok\n");
+
+    EXPECT_EQ(app.stop().status, 0);
+    // Once the program has ended, a command leaves a plain file instead of
+    // waiting for a reader.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(control))) << "the pipe outlived its reader";
 }
 
 TEST(kt9_app_first_run_test, ASecondProgramOnTheSameRootIsRefused)
