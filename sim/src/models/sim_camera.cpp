@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -174,7 +175,7 @@ bool sim_camera::signal() const
     return signal_;
 }
 
-bool sim_camera::set_source(const std::string &source)
+bool sim_camera::set_source(const std::string &source, std::string *why)
 {
     if (source == "bars") {
         std::lock_guard<std::mutex> g(lock_);
@@ -189,6 +190,11 @@ bool sim_camera::set_source(const std::string &source)
     const std::string file =
         source.starts_with(kHostPrefix) ? source.substr(sizeof(kHostPrefix) - 1) : sim_.host_of(source.c_str());
     std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (why)
+            *why = "cannot read " + file;
+        return false;
+    }
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     static const int kSizes[][2] = {{1280, 720}, {1280, 800}, {1024, 768}, {1920, 1080}};
     for (auto &s : kSizes) {
@@ -202,6 +208,9 @@ bool sim_camera::set_source(const std::string &source)
             return true;
         }
     }
+    if (why)
+        *why = std::to_string(data.size()) +
+               " bytes, which is no UYVY picture of 1280 x 720, 1280 x 800, 1024 x 768 or 1920 x 1080";
     return false;
 }
 
@@ -617,8 +626,11 @@ std::string camera_command(sim_platform &sim, const std::vector<std::string> &ar
         cam->set_frame_ids(args[1] == "on");
         return "ids " + args[1] + "\n";
     }
-    if (args.size() == 2 && args[0] == "source")
-        return cam->set_source(args[1]) ? "source " + args[1] + "\n" : "cannot use " + args[1] + "\n";
+    if (args.size() == 2 && args[0] == "source") {
+        std::string why;
+        return cam->set_source(args[1], &why) ? "source " + args[1] + "\n"
+                                              : "error: cannot use " + args[1] + ": " + why + "\n";
+    }
     if (args.size() == 1 && args[0] == "state") {
         sim_camera::status s = cam->get_status();
         std::ostringstream out;
@@ -637,8 +649,10 @@ void sim_camera_install(sim_platform &sim)
 {
     auto cam = std::make_shared<sim_camera>(sim, sim.clock().get_mode() == sim_clock::mode::real);
     cam->set_fpga(sim_fpga_get(sim));
-    if (const char *source = getenv("KT9_SIM_CAMERA_SOURCE"))
-        cam->set_source(source);
+    std::string why;
+    if (const char *source = getenv("KT9_SIM_CAMERA_SOURCE"); source && !cam->set_source(source, &why))
+        fprintf(stderr, "simulator: KT9_SIM_CAMERA_SOURCE: cannot use %s (%s); the camera shows its bars\n", source,
+                why.c_str());
     sim.add_device(sim_camera::kPath, cam);
     std::ofstream(sim.host_of(sim_camera::kLockLostPath)) << "0\n";
     static std::once_flag once;

@@ -211,8 +211,13 @@ TEST_F(capture_test, ACapturedFrameIsThePaintedPictureWhole)
     ASSERT_EQ(sim_control_execute(sim(), "camera source /media/sdcard/flat.uyvy"), "source /media/sdcard/flat.uyvy\n");
     EXPECT_NE(sim_control_execute(sim(), "camera state").find("\nsource /media/sdcard/flat.uyvy\n"), std::string::npos);
     EXPECT_EQ(sim_control_execute(sim(), "camera source " + host("/media/sdcard/flat.uyvy")),
-              "cannot use " + host("/media/sdcard/flat.uyvy") + "\n")
+              "error: cannot use " + host("/media/sdcard/flat.uyvy") + ": cannot read " +
+                  host(host("/media/sdcard/flat.uyvy")) + "\n")
         << "a path of this machine is a path under the root unless it says host:";
+    write_unit_file("/media/sdcard/short.uyvy", flat.substr(4));
+    EXPECT_EQ(sim_control_execute(sim(), "camera source /media/sdcard/short.uyvy"),
+              "error: cannot use /media/sdcard/short.uyvy: " + std::to_string(flat.size() - 4) +
+                  " bytes, which is no UYVY picture of 1280 x 720, 1280 x 800, 1024 x 768 or 1920 x 1080\n");
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(camera_->produce_frame());
         unsigned index = 0;

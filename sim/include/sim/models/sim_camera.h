@@ -58,8 +58,8 @@ public:
     // 1280 x 800, 1024 x 768 or 1920 x 1080 pixels (told apart by its
     // length): a path of the unit, under the root, or "host:" and a path of
     // this machine. False when the file cannot be used (the source stays as
-    // it was).
-    bool set_source(const std::string &source);
+    // it was), with the reason in *why when given.
+    bool set_source(const std::string &source, std::string *why = nullptr);
     // What set_source took last ("bars" at power-on).
     std::string source() const;
     static constexpr char kHostPrefix[] = "host:";
