@@ -14,6 +14,22 @@
 set -eu
 cd "$(dirname "$0")/.."
 
+for arg in "$@"; do
+  case $arg in
+  -h | --help)
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+    ;;
+  -*) echo "fuzz: unknown option $arg (try --help)" >&2; exit 2 ;;
+  *)
+    [ -f "tests/fuzz/$arg.cpp" ] || {
+      echo "fuzz: no target $arg; the targets are:" $(for f in tests/fuzz/*.cpp; do basename "$f" .cpp; done) >&2
+      exit 2
+    }
+    ;;
+  esac
+done
+
 # libFuzzer comes with clang only (GCC has none); Debian puts it in the
 # compiler-rt package of clang's version, which clang only recommends.
 sh scripts/deps.sh clang

@@ -10,7 +10,16 @@
 #   sim-cost.sh [seconds per measurement, 20 by default]
 set -eu
 cd "$(dirname "$0")/.."
+case ${1:-} in
+-h | --help)
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+  ;;
+esac
 seconds=${1:-20}
+case $seconds in
+'' | *[!0-9]* | 0) echo "sim-cost: the seconds per measurement must be a number above 0 (try --help)" >&2; exit 2 ;;
+esac
 build=$(sh scripts/configure.sh)
 cmake --build "$build" --target kt9_app >/dev/null
 app=$PWD/$build/app/kt9_app
