@@ -10,6 +10,8 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
@@ -37,6 +39,10 @@ constexpr int kMaxHeight = 800;
 constexpr int kMaxJpegSegments = 4096;
 // Deflate cannot pack more than 1032 bytes into one.
 constexpr uint64_t kDeflateMaxRatio = 1032;
+// Each scan of a progressive JPEG is a pass over the whole picture, however
+// few bytes it has. Encoders write ten or so; this leaves room for any
+// script of theirs while bounding what a file can cost.
+constexpr int kMaxJpegScans = 100;
 
 // A load that must not go on to the general loader either.
 constexpr int kRefused = -2;
@@ -102,7 +108,7 @@ template <typename Read> bool jpeg_frame_size(Read read, declared_picture *d)
             d->h = static_cast<int>(be16(b + 5));
             d->w = static_cast<int>(be16(b + 7));
             // A scan can cover a large empty picture in a few bytes: only
-            // the size bounds what decoding costs.
+            // the size (and the count of scans) bounds what decoding costs.
             d->least_bytes = 0;
             return true;
         }
@@ -111,6 +117,176 @@ template <typename Read> bool jpeg_frame_size(Read read, declared_picture *d)
         i += 2 + length;
     }
     return false;
+}
+
+// A file read from the start on, through `read` (offset, buffer, length:
+// the bytes it got), a block at a time.
+template <typename Read> class file_walk
+{
+public:
+    explicit file_walk(Read &read) : read_(read), block_(65536) {}
+    // `n` (at most 16) bytes at `at`; false past the end.
+    bool get(uint64_t at, uint8_t *out, size_t n)
+    {
+        if (at < base_ || at + n > base_ + have_) {
+            base_ = at;
+            have_ = read_(at, block_.data(), block_.size());
+        }
+        if (at + n > base_ + have_)
+            return false;
+        memcpy(out, block_.data() + (at - base_), n);
+        return true;
+    }
+
+private:
+    Read &read_;
+    std::vector<uint8_t> block_;
+    uint64_t base_ = 0;
+    size_t have_ = 0;
+};
+
+// The scans of a JPEG (its start-of-scan markers), counted up to `limit`
+// + 1. Markers are found as the decoder finds them: a segment is skipped by
+// its length, entropy-coded data byte by byte, where 0xFF is followed by a
+// stuffed zero or a restart marker.
+template <typename Read> int jpeg_scan_count(Read read, int limit)
+{
+    file_walk<Read> file(read);
+    int scans = 0;
+    uint64_t i = 2;
+    uint8_t b[4];
+    while (scans <= limit && file.get(i, b, 1)) {
+        if (b[0] != 0xFF || !file.get(i, b, 2) || b[1] == 0xFF) {
+            ++i;
+            continue;
+        }
+        const uint8_t marker = b[1];
+        if (marker == 0xD9)
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (!file.get(i, b, 4))
+            break;
+        scans += marker == 0xDA;
+        i += 2 + be16(b + 2);
+    }
+    return scans;
+}
+
+// Where a PNG's text chunks lie (tEXt, zTXt, iTXt: no pixels in them), as
+// the pieces of the file without them (offset and length). Empty when the
+// file has none. The decoder inflates every compressed one and keeps it:
+// a few kilobytes of text chunk can ask for megabytes, a thousand times.
+template <typename Read>
+std::vector<std::pair<uint64_t, uint64_t>> png_pieces_without_text(Read read, uint64_t file_bytes)
+{
+    file_walk<Read> file(read);
+    std::vector<std::pair<uint64_t, uint64_t>> pieces;
+    bool any_text = false;
+    uint64_t kept_from = 0;
+    uint8_t b[8];
+    for (uint64_t i = 8; i < file_bytes && file.get(i, b, 8);) {
+        const uint64_t next = i + 12 + be32(b);
+        if (memcmp(b + 4, "tEXt", 4) == 0 || memcmp(b + 4, "zTXt", 4) == 0 || memcmp(b + 4, "iTXt", 4) == 0) {
+            any_text = true;
+            if (i > kept_from)
+                pieces.emplace_back(kept_from, i - kept_from);
+            kept_from = std::min(next, file_bytes);
+        }
+        if (memcmp(b + 4, "IEND", 4) == 0)
+            break;
+        i = next;
+    }
+    if (!any_text)
+        return {};
+    if (file_bytes > kept_from)
+        pieces.emplace_back(kept_from, file_bytes - kept_from);
+    return pieces;
+}
+
+// A file as the decoder reads it: some pieces of it, one after the other.
+struct file_pieces {
+    unique_fd fd;
+    std::vector<std::pair<uint64_t, uint64_t>> pieces; // offset in the file, length
+    std::vector<uint64_t> starts;                      // of each piece in the view
+    uint64_t length = 0, at = 0;
+};
+
+int SDLCALL pieces_seek(SDL_RWops *rw, int offset, int whence)
+{
+    auto *v = static_cast<file_pieces *>(rw->hidden.unknown.data1);
+    const int64_t from = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<int64_t>(v->at)
+                                              : static_cast<int64_t>(v->length);
+    const int64_t to = from + offset;
+    if (to < 0 || to > static_cast<int64_t>(v->length) || to > INT_MAX) {
+        SDL_SetError("seek outside the picture");
+        return -1;
+    }
+    v->at = static_cast<uint64_t>(to);
+    return static_cast<int>(to);
+}
+
+int SDLCALL pieces_read(SDL_RWops *rw, void *ptr, int size, int maxnum)
+{
+    auto *v = static_cast<file_pieces *>(rw->hidden.unknown.data1);
+    if (size <= 0 || maxnum <= 0)
+        return 0;
+    const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(maxnum), (v->length - v->at) / size);
+    uint64_t left = count * static_cast<uint64_t>(size);
+    auto *out = static_cast<uint8_t *>(ptr);
+    while (left > 0) {
+        const size_t k =
+            static_cast<size_t>(std::upper_bound(v->starts.begin(), v->starts.end(), v->at) - v->starts.begin() - 1);
+        const uint64_t within = v->at - v->starts[k];
+        const uint64_t n = std::min(left, v->pieces[k].second - within);
+        if (plat_lseek(v->fd.get(), static_cast<off_t>(v->pieces[k].first + within), SEEK_SET) < 0 ||
+            plat_read_full(v->fd.get(), out, static_cast<size_t>(n)) != static_cast<ssize_t>(n)) {
+            SDL_SetError("cannot read the picture");
+            return -1;
+        }
+        out += n;
+        v->at += n;
+        left -= n;
+    }
+    return static_cast<int>(count);
+}
+
+int SDLCALL pieces_write(SDL_RWops *, const void *, int, int)
+{
+    SDL_SetError("the picture is read only");
+    return -1;
+}
+
+int SDLCALL pieces_close(SDL_RWops *rw)
+{
+    delete static_cast<file_pieces *>(rw->hidden.unknown.data1);
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// A reader of these pieces of the open file `fd`, which it takes over; null
+// when none can be made.
+SDL_RWops *rw_from_pieces(unique_fd fd, std::vector<std::pair<uint64_t, uint64_t>> pieces)
+{
+    SDL_RWops *rw = SDL_AllocRW();
+    if (!rw)
+        return nullptr;
+    auto *v = new file_pieces;
+    v->fd = std::move(fd);
+    v->pieces = std::move(pieces);
+    for (auto &piece : v->pieces) {
+        v->starts.push_back(v->length);
+        v->length += piece.second;
+    }
+    rw->seek = pieces_seek;
+    rw->read = pieces_read;
+    rw->write = pieces_write;
+    rw->close = pieces_close;
+    rw->hidden.unknown.data1 = v;
+    return rw;
 }
 
 // The size in a PNG's IHDR chunk, which must come first, and the least
@@ -297,8 +473,9 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
 
 // The general loader, for the picture types the system shows: PNG and
 // JPEG by their content, TGA by its name. Each is checked by the size its
-// header declares before SDL_image decodes it; anything else is refused,
-// as no size could be checked.
+// header declares before SDL_image decodes it, a JPEG also by its count of
+// scans, and SDL_image reads a PNG without its text chunks; anything else
+// is refused, as no size could be checked.
 int sdl_load_image(image_t *image, const char *filename)
 {
     unique_fd fd(plat_open(filename, O_RDONLY));
@@ -329,11 +506,23 @@ int sdl_load_image(image_t *image, const char *filename)
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, "not a PNG, JPEG or TGA picture");
         return -1;
     }
-    if (!picture_acceptable(filename, declared, static_cast<uint64_t>(st.st_size)))
+    const auto file_bytes = static_cast<uint64_t>(st.st_size);
+    if (!picture_acceptable(filename, declared, file_bytes))
         return -1;
-    fd.reset();
-    std::string host = plat_host_path(filename);
-    SDL_RWops *rw = host.empty() ? nullptr : SDL_RWFromFile(host.c_str(), "rb");
+    if (decode == IMG_LoadJPG_RW && jpeg_scan_count(read, kMaxJpegScans) > kMaxJpegScans) {
+        LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, "more scans than a picture needs");
+        return -1;
+    }
+    auto pieces = decode == IMG_LoadPNG_RW ? png_pieces_without_text(read, file_bytes)
+                                           : std::vector<std::pair<uint64_t, uint64_t>>{};
+    SDL_RWops *rw = nullptr;
+    if (!pieces.empty()) {
+        rw = rw_from_pieces(std::move(fd), std::move(pieces));
+    } else {
+        fd.reset();
+        std::string host = plat_host_path(filename);
+        rw = host.empty() ? nullptr : SDL_RWFromFile(host.c_str(), "rb");
+    }
     SDL_Surface *loaded = rw ? decode(rw) : nullptr;
     if (rw)
         SDL_RWclose(rw);

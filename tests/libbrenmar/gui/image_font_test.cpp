@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "brenmar/base/log.h"
 #include "brenmar/codec/buffer_memory.h"
@@ -43,7 +44,7 @@ protected:
         ASSERT_TRUE(resgen::write_png(target, resgen::canvas(w, h, argb)));
     }
     // A JPEG of w x h grey pixels.
-    void write_jpeg(const std::string &unit_path, int w, int h, uint8_t grey = 128)
+    void write_jpeg(const std::string &unit_path, int w, int h, uint8_t grey = 128, bool progressive = false)
     {
         jpeg_compress_struct cinfo{};
         jpeg_error_mgr jerr{};
@@ -57,6 +58,8 @@ protected:
         cinfo.input_components = 3;
         cinfo.in_color_space = JCS_RGB;
         jpeg_set_defaults(&cinfo);
+        if (progressive)
+            jpeg_simple_progression(&cinfo);
         jpeg_start_compress(&cinfo, TRUE);
         std::vector<uint8_t> row(size_t(w) * 3, grey);
         while (cinfo.next_scanline < cinfo.image_height) {
@@ -211,6 +214,100 @@ TEST_F(image_font_test, PicturesAreRefusedByTheSizeTheyDeclare)
         image_info(img, &w, &h);
         EXPECT_EQ(w, 1280);
         EXPECT_EQ(h, 800);
+        image_delete(img);
+    }
+}
+
+// A PNG chunk with its checksum.
+std::string png_chunk(const char *type, const std::string &data)
+{
+    std::string body = std::string(type, 4) + data;
+    auto be = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()));
+    return be(static_cast<uint32_t>(data.size())) + body + be(static_cast<uint32_t>(crc));
+}
+
+TEST_F(image_font_test, APngsTextChunksAreNeverUnpacked)
+{
+    // Rows of other colours, so that a byte out of place shows.
+    resgen::canvas c(40, 30);
+    for (size_t i = 0; i < c.px.size(); ++i)
+        c.px[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    ASSERT_TRUE(resgen::write_png(host("/kt9/graphics/plain.png"), c));
+    const std::string plain = read_unit_file("/kt9/graphics/plain.png");
+    const size_t idat = plain.find("IDAT") - 4, iend = plain.find("IEND") - 4;
+    ASSERT_LT(idat, iend);
+    // Compressed text that unpacks to 1000 times its size.
+    std::string packed(compressBound(4000000), '\0');
+    uLongf packed_size = packed.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef *>(packed.data()), &packed_size,
+                        reinterpret_cast<const Bytef *>(std::string(4000000, 'a').data()), 4000000, 9),
+              Z_OK);
+    packed.resize(packed_size);
+    const std::string ztxt = png_chunk("zTXt", std::string("k\0\0", 3) + packed);
+    std::string texts;
+    for (int i = 0; i < 20; ++i)
+        texts += ztxt;
+    texts += png_chunk("tEXt", std::string("Software\0kt9", 12));
+    texts += png_chunk("iTXt", std::string("Comment\0\0\0\0\0note", 16));
+    // Damaged compressed text, which the decoder complains of on the error
+    // output when it unpacks it.
+    const std::string damaged = png_chunk("zTXt", std::string("k\0\0", 3) + "not deflate data");
+    struct row {
+        const char *name;
+        std::string file;
+    } rows[] = {
+        {"plain.png", plain},
+        {"texts-first.png", plain.substr(0, idat) + texts + plain.substr(idat)},
+        {"texts-last.png", plain.substr(0, iend) + texts + plain.substr(iend)},
+        {"texts-everywhere.png",
+         plain.substr(0, idat) + texts + plain.substr(idat, iend - idat) + ztxt + plain.substr(iend) + ztxt},
+        {"damaged-text.png",
+         plain.substr(0, idat) + damaged + plain.substr(idat, iend - idat) + damaged + plain.substr(iend)},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = std::string("/kt9/graphics/") + r.name;
+        write_unit_file(path, r.file);
+        log_.clear();
+        testing::internal::CaptureStderr();
+        image_t *img = image_load(path.c_str());
+        const std::string complaints = testing::internal::GetCapturedStderr();
+        ASSERT_NE(img, nullptr) << testing::PrintToString(log_.lines());
+        EXPECT_EQ(surface_pixels(img->surface), c.px);
+        EXPECT_EQ(complaints, "") << "a text chunk was unpacked";
+        image_delete(img);
+    }
+}
+
+TEST_F(image_font_test, AProgressiveJpegWithMoreScansThanAPictureNeedsIsRefused)
+{
+    write_jpeg("/kt9/graphics/progressive.jpg", 64, 32, 128, true);
+    const std::string file = read_unit_file("/kt9/graphics/progressive.jpg");
+    const size_t last_scan = file.rfind("\xff\xda");
+    ASSERT_NE(last_scan, std::string::npos);
+    // libjpeg's script for three components has ten scans; each added one
+    // refines the luma's DC again, with no data: a pass over the picture
+    // in ten bytes.
+    const std::string empty_scan("\xff\xda\x00\x08\x01\x01\x00\x00\x00\x10", 10);
+    struct row {
+        int added;
+        bool loads;
+    } rows[] = {{0, true}, {90, true}, {91, false}, {20000, false}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.added);
+        std::string scans;
+        for (int i = 0; i < r.added; ++i)
+            scans += empty_scan;
+        write_unit_file("/kt9/graphics/scans.jpg", file.substr(0, last_scan) + scans + file.substr(last_scan));
+        log_.clear();
+        image_t *img = image_load("/kt9/graphics/scans.jpg");
+        EXPECT_EQ(img != nullptr, r.loads) << testing::PrintToString(log_.lines());
+        EXPECT_EQ(log_.has("failed to load image '/kt9/graphics/scans.jpg': more scans than a picture needs\n"),
+                  !r.loads);
         image_delete(img);
     }
 }
