@@ -169,6 +169,29 @@ void fpga_fixer_stop(void)
         LOGMSG(LOG_err, "fpga fixer thread join failed: %s\n", strerror(err));
 }
 
+namespace
+{
+
+// Hexadecimal text as the unit's strtoul reads it, whose unsigned long is
+// 32 bits: a value whose magnitude is beyond them reads as 0xffffffff.
+// Where unsigned long is wider, only the low bits would be kept, and the
+// simulator would pass a checksum file the unit fails.
+uint32_t hex_as_unit_reads(const char *text)
+{
+    const char *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    errno = 0;
+    const unsigned long long value = strtoull(text, nullptr, 16);
+    const unsigned long long magnitude = negative ? 0ULL - value : value;
+    if (errno == ERANGE || magnitude > 0xffffffffULL)
+        return 0xffffffffu;
+    return static_cast<uint32_t>(value);
+}
+
+} // namespace
+
 int get_crc_from_file(const char *path, uint32_t *crc)
 {
     FILE *f = plat_fopen(path, "r");
@@ -180,7 +203,7 @@ int get_crc_from_file(const char *path, uint32_t *crc)
     if (n == 0)
         return -1;
     text[n] = '\0';
-    *crc = static_cast<uint32_t>(strtoul(text, nullptr, 16));
+    *crc = hex_as_unit_reads(text);
     LOGMSG(LOG_info, "fpga-fixer: crc is %08x\n", *crc);
     return 0;
 }

@@ -142,6 +142,26 @@ TEST_F(fpga_fixer_test, EqualCrcFilesMeanTheFlashIsNotRead)
     }
 }
 
+TEST_F(fpga_fixer_test, ACrcFileReadsAsOnTheUnit)
+{
+    // The unit's unsigned long has 32 bits: text beyond them is the
+    // largest value, which matches no image, on this machine too.
+    const struct {
+        const char *text;
+        uint32_t crc;
+    } cases[] = {
+        {"a2348d95\n", 0xa2348d95}, {"0xA2348D95", 0xa2348d95}, {" \t00000001", 0x00000001},
+        {"1a2348d95", 0xffffffff},  {"100000000", 0xffffffff},  {"-1", 0xffffffff},
+        {"-a2348d95", 0x5dcb726b},  {"-1a2348d95", 0xffffffff}, {"ffffffff", 0xffffffff},
+    };
+    for (auto &c : cases) {
+        write_unit_file(FPGA_FIXER_EXPECTED_CRC_FILE, c.text);
+        uint32_t crc = 0;
+        ASSERT_EQ(get_crc_from_file(FPGA_FIXER_EXPECTED_CRC_FILE, &crc), 0) << c.text;
+        EXPECT_EQ(crc, c.crc) << c.text;
+    }
+}
+
 TEST_F(fpga_fixer_test, GoodImagesAreRecordedOnceWithTheJumpTable)
 {
     const bytes good = image(1);
