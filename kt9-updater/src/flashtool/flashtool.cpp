@@ -417,6 +417,9 @@ int flashtool_run(void)
     else if (opts.msp_op >= 0)
         rc = program_msp430(opts.msp_file[opts.msp_op], opts.msp_op == 0 ? MSP430_TYPE_MAIN : MSP430_TYPE_IV);
     else if (opts.bundle_file)
+        // A failed bundle update exits 1, as every other operation's
+        // failure does: a script that updates units must not take it for
+        // a good one.
         rc = update_from_bundle(opts.bundle_file);
     else if (opts.hammer_f)
         rc = flashtool_hammer_fpga(kHammerCycles);
