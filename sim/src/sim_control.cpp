@@ -132,17 +132,35 @@ void append_answer(const std::string &path, const std::string &block)
 }
 
 // `keep` is held open for writing so that the FIFO does not report
-// end-of-file between two writers.
-void serve(sim_platform *sim, int fd, int keep)
+// end-of-file between two writers. `stale` (or -1) reads the pipe a killed
+// program left, whose waiting writers write into it once this start has
+// opened it: what they write is read and not carried out, so that they end
+// as after writing to a plain file, not by a broken pipe.
+void serve(sim_platform *sim, int fd, int keep, int stale)
 {
     std::string pending;
+    bool told = false;
     while (!stopping && fd >= 0) {
-        struct pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        struct pollfd fds[3] = {{fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}, {stale, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0 && errno != EINTR)
             break;
         if (fds[1].revents)
             break;
         char buf[512];
+        if (fds[2].revents) {
+            const ssize_t got = ::read(stale, buf, sizeof(buf));
+            if (got > 0 && !told) {
+                fprintf(stderr, "simulator: what was written to the control channel before this start is not "
+                                "carried out\n");
+                told = true;
+            }
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+                ::close(stale);
+                stale = -1;
+            }
+        }
+        if (!fds[0].revents)
+            continue;
         ssize_t n = ::read(fd, buf, sizeof(buf));
         if (n <= 0)
             continue;
@@ -155,6 +173,8 @@ void serve(sim_platform *sim, int fd, int keep)
             append_answer(sim->root() + "/.sim/control.out", "> " + line + "\n" + answer);
         }
     }
+    if (stale >= 0)
+        ::close(stale);
     if (keep >= 0)
         ::close(keep);
     if (fd >= 0)
@@ -196,14 +216,12 @@ int sim_control_start(sim_platform &sim)
     struct stat st {
     };
     const bool found = ::lstat(fifo.c_str(), &st) == 0;
+    int stale = -1;
     if (found && S_ISFIFO(st.st_mode)) {
         // Left by a program that did not end in order: a writer may wait
-        // in open() for a reader that never comes. A reader's visit lets it
-        // go on (what it writes is not carried out, as with a plain file)
-        // before the new pipe takes the path.
-        int old = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (old >= 0)
-            ::close(old);
+        // in open() for a reader that never comes. Opened here, it lets
+        // such a writer go on, and the server reads what it writes.
+        stale = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } else if (found) {
         if (!S_ISREG(st.st_mode))
             return -1;
@@ -218,8 +236,11 @@ int sim_control_start(sim_platform &sim)
     // without one refuses a non-blocking writer).
     const std::string made = fifo + ".new";
     ::unlink(made.c_str());
-    if (::mkfifo(made.c_str(), 0600) != 0)
+    if (::mkfifo(made.c_str(), 0600) != 0) {
+        if (stale >= 0)
+            ::close(stale);
         return -1;
+    }
     int fd = ::open(made.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     int keep = fd >= 0 ? ::open(made.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     if (keep < 0 || ::rename(made.c_str(), fifo.c_str()) != 0 || ::pipe2(stop_pipe, O_CLOEXEC) != 0) {
@@ -227,6 +248,8 @@ int sim_control_start(sim_platform &sim)
             ::close(fd);
         if (keep >= 0)
             ::close(keep);
+        if (stale >= 0)
+            ::close(stale);
         ::unlink(made.c_str());
         return -1;
     }
@@ -238,7 +261,7 @@ int sim_control_start(sim_platform &sim)
         served_ino = made_st.st_ino;
     }
     stopping = false;
-    server = std::thread(serve, &sim, fd, keep);
+    server = std::thread(serve, &sim, fd, keep, stale);
     return 0;
 }
 

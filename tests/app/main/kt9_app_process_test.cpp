@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -345,12 +346,20 @@ TEST(kt9_app_first_run_test, AWriterToTheControlChannelIsNeverLeftWaiting)
             close(fd);
     };
     std::atomic<long> writer_tid{0};
-    std::future<int> writer = std::async(std::launch::async, [&] {
+    // What the writer's write gave: its length, as into a plain file.
+    std::future<ssize_t> writer = std::async(std::launch::async, [&] {
+        // A broken pipe is an error of the write here, not the test's end.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
         writer_tid = syscall(SYS_gettid);
         int fd = open(control.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0)
-            close(fd);
-        return fd >= 0 ? 0 : errno;
+        if (fd < 0)
+            return ssize_t{-1};
+        const ssize_t wrote = write(fd, "tally 1\n", 8);
+        close(fd);
+        return wrote;
     });
     // However the test ends, the writer must not outlive it.
     struct on_exit {
@@ -371,8 +380,10 @@ TEST(kt9_app_first_run_test, AWriterToTheControlChannelIsNeverLeftWaiting)
     if (!released)
         release_writer();
     EXPECT_TRUE(released) << "a writer from before the start still waits";
-    EXPECT_EQ(writer.get(), 0);
+    EXPECT_EQ(writer.get(), 8) << "the writer's write failed";
     EXPECT_EQ(app.ask("tally 0"), "ok\n");
+    ASSERT_TRUE(
+        app.wait_for_log("simulator: what was written to the control channel before this start is not carried out\n"));
 
     EXPECT_EQ(app.stop().status, 0);
     // Once the program has ended, a command leaves a plain file instead of
