@@ -216,13 +216,16 @@ int sim_control_start(sim_platform &sim)
     struct stat st {
     };
     const bool found = ::lstat(fifo.c_str(), &st) == 0;
-    int stale = -1;
-    if (found && S_ISFIFO(st.st_mode)) {
-        // Left by a program that did not end in order: a writer may wait
-        // in open() for a reader that never comes. Opened here, it lets
-        // such a writer go on, and the server reads what it writes.
-        stale = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } else if (found) {
+    // A pipe left by a program that did not end in order: a writer may wait
+    // in open() for a reader that never comes. It keeps a second name until
+    // the new pipe has taken the path, and is only then opened (which lets
+    // such a writer go on, the server reading what it writes): opened at
+    // the path, it would look like the new channel to a writer that checks
+    // for a reader, whose commands would then be lost.
+    const std::string left = fifo + ".left";
+    ::unlink(left.c_str());
+    const bool stale_kept = found && S_ISFIFO(st.st_mode) && ::link(fifo.c_str(), left.c_str()) == 0;
+    if (found && !S_ISFIFO(st.st_mode)) {
         if (!S_ISREG(st.st_mode))
             return -1;
         // What a command written while no program ran leaves behind; the
@@ -237,8 +240,7 @@ int sim_control_start(sim_platform &sim)
     const std::string made = fifo + ".new";
     ::unlink(made.c_str());
     if (::mkfifo(made.c_str(), 0600) != 0) {
-        if (stale >= 0)
-            ::close(stale);
+        ::unlink(left.c_str());
         return -1;
     }
     int fd = ::open(made.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -248,10 +250,14 @@ int sim_control_start(sim_platform &sim)
             ::close(fd);
         if (keep >= 0)
             ::close(keep);
-        if (stale >= 0)
-            ::close(stale);
         ::unlink(made.c_str());
+        ::unlink(left.c_str());
         return -1;
+    }
+    int stale = -1;
+    if (stale_kept) {
+        stale = ::open(left.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ::unlink(left.c_str());
     }
     struct stat made_st {
     };
