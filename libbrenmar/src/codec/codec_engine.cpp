@@ -10,10 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+// For the inverse DCT's entry points, which a decode wraps (see
+// take_flat_blocks_short).
+#include <jpegint.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -604,6 +608,101 @@ void read_raw(jpeg_decompress_struct &d, const raw_layout &raw, int w, int even_
     }
 }
 
+// A block with no AC coefficients is one value in all its samples, and
+// in a picture with flat areas (skies, walls, graphics) half the blocks
+// are such; the library's vector inverse DCT still takes each the whole
+// way. Each block goes through here first, and a flat one is written as
+// the library's inverse DCT would write it: the dequantized DC times 4
+// (its first pass), rounded down by 32 (its second), centred on 128.
+// Only where the library's two inverse DCTs agree (the vector one here,
+// the plain one on the unit) and nothing is clamped is that done, so
+// the picture stays the same bit for bit; any other block, and a flat
+// one outside that range, takes the library's own.
+struct flat_blocks {
+    inverse_DCT_method_ptr full[MAX_COMPONENTS] = {};
+};
+
+bool only_dc(const JCOEF *coef)
+{
+#if defined(__SSE2__)
+    const auto *v = reinterpret_cast<const __m128i *>(coef);
+    const __m128i first = _mm_andnot_si128(_mm_cvtsi32_si128(0xffff), _mm_loadu_si128(v));
+    const __m128i a = _mm_or_si128(_mm_or_si128(first, _mm_loadu_si128(v + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    const __m128i b = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v + 4), _mm_loadu_si128(v + 5)),
+                                   _mm_or_si128(_mm_loadu_si128(v + 6), _mm_loadu_si128(v + 7)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xffff;
+#else
+    // Most other blocks have one of the two lowest frequencies.
+    if (coef[1] | coef[DCTSIZE])
+        return false;
+    // The library's blocks lie on words; two coefficients a load.
+    if (reinterpret_cast<uintptr_t>(coef) % 4 == 0) {
+        const auto *pairs = static_cast<const JCOEF *>(__builtin_assume_aligned(coef, 4));
+        for (int i = 2; i < DCTSIZE2; i += 2) {
+            uint32_t two;
+            std::memcpy(&two, pairs + i, sizeof two);
+            if (two)
+                return false;
+        }
+        return true;
+    }
+    JCOEF any = 0;
+    for (int i = 2; i < DCTSIZE2; ++i)
+        any = static_cast<JCOEF>(any | coef[i]);
+    return any == 0;
+#endif
+}
+
+// Eight samples of one value from a block's column on.
+void fill_block_row(JSAMPROW row, int value)
+{
+    if (reinterpret_cast<uintptr_t>(row) % 4 == 0) {
+        auto *words = static_cast<uint32_t *>(static_cast<void *>(row));
+        words[0] = words[1] = 0x01010101u * static_cast<uint32_t>(value);
+    } else {
+        std::memset(row, value, DCTSIZE);
+    }
+}
+
+void idct_or_flat(j_decompress_ptr d, jpeg_component_info *c, JCOEFPTR coef, JSAMPARRAY rows, JDIMENSION col)
+{
+    // A component no scan of the file carried has no table; the library
+    // decodes it as grey.
+    if (c->quant_table && only_dc(coef)) {
+        const int q = c->quant_table->quantval[0];
+        const int dc = coef[0] * q;
+        // Within these neither inverse DCT's 16-bit steps overflow.
+        if (dc >= -2048 && dc <= 2047) {
+            const int v = (dc * 4 + 16) >> 5;
+            if (v >= -128 && v <= 127) {
+                for (int r = 0; r < DCTSIZE; ++r)
+                    fill_block_row(rows[r] + col, v + CENTERJSAMPLE);
+                return;
+            }
+        }
+    }
+    static_cast<const flat_blocks *>(d->client_data)->full[c->component_index](d, c, coef, rows, col);
+}
+
+// Once the decoder has chosen its inverse DCTs: the plain 8 x 8 integer
+// one of every component is wrapped.
+void take_flat_blocks_short(jpeg_decompress_struct &d)
+{
+    if (d.dct_method != JDCT_ISLOW)
+        return;
+    for (int c = 0; c < d.num_components; ++c)
+        if (d.comp_info[c].DCT_scaled_size != DCTSIZE)
+            return;
+    auto *f =
+        new ((*d.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, sizeof(flat_blocks))) flat_blocks;
+    for (int c = 0; c < d.num_components; ++c) {
+        f->full[c] = d.idct->inverse_DCT[c];
+        d.idct->inverse_DCT[c] = idct_or_flat;
+    }
+    d.client_data = f;
+}
+
 // Any other layout: full-size scanlines, each pixel pair's chroma averaged.
 void read_scanlines(jpeg_decompress_struct &d, int w, int even_w, bool grey, uint8_t *out)
 {
@@ -664,6 +763,7 @@ int32_t decode_to_422(IMGDEC1_Obj &codec, const uint8_t *data, size_t size, uint
     const raw_layout raw = raw_layout_of(d);
     d.raw_data_out = raw.usable ? TRUE : FALSE;
     jpeg_start_decompress(&d);
+    take_flat_blocks_short(d);
     if (raw.usable)
         read_raw(d, raw, w, even_w, out);
     else

@@ -165,6 +165,12 @@ std::vector<uint8_t> upsampled_422(const std::vector<uint8_t> &file)
     return out;
 }
 
+// Where two pictures of one size first differ; their size if nowhere.
+size_t first_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+}
+
 class image_codec_test : public sim_test
 {
 protected:
@@ -333,6 +339,98 @@ TEST_F(image_codec_test, DecodedPicturesMatchTheUpsampledScanlines)
             EXPECT_EQ(dst[0], kGuard);
         }
     }
+}
+
+// Blocks without AC coefficients at every level of each component, under
+// quantizers from the finest to coarse ones whose rounded DC leaves the
+// sample range, and blocks of one frequency at each of the 64: the decode
+// gives what the library's own inverse DCT does.
+TEST_F(image_codec_test, FlatBlocksDecodeAsTheLibrarysInverseDctGivesThem)
+{
+    // Each 16 x 8 area holds whole blocks of every component at any of
+    // these samplings. The first 256 are one colour each; in the last 64
+    // each luma block is one cosine of the 64, over flat chroma.
+    constexpr int kAreasW = 16, kAreasH = 20, kPicW = kAreasW * 16, kPicH = kAreasH * 8;
+    struct {
+        int y_h, y_v;
+        bool grey;
+    } samplings[] = {{2, 1, false}, {1, 1, false}, {2, 2, false}, {1, 1, true}};
+    const int qualities[] = {100, 97, 90, 50, 10, 1};
+    for (const auto &s : samplings) {
+        for (int quality : qualities) {
+            SCOPED_TRACE(testing::Message()
+                         << "luma " << s.y_h << " x " << s.y_v << (s.grey ? ", grey" : "") << ", quality " << quality);
+            std::vector<uint8_t> file = compress_jpeg(
+                kPicW, kPicH, s.grey,
+                [&](jpeg_compress_struct &c) {
+                    jpeg_set_quality(&c, quality, FALSE);
+                    if (!s.grey) {
+                        c.in_color_space = JCS_YCbCr;
+                        c.comp_info[0].h_samp_factor = s.y_h;
+                        c.comp_info[0].v_samp_factor = s.y_v;
+                    }
+                },
+                [&](std::vector<uint8_t> &row, unsigned y) {
+                    for (int x = 0; x < kPicW; ++x) {
+                        const int area = static_cast<int>(y) / 8 * kAreasW + x / 16;
+                        int luma = area;
+                        if (area >= 256) {
+                            const int u = (area - 256) % 8, v = (area - 256) / 8;
+                            luma = static_cast<int>(std::lround(128 + 60 * std::cos((2 * (x % 8) + 1) * u * M_PI / 16) *
+                                                                          std::cos((2 * (y % 8) + 1) * v * M_PI / 16)));
+                        }
+                        if (s.grey) {
+                            row[static_cast<size_t>(x)] = static_cast<uint8_t>(luma);
+                            continue;
+                        }
+                        uint8_t *p = &row[static_cast<size_t>(x) * 3];
+                        p[0] = static_cast<uint8_t>(luma);
+                        p[1] = static_cast<uint8_t>(255 - area % 256);
+                        p[2] = static_cast<uint8_t>(area * 7);
+                    }
+                });
+            const std::vector<uint8_t> expected = upsampled_422(file);
+            std::vector<uint8_t> dst(expected.size(), kGuard);
+            int w = 0, h = 0;
+            ASSERT_EQ(image_decoder_process_buffer(dec_, file.data(), static_cast<int>(file.size()), dst.data(),
+                                                   static_cast<int>(dst.size()), &w, &h),
+                      0);
+            EXPECT_EQ(first_difference(dst, expected), dst.size());
+        }
+    }
+}
+
+// A file that ends after its luma scan, its colour components in no
+// scan: the decoder gives what the library does (grey chroma), no crash.
+TEST_F(image_codec_test, AFileWhoseColourScansAreMissingDecodesAsTheLibraryDoes)
+{
+    static const jpeg_scan_info kOnePerComponent[] = {
+        {1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    std::vector<uint8_t> file = compress_jpeg(
+        64, 16, false,
+        [](jpeg_compress_struct &c) {
+            c.scan_info = kOnePerComponent;
+            c.num_scans = 3;
+        },
+        [](std::vector<uint8_t> &row, unsigned y) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<uint8_t>(i * 5 + y * 9);
+        });
+    // Cut at the second scan's marker, and end the file there.
+    const uint8_t sos[] = {0xFF, 0xDA};
+    auto first = std::search(file.begin(), file.end(), std::begin(sos), std::end(sos));
+    ASSERT_NE(first, file.end());
+    auto second = std::search(first + 2, file.end(), std::begin(sos), std::end(sos));
+    ASSERT_NE(second, file.end());
+    file.erase(second, file.end());
+    file.insert(file.end(), {0xFF, 0xD9});
+    const std::vector<uint8_t> expected = upsampled_422(file);
+    std::vector<uint8_t> dst(expected.size(), kGuard);
+    int w = 0, h = 0;
+    ASSERT_EQ(image_decoder_process_buffer(dec_, file.data(), static_cast<int>(file.size()), dst.data(),
+                                           static_cast<int>(dst.size()), &w, &h),
+              0);
+    EXPECT_EQ(first_difference(dst, expected), dst.size());
 }
 
 TEST_F(image_codec_test, FailedStepsAreReportedWithTheCodecsMessages)
