@@ -138,6 +138,23 @@ struct bench_screen_chain {
     clut_step_t steps[5];
 };
 
+// Colour bands with a diagonal luma pattern: busier than a flat frame,
+// closer to a camera picture than noise. A band's chroma is one value, so
+// every chroma block of a JPEG of it is flat, as in a picture's plain areas.
+inline std::vector<uint8_t> colour_bands_frame(int w_px, int h_px)
+{
+    std::vector<uint8_t> f(static_cast<size_t>(w_px) * h_px * 2);
+    for (int y = 0; y < h_px; ++y)
+        for (int x = 0; x < w_px; x += 2) {
+            uint8_t *q = &f[(static_cast<size_t>(y) * w_px + x) * 2];
+            q[0] = static_cast<uint8_t>(16 + (x / 160) * 28);
+            q[1] = static_cast<uint8_t>(16 + ((x + y) % 220));
+            q[2] = static_cast<uint8_t>(240 - (x / 160) * 28);
+            q[3] = static_cast<uint8_t>(16 + ((x + 1 + y) % 220));
+        }
+    return f;
+}
+
 // A picture with smooth gradients and fine noise, so that the scopes'
 // counters spread as they do on camera pictures.
 inline std::vector<uint8_t> camera_like_frame(int w_px, int h_px)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_support.h"
 #include "brenmar/codec/buffer_memory.h"
 #include "brenmar/codec/image_codec.h"
 
@@ -23,16 +24,8 @@ struct frame_buffers {
         buffer_memory_init();
         picture = static_cast<uint8_t *>(buffer_alloc(kBytes));
         jpeg = static_cast<uint8_t *>(buffer_alloc(kBytes));
-        // Colour bands with a diagonal luma pattern: busier than a flat
-        // frame, closer to a camera picture than noise.
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; x += 2) {
-                uint8_t *q = picture + (static_cast<size_t>(y) * kW + x) * 2;
-                q[0] = static_cast<uint8_t>(16 + (x / 160) * 28);
-                q[1] = static_cast<uint8_t>(16 + ((x + y) % 220));
-                q[2] = static_cast<uint8_t>(240 - (x / 160) * 28);
-                q[3] = static_cast<uint8_t>(16 + ((x + 1 + y) % 220));
-            }
+        const std::vector<uint8_t> bands = colour_bands_frame(kW, kH);
+        std::copy(bands.begin(), bands.end(), picture);
     }
     ~frame_buffers()
     {

@@ -114,9 +114,8 @@ void frame_convert_run(int reps, void (*convert)(uint8_t *, int, int, uint8_t *)
 
 // Decoding a frame the monitor saved (quality 90, as frame saving writes
 // it) into the picture the image loader shows.
-void jpeg_decode_run(int reps)
+void jpeg_decode_run(int reps, const std::vector<uint8_t> &frame)
 {
-    const std::vector<uint8_t> frame = camera_like_frame(kFrameW, kFrameH);
     const size_t bytes = frame.size();
     buffer_memory_init();
     auto *picture = static_cast<uint8_t *>(buffer_alloc(static_cast<unsigned>(bytes)));
@@ -309,7 +308,10 @@ const std::vector<routine> &routines()
          [](int n) { frame_convert_run(n, imgconv_uyvy_jpeg_to_uyvy_rec709_studio); }},
         {"uyvy_709_to_jpeg", "pixel", [] { return kFrame; },
          [](int n) { frame_convert_run(n, imgconv_uyvy_rec709_studio_to_uyvy_jpeg); }},
-        {"jpeg_decode_720p", "pixel", [] { return kFrame; }, jpeg_decode_run},
+        {"jpeg_decode_720p", "pixel", [] { return kFrame; },
+         [](int n) { jpeg_decode_run(n, camera_like_frame(kFrameW, kFrameH)); }},
+        {"jpeg_decode_720p_bands", "pixel", [] { return kFrame; },
+         [](int n) { jpeg_decode_run(n, colour_bands_frame(kFrameW, kFrameH)); }},
         {"clut_lattice_build", "build", [] { return 1.0; }, lattice_run},
         {"clut_lattice_build_varied", "build", [] { return double(kVariedLooks); }, lattice_varied_run},
         {"lut_from_look_33", "call", [] { return 1.0; }, sample_look_run},
