@@ -347,10 +347,10 @@ TEST_F(image_codec_test, DecodedPicturesMatchTheUpsampledScanlines)
 // gives what the library's own inverse DCT does.
 TEST_F(image_codec_test, FlatBlocksDecodeAsTheLibrarysInverseDctGivesThem)
 {
-    // Each 16 x 8 area holds whole blocks of every component at any of
+    // Each 16 x 16 area holds whole blocks of every component at any of
     // these samplings. The first 256 are one colour each; in the last 64
     // each luma block is one cosine of the 64, over flat chroma.
-    constexpr int kAreasW = 16, kAreasH = 20, kPicW = kAreasW * 16, kPicH = kAreasH * 8;
+    constexpr int kAreasW = 16, kAreasH = 20, kPicW = kAreasW * 16, kPicH = kAreasH * 16;
     struct {
         int y_h, y_v;
         bool grey;
@@ -372,7 +372,7 @@ TEST_F(image_codec_test, FlatBlocksDecodeAsTheLibrarysInverseDctGivesThem)
                 },
                 [&](std::vector<uint8_t> &row, unsigned y) {
                     for (int x = 0; x < kPicW; ++x) {
-                        const int area = static_cast<int>(y) / 8 * kAreasW + x / 16;
+                        const int area = static_cast<int>(y) / 16 * kAreasW + x / 16;
                         int luma = area;
                         if (area >= 256) {
                             const int u = (area - 256) % 8, v = (area - 256) / 8;
