@@ -609,11 +609,11 @@ void read_raw(jpeg_decompress_struct &d, const raw_layout &raw, int w, int even_
 }
 
 // A block with no AC coefficients is one value in all its samples, and
-// in a picture with flat areas (skies, walls, graphics) half the blocks
-// are such; the library's vector inverse DCT still takes each the whole
-// way. Each block goes through here first, and a flat one is written as
-// the library's inverse DCT would write it: the dequantized DC times 4
-// (its first pass), rounded down by 32 (its second), centred on 128.
+// in a picture with flat areas (skies, walls, graphics) many blocks are
+// such; the library's vector inverse DCT still takes each the whole way.
+// Each block goes through here first, and a flat one is written as the
+// library's inverse DCT would write it: the dequantized DC times 4 (its
+// first pass), divided by 32 rounding half up (its second), plus 128.
 // Only where the library's two inverse DCTs agree (the vector one here,
 // the plain one on the unit) and nothing is clamped is that done, so
 // the picture stays the same bit for bit; any other block, and a flat
@@ -672,7 +672,8 @@ void idct_or_flat(j_decompress_ptr d, jpeg_component_info *c, JCOEFPTR coef, JSA
     if (c->quant_table && only_dc(coef)) {
         const int q = c->quant_table->quantval[0];
         const int dc = coef[0] * q;
-        // Within these neither inverse DCT's 16-bit steps overflow.
+        // Within these the vector inverse DCT's 16-bit steps cannot
+        // overflow, nor can the sum below.
         if (dc >= -2048 && dc <= 2047) {
             const int v = (dc * 4 + 16) >> 5;
             if (v >= -128 && v <= 127) {
