@@ -165,12 +165,6 @@ std::vector<uint8_t> upsampled_422(const std::vector<uint8_t> &file)
     return out;
 }
 
-// Where two pictures of one size first differ; their size if nowhere.
-size_t first_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
-{
-    return static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
-}
-
 class image_codec_test : public sim_test
 {
 protected:
@@ -196,6 +190,20 @@ protected:
     }
 
     int encode() { return image_encoder_process_buffer(enc_, 90, kW, kH, in_, out_, kW * kH * 2); }
+
+    // Decodes the file and checks it against libjpeg's own decode of it,
+    // naming the first byte that differs.
+    void expect_the_librarys_picture(std::vector<uint8_t> &file)
+    {
+        const std::vector<uint8_t> expected = upsampled_422(file);
+        std::vector<uint8_t> dst(expected.size(), kGuard);
+        int w = 0, h = 0;
+        ASSERT_EQ(image_decoder_process_buffer(dec_, file.data(), static_cast<int>(file.size()), dst.data(),
+                                               static_cast<int>(dst.size()), &w, &h),
+                  0);
+        const auto differs = std::mismatch(dst.begin(), dst.end(), expected.begin()).first;
+        EXPECT_TRUE(differs == dst.end()) << "first difference at byte " << (differs - dst.begin());
+    }
 
     image_encoder *enc_ = nullptr;
     image_decoder *dec_ = nullptr;
@@ -389,13 +397,7 @@ TEST_F(image_codec_test, FlatBlocksDecodeAsTheLibrarysInverseDctGivesThem)
                         p[2] = static_cast<uint8_t>(area * 7);
                     }
                 });
-            const std::vector<uint8_t> expected = upsampled_422(file);
-            std::vector<uint8_t> dst(expected.size(), kGuard);
-            int w = 0, h = 0;
-            ASSERT_EQ(image_decoder_process_buffer(dec_, file.data(), static_cast<int>(file.size()), dst.data(),
-                                                   static_cast<int>(dst.size()), &w, &h),
-                      0);
-            EXPECT_EQ(first_difference(dst, expected), dst.size());
+            expect_the_librarys_picture(file);
         }
     }
 }
@@ -424,13 +426,7 @@ TEST_F(image_codec_test, AFileWhoseColourScansAreMissingDecodesAsTheLibraryDoes)
     ASSERT_NE(second, file.end());
     file.erase(second, file.end());
     file.insert(file.end(), {0xFF, 0xD9});
-    const std::vector<uint8_t> expected = upsampled_422(file);
-    std::vector<uint8_t> dst(expected.size(), kGuard);
-    int w = 0, h = 0;
-    ASSERT_EQ(image_decoder_process_buffer(dec_, file.data(), static_cast<int>(file.size()), dst.data(),
-                                           static_cast<int>(dst.size()), &w, &h),
-              0);
-    EXPECT_EQ(first_difference(dst, expected), dst.size());
+    expect_the_librarys_picture(file);
 }
 
 TEST_F(image_codec_test, FailedStepsAreReportedWithTheCodecsMessages)
