@@ -3,7 +3,7 @@
 # idles with every picture tool off: the share of one core the program takes
 # headless on the moving colour bars and on a still picture of noise, and
 # with its panel window on the moving bars; and how soon a button press
-# reaches the window. The README keeps a run. The window needs an X server:
+# reaches the window. docs/performance.md keeps a run. The window needs an X server:
 # with none at $DISPLAY it starts Xvfb (Debian's xvfb package, installed by
 # hand for measuring; nothing else needs it). Each program runs on a fresh
 # root under /tmp and ends through its event pipe.
