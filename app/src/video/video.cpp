@@ -14,6 +14,7 @@
 #include "app/scopes/overlays.h"
 #include "app/video/color_bars.h"
 #include "app/video/nosync.h"
+#include "app/video/slow_frames.h"
 #include "app/video/timing_hist.h"
 #include "app/video/videoin.h"
 #include "brenmar/base/log.h"
@@ -29,7 +30,6 @@ constexpr int kMaxFrames = 10;
 constexpr int kMinFrames = 6;
 constexpr int kSpares = 3;
 constexpr uint64_t kPaceUs = 16667;
-constexpr unsigned kSlowFrameUs = 25000;
 constexpr uint32_t kFramerateWindowMs = 3000;
 
 struct video_state {
@@ -174,6 +174,7 @@ int vidxfer_loop()
     if (video.fd < 0)
         return -1;
     uint64_t loop_ref = now_us(CLOCK_MONOTONIC);
+    slow_frames slow;
     uint32_t window_start = plat_monotonic_ms();
     unsigned window_frames = 0, window_min = 0xFFFFFFFFu, window_max = 0;
     unsigned passes = 0;
@@ -272,8 +273,7 @@ int vidxfer_loop()
         window_min = std::min(window_min, loop_time);
         window_max = std::max(window_max, loop_time);
         ++passes;
-        if (loop_time > kSlowFrameUs)
-            LOGMSG(LOG_warn, "video: slow frame: %uus\n", loop_time);
+        slow.pass(loop_time, plat_monotonic_ms());
         if (!framerate_off) {
             ++window_frames;
             uint32_t elapsed = plat_monotonic_ms() - window_start;
