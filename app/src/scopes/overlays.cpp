@@ -141,17 +141,20 @@ void overlays_loop()
 }
 
 // The plane's place for a scope of `plane` at `location`, on an OSD of
-// `osd` over a picture `video_h` rows high (centred vertically).
-rect_orig_t place(rect_size_t plane, rect_size_t osd, int video_h, int size, int location)
+// `osd` over a picture of `video` (centred both ways, as the picture
+// plane is): a corner of the picture, not of the panel, so that a picture
+// narrower than the panel (1024 wide) keeps its scope off the bars beside
+// it.
+rect_orig_t place(rect_size_t plane, rect_size_t osd, rect_size_t video, int size, int location)
 {
     rect_orig_t at{0, 0};
     if (size == OVERLAY_SIZE_FULL_SCREEN) {
         at = {(osd.w - plane.w) / 2, (osd.h - plane.h) / 2};
     } else {
-        const int top = (osd.h - video_h) / 2;
+        const int left = (osd.w - video.w) / 2, top = (osd.h - video.h) / 2;
         const bool right = location == OVERLAY_UPPER_RIGHT || location == OVERLAY_LOWER_RIGHT;
         const bool lower = location == OVERLAY_LOWER_LEFT || location == OVERLAY_LOWER_RIGHT;
-        at = {right ? osd.w - plane.w : 0, lower ? top + video_h - plane.h : top};
+        at = {right ? left + video.w - plane.w : left, lower ? top + video.h - plane.h : top};
         if (mgr.hflip)
             at.x = (osd.w - plane.w) - at.x;
         if (mgr.vflip)
@@ -193,7 +196,7 @@ void set_active(int on)
             LOGMSG(LOG_err, "overlays: cannot size the plane of scope %d to %dx%d\n", s->scope->id, plane.w, plane.h);
             return;
         }
-        kt9_fb_set_orig(FB_VIDEO_1, place(plane, osd, mgr.video.h, s->size, location));
+        kt9_fb_set_orig(FB_VIDEO_1, place(plane, osd, mgr.video, s->size, location));
         kt9_fb_set_zoom(FB_VIDEO_1, 0, static_cast<unsigned>(zoom));
         kt9_fb_enable_v_expand(FB_VIDEO_1, expand);
         if (s->size == OVERLAY_SIZE_FULL_SCREEN)

@@ -103,6 +103,73 @@ TEST_F(overlays_test, PlacementOfEachScope)
     }
 }
 
+// At every picture size the capture gives (the panel is always 1280 x
+// 800; SB and HB panels hang turned, so their scopes are flipped both
+// ways), a scope smaller than the screen lies inside the picture, never
+// over the bars beside or above it, and a full-screen one on the screen.
+TEST_F(overlays_test, ScopesLieInsideThePictureAtEveryPictureSize)
+{
+    struct pinned {
+        rect_size_t picture;
+        int id, size, param, location;
+        int x, y; // unflipped
+    };
+    const pinned pins[] = {
+        {{1024, 768}, OVERLAY_YCBCR_PARADE, 1, 0, OVERLAY_UPPER_LEFT, 128, 16},
+        {{1024, 768}, OVERLAY_HISTOGRAM, 1, 0, OVERLAY_UPPER_RIGHT, 128, 496},
+        {{1024, 768}, OVERLAY_VECTORSCOPE, 0, 0, OVERLAY_LOWER_LEFT, 128, 528},
+        {{1024, 768}, OVERLAY_VECTORSCOPE, 1, 0, OVERLAY_UPPER_RIGHT, 640, 16},
+        {{1024, 768}, OVERLAY_WAVEFORM, 0, 1, OVERLAY_LOWER_RIGHT, 832, 528},
+        {{1024, 768}, OVERLAY_WAVEFORM, 2, 0, OVERLAY_LOWER_RIGHT, 128, 112},
+        {{1280, 800}, OVERLAY_WAVEFORM, 0, 0, OVERLAY_LOWER_RIGHT, 960, 512},
+        {{1280, 800}, OVERLAY_HISTOGRAM, 0, 0, OVERLAY_UPPER_LEFT, 0, 0},
+        {{1280, 720}, OVERLAY_YCBCR_PARADE, 1, 0, OVERLAY_LOWER_LEFT, 0, 472},
+    };
+    const int sizes[OVERLAY_COUNT][3] = {{0, 1, 2}, {0, 1, 2}, {1, 2, -1}, {0, 1, 2}};
+    for (rect_size_t picture : {rect_size_t{1280, 720}, rect_size_t{1280, 800}, rect_size_t{1024, 768}}) {
+        kt9_fb_uninit();
+        ASSERT_EQ(kt9_fb_init({1280, 800}, picture), 0);
+        overlays_uninit();
+        ASSERT_EQ(overlays_init(), 0);
+        overlays_update_video_size();
+        const int left = (1280 - picture.w) / 2, top = (800 - picture.h) / 2;
+        for (int flips = 0; flips < 4; ++flips)
+            for (int id = 0; id < OVERLAY_COUNT; ++id)
+                for (int size : sizes[id])
+                    for (int param = 0; size >= 0 && param < (id == OVERLAY_WAVEFORM ? 2 : 1); ++param)
+                        for (int location = 0; location < 4; ++location) {
+                            SCOPED_TRACE(testing::Message()
+                                         << picture.w << "x" << picture.h << " scope " << id << " size " << size
+                                         << " param " << param << " location " << location << " flips " << flips);
+                            overlays_set_flip(flips & 1, flips >> 1);
+                            ASSERT_EQ(overlays_set_size(id, size), 0);
+                            ASSERT_EQ(overlays_set_param(id, param), 0);
+                            ASSERT_EQ(overlays_set_location(id, location), 0);
+                            ASSERT_EQ(overlays_show(id), 0);
+                            const auto p = scope_plane();
+                            const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+                            const int w = static_cast<int>(p.var.xres), h = static_cast<int>(p.var.yres);
+                            if (size == OVERLAY_SIZE_FULL_SCREEN) {
+                                EXPECT_EQ(x, (1280 - w) / 2);
+                                EXPECT_GE(y, 0);
+                                EXPECT_LE(y + h, 800);
+                            } else {
+                                EXPECT_GE(x, left);
+                                EXPECT_LE(x + w, left + picture.w);
+                                EXPECT_GE(y, top);
+                                EXPECT_LE(y + h, top + picture.h);
+                            }
+                            for (const pinned &pin : pins)
+                                if (pin.picture.w == picture.w && pin.picture.h == picture.h && pin.id == id &&
+                                    pin.size == size && pin.param == param && pin.location == location && flips == 0) {
+                                    EXPECT_EQ(x, pin.x);
+                                    EXPECT_EQ(y, pin.y);
+                                }
+                            overlays_hide(id);
+                        }
+    }
+}
+
 TEST_F(overlays_test, ShowingAnotherScopeHidesTheFirst)
 {
     ASSERT_EQ(overlays_init(), 0);
