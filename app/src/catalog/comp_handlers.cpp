@@ -2,10 +2,12 @@
 // setter of the FPGA, the MSP430, the video path or a control expects.
 #include "app/catalog/comp_handlers.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 
 #include "app/base/sdcard.h"
@@ -167,9 +169,20 @@ int save_profile(void *)
     sysmsg_clear();
     // A card pulled since the press leaves its mount point as the unit's
     // own folder, which must not take the profile.
-    if (!sdcard_mounted() || config_ctrl_save(kProfilePath) != 0)
+    if (!sdcard_mounted()) {
         confirm_ctrl_notice("Profile Save Failed",
                             "An error occured when attempting to save the configuration profile to the SD card.");
+        return 0;
+    }
+    if (config_ctrl_save(kProfilePath) != 0) {
+        // A full card is something the user can put right, so it is named.
+        static const std::string full =
+            std::string(storage_full_text(kProfilePath)) + " The configuration profile was not saved.";
+        confirm_ctrl_notice("Profile Save Failed",
+                            errno == ENOSPC ? full.c_str()
+                                            : "An error occured when attempting to save the configuration profile to "
+                                              "the SD card.");
+    }
     return 0;
 }
 

@@ -227,6 +227,7 @@ int save(const char *path)
         int err = errno;
         LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for writing: [%d] %s\n", file.temp_path().c_str(), err,
                strerror(err));
+        errno = err;
         return -1;
     }
     std::string text;
@@ -240,6 +241,7 @@ int save(const char *path)
         // start; the old one stays instead.
         file.discard();
         LOGMSG(LOG_err, "config-ctrl: '%s' would be too large to load (%zu bytes), not saved\n", path, text.size());
+        errno = EFBIG;
         return -1;
     } else {
         file.write(text.data(), text.size());
@@ -256,6 +258,7 @@ int save(const char *path)
         // left behind.
         LOGMSG(LOG_err, "config-ctrl: failed to %s '%s': [%d] %s\n", step, file.temp_path().c_str(), err,
                strerror(err));
+        errno = err;
         return -1;
     }
     LOGMSG(LOG_dbg, "config-ctrl: saved\n");

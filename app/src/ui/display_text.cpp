@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/base/sdcard.h"
@@ -28,6 +29,13 @@ void copy_out(const std::string &text, char *out, size_t out_len)
     size_t n = std::min(text.size(), out_len - 1);
     std::memcpy(out, text.data(), n);
     out[n] = '\0';
+}
+
+// `path` is `dir` or lies below it ("/media/sdcard2" is not the card).
+bool under(const char *path, std::string_view dir)
+{
+    const std::string_view p(path);
+    return p.starts_with(dir) && (p.size() == dir.size() || p[dir.size()] == '/');
 }
 
 } // namespace
@@ -66,6 +74,17 @@ void path_to_display_str(const char *path, char *out, size_t out_len)
     if (dot != std::string::npos && dot >= last_start)
         text.resize(dot);
     copy_out(text, out, out_len);
+}
+
+const char *storage_full_text(const char *unit_path)
+{
+    if (!unit_path)
+        return nullptr;
+    if (under(unit_path, "/media/sdcard"))
+        return "The SD card is full.";
+    if (under(unit_path, "/media/flash"))
+        return "The internal flash is full.";
+    return nullptr;
 }
 
 void sdcard_show_unavailable(void)

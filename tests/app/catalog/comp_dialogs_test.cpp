@@ -103,7 +103,9 @@ TEST_F(comp_dialogs_test, ProfilesReportWhatWentWrong)
     ASSERT_EQ(run("config_save_execute"), 0);
     ASSERT_EQ(unmount_sdcard(), 0);
     after(10);
-    EXPECT_TRUE(confirm_ctrl_is_presenting()) << "Profile Save Failed";
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    EXPECT_STREQ(confirm_ctrl_presented()->message,
+                 "An error occured when attempting to save the configuration profile to the SD card.");
     EXPECT_FALSE(std::filesystem::exists(host("/media/sdcard/kt9.cnf")));
     choose();
     ASSERT_EQ(mount_sdcard(), 0);
@@ -113,7 +115,9 @@ TEST_F(comp_dialogs_test, ProfilesReportWhatWentWrong)
     ASSERT_EQ(run("config_save_execute"), 0);
     EXPECT_FALSE(confirm_ctrl_is_presenting());
     after(10);
-    EXPECT_TRUE(confirm_ctrl_is_presenting()) << "Profile Save Failed";
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    EXPECT_STREQ(confirm_ctrl_presented()->title, "Profile Save Failed");
+    EXPECT_STREQ(confirm_ctrl_presented()->message, "The SD card is full. The configuration profile was not saved.");
     EXPECT_EQ(read_unit_file("/media/sdcard/kt9.cnf"), "");
     choose();
     unmount_sdcard();

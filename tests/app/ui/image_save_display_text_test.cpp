@@ -114,6 +114,25 @@ TEST(display_text_test, PathsAsDisplayTexts)
     }
 }
 
+TEST(display_text_test, FullMediumIsNamedOnlyForItsOwnPaths)
+{
+    struct row {
+        const char *path;
+        const char *text;
+    };
+    const row rows[] = {
+        {"/media/sdcard/kt9.cnf", "The SD card is full."},
+        {"/media/sdcard", "The SD card is full."},
+        {"/media/flash/kt9.cnf", "The internal flash is full."},
+        {"/media/sdcard2/kt9.cnf", nullptr},
+        {"/media/flashy", nullptr},
+        {"/tmp/x", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const row &r : rows)
+        EXPECT_STREQ(storage_full_text(r.path), r.text) << (r.path ? r.path : "(null)");
+}
+
 TEST(display_text_test, Ratios)
 {
     struct row {

@@ -62,7 +62,8 @@ int config_ctrl_load_local(void);
 // tree and marks the configuration dirty, so that the local file follows.
 // Files over 1 MiB are refused. 0, or -1 with the tree unchanged.
 int config_ctrl_load(const char *path);
-// Writes the file now. 0, or -1 with the file at `path` as it was.
+// Writes the file now. 0, or -1 with the file at `path` as it was and
+// errno telling why (ENOSPC: its medium is full).
 int config_ctrl_save(const char *path);
 // Non-zero starts the store thread, 0 stops it (after it wrote a pending
 // change).
