@@ -11,8 +11,14 @@
 # "Multi-Arch: same" library must have one version on both architectures,
 # which fails wherever this machine carries updates that the armel archive
 # does not have.
+#
+# The instruction counter (scripts/insn-count.sh) is a qemu plugin, built
+# against the plugin header of the qemu-user installed here. Debian ships
+# that header in no binary package, so it comes from the source package of
+# the very same version, into $PLUGIN_INCLUDE.
 set -eu
 SYSROOT="${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}"
+PLUGIN_INCLUDE=/opt/kt9-qemu-plugin/include
 # The armel tests call dtc and srec_cat of this machine for their fixtures.
 HOST_PACKAGES="crossbuild-essential-armel qemu-user device-tree-compiler srecord"
 # coreutils brings the armel libstdbuf.so that stdbuf preloads into the
@@ -47,6 +53,43 @@ fi
 
 # shellcheck disable=SC2086
 sh "$(dirname "$0")/deps.sh" $HOST_PACKAGES
+
+plugin_header() {
+  source=$(dpkg-query -W -f '${source:Package}=${source:Version}' qemu-user)
+  if [ -f "$PLUGIN_INCLUDE/qemu-plugin.h" ] && [ "$(cat "$PLUGIN_INCLUDE/.kt9-source" 2>/dev/null)" = "$source" ]; then
+    return
+  fi
+  echo "fetching the qemu plugin header of $source"
+  # This machine's archives as source archives, in a list of their own, so
+  # that its own apt never fetches the source indexes.
+  apt_dir=$(mktemp -d)
+  trap 'rm -rf "$apt_dir"' EXIT
+  mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial" "$apt_dir/cache"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list"
+  fi
+  for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    case $f in
+    *.sources) sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/parts/$(basename "$f")" ;;
+    *.list) sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >"$apt_dir/parts/$(basename "$f")" ;;
+    esac
+  done
+  src_apt() {
+    apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/parts" \
+      -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
+      -o APT::Sandbox::User=root "$@"
+  }
+  src_apt update -qq
+  # dpkg-source applies Debian's patches, so the header is the one qemu-user was built from.
+  (cd "$apt_dir" && src_apt source -qq --download-only "$source" >/dev/null &&
+    dpkg-source --no-check -x ./*.dsc tree >/dev/null)
+  mkdir -p "$PLUGIN_INCLUDE"
+  cp "$apt_dir/tree/include/qemu/qemu-plugin.h" "$PLUGIN_INCLUDE/"
+  echo "$source" >"$PLUGIN_INCLUDE/.kt9-source"
+  rm -rf "$apt_dir"
+}
+plugin_header
 
 # apt resolves the armel packages as for an empty armel system, so the
 # sysroot holds the full dependency closure and nothing of this machine's.

@@ -14,8 +14,8 @@
 # so the budgets can be tight. --program counts another armel build of
 # kt9_insn_work (an older one, to compare) instead of build-armel's.
 #
-# The counter is armel-cache-count of the shared tools beside the checkout
-# (../shared/tools/insn-count/); $KT9_CACHE_COUNT names another. The armel
+# The counter is a qemu plugin of this repository
+# (bench/counting/armel_counter.c), built here into build-armel/. The armel
 # build is build-armel/, configured by scripts/configure.sh --armel.
 set -eu
 cd "$(dirname "$0")/.."
@@ -27,11 +27,15 @@ extra=2
 
 one() { # routine repeats -> "instructions fills", nothing when it failed
   log=build-armel/insn-count.log
-  if "$counter" "$program" "$1" "$2" >/dev/null 2>"$log"; then
-    sed -n 's/^cachesim: insns \([0-9]*\) .* rmiss \([0-9]*\) .*/\1 \2/p' "$log" | tail -n 1
+  if count "$program" "$1" "$2" >/dev/null 2>"$log"; then
+    sed -n 's/^kt9-count: instructions \([0-9]*\) fills \([0-9]*\) .*/\1 \2/p' "$log" | tail -n 1
   else
-    sed '/^cachesim: /d' "$log" >&2
+    sed '/^kt9-count: /d' "$log" >&2
   fi
+}
+
+count() { # program args...: runs it on the unit's core with the counter
+  qemu-arm -cpu arm926 -L "${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}" -plugin "$top/$plugin" -d plugin "$@"
 }
 
 check=no
@@ -53,21 +57,23 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-counter=${KT9_CACHE_COUNT:-$top/../shared/tools/insn-count/armel-cache-count}
-if [ ! -x "$counter" ]; then
-  echo "insn-count: no counter at $counter (set KT9_CACHE_COUNT)" >&2
-  exit 2
+sh scripts/deps-armel.sh
+mkdir -p build-armel
+plugin=build-armel/armel_counter.so
+source=bench/counting/armel_counter.c
+header=/opt/kt9-qemu-plugin/include/qemu-plugin.h
+if [ ! -f "$plugin" ] || [ "$source" -nt "$plugin" ] || [ "$header" -nt "$plugin" ]; then
+  cc -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden -I "$(dirname "$header")" \
+    -o "$plugin" "$source"
 fi
 
 if [ -z "$program" ]; then
-  sh scripts/deps-armel.sh
   [ -f build-armel/build.ninja ] || sh scripts/configure.sh --armel >/dev/null
   cmake --build build-armel --target kt9_insn_work -j "${KT9_JOBS:-4}" >/dev/null
   program=build-armel/bench/kt9_insn_work
 fi
-mkdir -p build-armel
 
-list=$("$counter" "$program" --list 2>/dev/null | grep -v '^cachesim:')
+list=$(count "$program" --list 2>/dev/null)
 if [ $# -gt 0 ]; then
   wanted=$*
   list=$(echo "$list" | while read -r name unit units; do
