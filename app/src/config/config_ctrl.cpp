@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "app/base/atomic_file.h"
 #include "brenmar/base/log.h"
@@ -28,6 +29,10 @@ constexpr char kFormatVersion[] = "v2";
 constexpr off_t kMaxFileSize = 1024 * 1024;
 constexpr size_t kMaxUserTag = 1024;
 constexpr uint32_t kStoreIntervalMs = 2000;
+constexpr char kUtf8Bom[] = "\xef\xbb\xbf";
+// A local file that does not load is moved to the first free one of
+// "<path>.bad", "<path>.bad.2" ... before the defaults are stored in its place.
+constexpr int kMaxKept = 9;
 
 std::atomic<bool> initialized{false};
 config_t *tree;
@@ -43,8 +48,17 @@ std::mutex lock;
 // would share the temporary file.
 std::mutex save_lock;
 std::atomic<bool> dirty{false};
+// Open groups of changes that must reach the file together; changed under
+// the lock.
+std::atomic<int> group_depth{0};
+// The errno of the store thread's last failed save, 0 once one succeeds.
+std::atomic<int> store_error{0};
 
 worker_thread store;
+
+// What start-up did with a local file it could not load.
+int unreadable_state; // 0 none, 1 kept aside, -1 left in place
+std::string kept_path;
 
 bool check_init()
 {
@@ -168,15 +182,27 @@ int load(const char *path, bool *missing = nullptr, bool rebuild = false)
             *missing = true;
         return -1;
     }
+    // A FIFO or device would block start-up or never end; a folder has no
+    // text to read.
+    if (!S_ISREG(st.st_mode)) {
+        LOGMSG(LOG_err, "config-ctrl: '%s' is not a regular file\n", path);
+        return -1;
+    }
     if (st.st_size > kMaxFileSize) {
         LOGMSG(LOG_err, "config-ctrl: '%s' is too large to load (%lld bytes)\n", path,
                static_cast<long long>(st.st_size));
         return -1;
     }
-    unique_fd fd(plat_open(path, O_RDONLY));
+    // Not blocking, and checked again once open: what was a file at the
+    // stat may have been replaced by a FIFO since.
+    unique_fd fd(plat_open(path, O_RDONLY | O_NONBLOCK));
     if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for loading: [%d] %s\n", path, err, strerror(err));
+        return -1;
+    }
+    if (plat_fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        LOGMSG(LOG_err, "config-ctrl: '%s' changed while it was opened\n", path);
         return -1;
     }
     std::string text(static_cast<size_t>(st.st_size), '\0');
@@ -197,6 +223,10 @@ int load(const char *path, bool *missing = nullptr, bool rebuild = false)
     fd.reset();
     // The text ends at the end of the file or at a NUL byte in it.
     text.resize(strnlen(text.c_str(), got));
+    // Editors put a byte-order mark before UTF-8 text; it is no part of the
+    // first line.
+    if (text.starts_with(kUtf8Bom))
+        text.erase(0, sizeof(kUtf8Bom) - 1);
 
     if (deserialize(text, rebuild) != 0) {
         LOGMSG(LOG_dbg, "config-ctrl: deserialize failed\n");
@@ -206,9 +236,14 @@ int load(const char *path, bool *missing = nullptr, bool rebuild = false)
     return 0;
 }
 
-int serialize(std::string *out)
+// `whole_groups`: 1 instead of the text while a group of changes is open,
+// so that the store thread never writes the middle of one (unless it is
+// stopping, when a pending change must reach the file).
+int serialize(std::string *out, bool whole_groups = false)
 {
     std::lock_guard<std::mutex> g(lock);
+    if (whole_groups && group_depth > 0 && !store.stopping())
+        return 1;
     char *body = config_to_str(tree);
     if (!body)
         return -1;
@@ -218,22 +253,30 @@ int serialize(std::string *out)
     return 0;
 }
 
-int save(const char *path)
+// `known_error`: the error of the previous try, which a failure of the
+// same kind logs only at debug level, so that a full flash does not fill
+// the log every 2 s.
+int save(const char *path, int known_error = 0, bool whole_groups = false)
 {
     LOGMSG(LOG_dbg, "config-ctrl: saving to '%s'\n", path);
     std::lock_guard<std::mutex> one_at_a_time(save_lock);
     atomic_file file;
     if (!file.create(path, 0644)) {
         int err = errno;
-        LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for writing: [%d] %s\n", file.temp_path().c_str(), err,
-               strerror(err));
+        LOGMSG(err == known_error ? LOG_dbg : LOG_err, "config-ctrl: failed to open '%s' for writing: [%d] %s\n",
+               file.temp_path().c_str(), err, strerror(err));
         errno = err;
         return -1;
     }
     std::string text;
     int err = 0;
     const char *step = "serialize for";
-    if (serialize(&text) != 0) {
+    const int built = serialize(&text, whole_groups);
+    if (built == 1) {
+        file.discard();
+        return 1;
+    }
+    if (built != 0) {
         err = ENOMEM;
         file.discard();
     } else if (text.size() > static_cast<size_t>(kMaxFileSize)) {
@@ -256,8 +299,8 @@ int save(const char *path)
     if (err) {
         // The target is untouched and no half-written temporary file is
         // left behind.
-        LOGMSG(LOG_err, "config-ctrl: failed to %s '%s': [%d] %s\n", step, file.temp_path().c_str(), err,
-               strerror(err));
+        LOGMSG(err == known_error ? LOG_dbg : LOG_err, "config-ctrl: failed to %s '%s': [%d] %s\n", step,
+               file.temp_path().c_str(), err, strerror(err));
         errno = err;
         return -1;
     }
@@ -268,7 +311,7 @@ int save(const char *path)
 void local_store_if_needed()
 {
     for (;;) {
-        store.wait([] { return dirty.load(); });
+        store.wait([] { return dirty.load() && group_depth.load() == 0; });
         bool was_dirty;
         {
             std::lock_guard<std::mutex> g(lock);
@@ -277,9 +320,20 @@ void local_store_if_needed()
         if (was_dirty) {
             LOGMSG(LOG_dbg, "config-ctrl: storing local...\n");
             // A failed save keeps the change pending, so the next round
-            // tries again (space may have come back).
-            if (save(local_path.c_str()) != 0)
+            // tries again (space may have come back); so does a group of
+            // changes begun meanwhile, written once it is whole.
+            const int before = store_error;
+            const int rc = save(local_path.c_str(), before, true);
+            if (rc == 1) {
                 dirty = true;
+            } else if (rc != 0) {
+                store_error = errno ? errno : EIO;
+                dirty = true;
+            } else {
+                if (before)
+                    LOGMSG(LOG_info, "config-ctrl: stored again\n");
+                store_error = 0;
+            }
         }
         if (store.stopping())
             return;
@@ -287,6 +341,35 @@ void local_store_if_needed()
         // changed meanwhile before the thread ends.
         store.sleep_ms(kStoreIntervalMs);
     }
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return plat_lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// The user's settings are in that file even when this firmware cannot read
+// it: it is moved aside, never overwritten.
+void keep_unreadable_local()
+{
+    for (int n = 1; n <= kMaxKept; ++n) {
+        std::string name = local_path + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+        if (exists(name))
+            continue;
+        if (plat_rename(local_path.c_str(), name.c_str()) != 0) {
+            int err = errno;
+            LOGMSG(LOG_err, "config-ctrl: failed to move '%s' aside: [%d] %s\n", local_path.c_str(), err,
+                   strerror(err));
+            break;
+        }
+        LOGMSG(LOG_warn, "config-ctrl: '%s' could not be loaded, kept as '%s'\n", local_path.c_str(), name.c_str());
+        unreadable_state = 1;
+        kept_path = std::move(name);
+        return;
+    }
+    LOGMSG(LOG_err, "config-ctrl: '%s' could not be loaded and stays; settings are not stored\n", local_path.c_str());
+    unreadable_state = -1;
 }
 
 void local_store_loop_start()
@@ -328,6 +411,10 @@ int config_ctrl_init(const char *path)
     dirty = false;
     v1_registered = false;
     v1_apply = nullptr;
+    unreadable_state = 0;
+    kept_path.clear();
+    store_error = 0;
+    group_depth = 0;
     initialized = true;
     return 0;
 }
@@ -429,13 +516,42 @@ int config_ctrl_start(void)
         return -1;
     LOGMSG(LOG_dbg, "config-ctrl: loading local...\n");
     bool missing = false;
-    load(local_path.c_str(), &missing);
+    if (load(local_path.c_str(), &missing) != 0 && !missing) {
+        keep_unreadable_local();
+        // Storing now would overwrite the only copy of the user's settings.
+        if (unreadable_state < 0)
+            return 0;
+        missing = true;
+    }
     // The first start writes the file at once rather than at the first
     // change, so the unit always has one.
     if (missing)
         mark_dirty();
     local_store_loop_start();
     return 0;
+}
+
+int config_ctrl_unreadable_kept(const char **kept)
+{
+    if (!check_init())
+        return 0;
+    if (kept)
+        *kept = unreadable_state > 0 ? kept_path.c_str() : nullptr;
+    return unreadable_state;
+}
+
+const char *config_ctrl_local_path(void)
+{
+    if (!check_init())
+        return nullptr;
+    return local_path.c_str();
+}
+
+int config_ctrl_store_error(void)
+{
+    if (!check_init())
+        return 0;
+    return store_error;
 }
 
 int config_ctrl_load_local(void)
@@ -445,6 +561,7 @@ int config_ctrl_load_local(void)
     // Whatever was added to the tree since the file was written (the keys a
     // factory reset's listeners made for the default smart keys) would stay
     // beside the file's own and be saved with them.
+    config_ctrl_group whole;
     return load(local_path.c_str(), nullptr, true);
 }
 
@@ -452,6 +569,8 @@ int config_ctrl_load(const char *path)
 {
     if (!check_init() || !path)
         return -1;
+    // The file's values and what the migration of an older one sets.
+    config_ctrl_group whole;
     if (load(path) != 0)
         return -1;
     mark_dirty();
@@ -498,6 +617,27 @@ const char *config_ctrl_get_str(const char *path)
         return nullptr;
     std::lock_guard<std::mutex> g(lock);
     return config_get_str(tree, path);
+}
+
+void config_ctrl_group_begin(void)
+{
+    if (!check_init())
+        return;
+    std::lock_guard<std::mutex> g(lock);
+    ++group_depth;
+}
+
+void config_ctrl_group_end(void)
+{
+    if (!check_init())
+        return;
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (group_depth == 0)
+            return;
+        --group_depth;
+    }
+    store.wake();
 }
 
 int config_ctrl_set_int(const char *path, int value)

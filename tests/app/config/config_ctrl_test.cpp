@@ -143,6 +143,8 @@ TEST_F(config_ctrl_test, LoadCases)
          "config: element at path 'opt.backlight' is not a string\n"},
         {"file over 1 MiB", std::string(kHeader) + "opt.backlight: 7\n" + std::string(1024 * 1024, '#'), -1, 100,
          "arri", ""},
+        {"UTF-8 byte-order mark", "\xef\xbb\xbf" + std::string(kHeader) + "opt.backlight: 43\n", 0, 43, "arri",
+         "config-ctrl: header: user_tag: test-v2\n"},
         {"format version with a trailing blank", "!config.format_version: v2 \nopt.backlight: 5\n", 0, 100, "arri", ""},
         // A damaged byte costs its own line, never the user's other settings.
         {"a key with an empty segment is passed over",
@@ -165,6 +167,81 @@ TEST_F(config_ctrl_test, LoadCases)
         EXPECT_EQ(handled_tag, "") << "the tag matched";
         config_ctrl_uninit();
     }
+}
+
+// A local file that is there but does not load holds the user's settings
+// all the same: it is moved aside before the defaults are stored, and a
+// FIFO in its place does not hold up the start.
+TEST_F(config_ctrl_test, UnreadableLocalFileIsKeptAsideBeforeTheDefaultsAreStored)
+{
+    const std::string damaged = "!config.format_version: v2";
+    const std::string big = std::string(kHeader) + "opt.backlight: 7\n" + std::string(1024 * 1024, '#');
+    const std::string host_path = host(kPath);
+    struct kind {
+        const char *name;
+        std::function<void()> make;
+        std::string kept; // what the kept file holds; empty: not a regular file
+    };
+    const kind kinds[] = {
+        {"damaged", [&] { write_unit_file(kPath, damaged); }, damaged},
+        {"over 1 MiB", [&] { write_unit_file(kPath, big); }, big},
+        {"a folder", [&] { std::filesystem::create_directory(host_path); }, ""},
+    };
+    for (const kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        log_.clear();
+        std::filesystem::remove(host_path);
+        k.make();
+        setup();
+        config_ctrl_start();
+        wait_for_interval(1);
+        const char *kept = nullptr;
+        EXPECT_EQ(config_ctrl_unreadable_kept(&kept), 1);
+        EXPECT_STREQ(kept, "/media/flash/kt9.cnf.bad");
+        if (!k.kept.empty()) {
+            EXPECT_EQ(read_unit_file("/media/flash/kt9.cnf.bad"), k.kept);
+        }
+        EXPECT_EQ(body(), "opt.backlight: 100\nopt.zebra1.lower_limit: 95\nopt.false_color.style: 'arri'\n"
+                          "look.screen.path: ''\n");
+        uninit_advancing();
+        std::filesystem::remove_all(host_path + ".bad");
+    }
+
+    {
+        SCOPED_TRACE("FIFO");
+        std::filesystem::remove(host_path);
+        fifo_guard fifo(host_path);
+        ASSERT_TRUE(fifo.made());
+        setup();
+        config_ctrl_start();
+        EXPECT_FALSE(fifo.released()) << "the start waited for a writer";
+        wait_for_interval(2);
+        EXPECT_EQ(config_ctrl_unreadable_kept(nullptr), 1);
+        EXPECT_TRUE(std::filesystem::is_fifo(host_path + ".bad"));
+        uninit_advancing();
+    }
+
+    // An earlier kept file is not replaced; with every name taken the file
+    // stays where it is and nothing is stored over it.
+    write_unit_file(kPath, damaged);
+    setup();
+    config_ctrl_start();
+    const char *kept = nullptr;
+    EXPECT_EQ(config_ctrl_unreadable_kept(&kept), 1);
+    EXPECT_STREQ(kept, "/media/flash/kt9.cnf.bad.2");
+    EXPECT_TRUE(std::filesystem::is_fifo(host_path + ".bad"));
+    uninit_advancing();
+    for (int n = 3; n <= 9; ++n)
+        write_unit_file(std::string(kPath) + ".bad." + std::to_string(n), "x");
+    write_unit_file(kPath, damaged);
+    setup();
+    config_ctrl_start();
+    EXPECT_EQ(config_ctrl_unreadable_kept(&kept), -1);
+    EXPECT_EQ(kept, nullptr);
+    config_ctrl_set_int("opt.backlight", 5);
+    run_clock_ms(4000);
+    EXPECT_EQ(read_unit_file(kPath), damaged);
+    EXPECT_EQ(saves(), 3);
 }
 
 TEST_F(config_ctrl_test, MissingFileLeavesTheDefaults)
@@ -373,6 +450,37 @@ TEST_F(config_ctrl_test, StoreThreadBatchesChangesWithinTwoSeconds)
     wait_for_interval(3);
 }
 
+// The keys of one action reach the file together: however long the group
+// is open, the store thread writes none of it until it has ended.
+TEST_F(config_ctrl_test, GroupOfChangesReachesTheFileWhole)
+{
+    setup();
+    config_ctrl_start();
+    wait_for_interval(1);
+
+    config_ctrl_group_begin();
+    config_ctrl_set_int("opt.backlight", 30);
+    config_ctrl_group_begin(); // nested, as a load inside a profile action
+    config_ctrl_set_str("opt.false_color.style", "rec");
+    config_ctrl_group_end();
+    run_clock_ms(6000);
+    EXPECT_EQ(saves(), 1) << "nothing of an open group";
+    config_ctrl_set_str("look.screen.path", "sdcard/a.cube");
+    config_ctrl_group_end();
+    wait_for_interval(2);
+    EXPECT_EQ(body(), "opt.backlight: 30\nopt.zebra1.lower_limit: 95\nopt.false_color.style: 'rec'\n"
+                      "look.screen.path: 'sdcard/a.cube'\n");
+
+    // Stopping writes what is pending, open group or not.
+    config_ctrl_group_begin();
+    config_ctrl_set_int("opt.backlight", 31);
+    run_clock_ms(4000);
+    EXPECT_EQ(saves(), 2);
+    uninit_advancing();
+    EXPECT_EQ(saves(), 3);
+    EXPECT_NE(body().find("opt.backlight: 31\n"), std::string::npos);
+}
+
 TEST_F(config_ctrl_test, UninitWritesThePendingChange)
 {
     setup();
@@ -392,17 +500,33 @@ TEST_F(config_ctrl_test, FullFlashKeepsTheOldFileUntilSpaceReturns)
     wait_for_interval(1);
     const std::string before = read_unit_file(kPath);
 
+    EXPECT_EQ(config_ctrl_store_error(), 0);
+
     sim().set_free_space("/media/flash", 0);
     config_ctrl_set_int("opt.backlight", 12);
     run_clock_ms(2000);
-    EXPECT_EQ(log_.count("config-ctrl: storing local...\n"), 2);
+    run_clock_ms(2000);
+    EXPECT_EQ(log_.count("config-ctrl: storing local...\n"), 3);
     EXPECT_EQ(read_unit_file(kPath), before);
     EXPECT_EQ(saves(), 1);
+    EXPECT_EQ(config_ctrl_store_error(), ENOSPC);
+    // Said once as an error; the tries after it only at debug level.
+    const std::string full =
+        "config-ctrl: failed to write to '/media/flash/kt9.cnf.tmp': [28] No space left on device\n";
+    EXPECT_EQ(log_.count(full), 2);
+    const auto lines = log_.lines();
+    const auto levels = log_.levels();
+    int errors = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        errors += lines[i] == full && levels[i] == LOG_err;
+    EXPECT_EQ(errors, 1);
 
     sim().set_free_space("/media/flash", -1);
     run_clock_ms(2000);
     wait_for_interval(2);
     EXPECT_NE(body().find("opt.backlight: 12\n"), std::string::npos);
+    EXPECT_EQ(config_ctrl_store_error(), 0);
+    EXPECT_TRUE(log_.has("config-ctrl: stored again\n"));
 }
 
 TEST_F(config_ctrl_test, ProfileLoadMarksDirtyAndBadProfileChangesNothing)

@@ -51,8 +51,23 @@ int config_ctrl_restore_defaults(int store);
 int config_ctrl_restore_default(const char *path);
 
 // Loads the local file over the tree (a missing or bad file leaves the
-// tree as it is) and starts the store thread.
+// tree as it is) and starts the store thread. A file that is there but does
+// not load (damaged, too large, not a regular file) is first moved aside to
+// "<path>.bad" (or ".bad.2" to ".bad.9" when taken), so that storing the
+// defaults never overwrites it; when it cannot be moved the store thread is
+// not started.
 int config_ctrl_start(void);
+// What config_ctrl_start did with a local file that did not load: 0 none
+// (it loaded, or there was none), 1 kept aside under *kept (valid until
+// the uninit), -1 left in place with the store off. *kept is NULL unless 1.
+int config_ctrl_unreadable_kept(const char **kept);
+// The errno of the store thread's last save of the local file when it
+// failed (ENOSPC: the flash is full; it keeps trying every 2 s and logs the
+// same failure again only at debug level), 0 once a save succeeds. Any
+// thread.
+int config_ctrl_store_error(void);
+// The local file's path as given to config_ctrl_init.
+const char *config_ctrl_local_path(void);
 // Reloads the local file without starting the thread: the tree is built
 // again from the defaults and the file's values go over it, so that it
 // holds what a start would load from that file and nothing set since.
@@ -80,6 +95,14 @@ int config_ctrl_find_int(const char *path, int *value);
 // changes; only the thread that changes it may keep it after the call.
 const char *config_ctrl_get_str(const char *path);
 
+// The changes of one user action (a look load, a reset, a profile) made
+// between these calls reach the file together: the store thread writes no
+// tree in the middle of a group, only once the last one has ended (or when
+// it is stopped, which writes what is pending). Groups nest; every begin
+// needs its end.
+void config_ctrl_group_begin(void);
+void config_ctrl_group_end(void);
+
 int config_ctrl_set_int(const char *path, int value);
 // CR and LF in `value` are stored as blanks.
 int config_ctrl_set_str(const char *path, const char *value);
@@ -92,3 +115,11 @@ int config_ctrl_add_str(const char *parent, const char *name);
 // 1 when `item` is one of the ";"-separated items of `list` (empty items
 // do not count), else 0; 0 for a NULL argument.
 int config_strlist_contains(const char *list, const char *item);
+
+// A group of changes for the length of a scope.
+struct config_ctrl_group {
+    config_ctrl_group() { config_ctrl_group_begin(); }
+    ~config_ctrl_group() { config_ctrl_group_end(); }
+    config_ctrl_group(const config_ctrl_group &) = delete;
+    config_ctrl_group &operator=(const config_ctrl_group &) = delete;
+};
