@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/imagecapture_ctrl.h"
 #include "app/features/compctrl.h"
@@ -151,6 +153,70 @@ TEST_F(datareset_ctrl_test, ProfileLoad)
     EXPECT_EQ(datareset_ctrl_load_config("/media/flash/profile.cnf"), 0);
     EXPECT_EQ(level(), "reversed");
     EXPECT_EQ(notified, 1);
+}
+
+// A kt9.cnf this firmware cannot read is kept, and the user is told at
+// start that the settings were reset and where the old file went.
+TEST_F(datareset_ctrl_test, UnreadableSettingsAreKeptAndTheUserTold)
+{
+    after(600);
+    EXPECT_FALSE(confirm_ctrl_is_presenting()) << "nothing to tell";
+    datareset_ctrl_uninit();
+    config_ctrl_uninit();
+    const std::string damaged = "\x01\x02 not settings";
+    write_unit_file(kConfig, damaged);
+    ASSERT_EQ(config_ctrl_init(kConfig), 0);
+    config_def_init_for_model(HW_MODEL_HB);
+    config_ctrl_restore_defaults(0);
+    ASSERT_EQ(config_ctrl_start(), 0);
+    ASSERT_EQ(datareset_ctrl_init(), 0);
+    after(600);
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    EXPECT_STREQ(confirm_ctrl_presented()->title, "Settings Reset");
+    EXPECT_STREQ(confirm_ctrl_presented()->message,
+                 "The settings stored on the unit could not be read, so the factory defaults are in use. The old "
+                 "settings file was kept as kt9.cnf.bad.");
+    EXPECT_EQ(read_unit_file(std::string(kConfig) + ".bad"), damaged);
+    EXPECT_TRUE(file_holds("opt.tally.active_level: 'default'"));
+    answer(true);
+    after(600);
+    EXPECT_FALSE(confirm_ctrl_is_presenting()) << "told once";
+}
+
+// A full flash is told once, the tries go on quietly, and the user hears
+// when the settings are stored again.
+TEST_F(datareset_ctrl_test, FullFlashIsToldOnceAndSoIsItsEnd)
+{
+    sim().set_free_space("/media/flash", 0);
+    ASSERT_EQ(set("tally", "tally_active_level", "default"), 0);
+    ASSERT_TRUE(eventually([] {
+        plat_sleep_ms(100);
+        return config_ctrl_store_error() == ENOSPC;
+    }));
+    after(600);
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    EXPECT_STREQ(confirm_ctrl_presented()->title, "Settings Not Saved");
+    EXPECT_STREQ(confirm_ctrl_presented()->message,
+                 "The internal flash is full. Changes to the settings are not saved until there is space again, and "
+                 "are lost when the power is switched off.");
+    answer(true);
+    let_store_run();
+    after(600);
+    EXPECT_FALSE(confirm_ctrl_is_presenting()) << "told once";
+    EXPECT_EQ(read_unit_file(kConfig), before_);
+
+    sim().set_free_space("/media/flash", -1);
+    EXPECT_TRUE(file_holds("opt.tally.active_level: 'default'"));
+    ASSERT_TRUE(eventually([] {
+        plat_sleep_ms(100);
+        return config_ctrl_store_error() == 0;
+    }));
+    after(600);
+    ASSERT_TRUE(confirm_ctrl_is_presenting());
+    EXPECT_STREQ(confirm_ctrl_presented()->title, "Settings Saved");
+    answer(true);
+    after(600);
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
 }
 
 } // namespace

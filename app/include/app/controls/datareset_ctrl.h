@@ -1,7 +1,10 @@
 // Factory resets (the hardware reset event with its "Factory" / "Previous"
 // dialog, and the settings' factory-reset action), loading a configuration
 // profile, and telling the modules that keep state derived from the
-// configuration to reload. Main thread only.
+// configuration to reload. It also tells the user, once each, that the
+// stored settings could not be read at start (and where the old file was
+// kept), that the flash is too full to store them, and that they are stored
+// again. Main thread only.
 #pragma once
 
 #include "app/base/listener.h"
