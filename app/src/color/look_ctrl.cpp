@@ -232,6 +232,9 @@ int load_look_task(void *)
     const int slot = _s.pending_slot;
     look_type type = LOOK_TYPE_UNKNOWN;
     if (look_t *look = load(path, true, &type)) {
+        // A power cut must find the look loaded or not, never half of its
+        // keys.
+        config_ctrl_group whole;
         replace_look(slot, look);
         config_ctrl_set_int(kKeys[slot].set, 1);
         set_type(slot, type);
@@ -415,6 +418,7 @@ void look_ctrl_restore(void)
         look_t *look = load(output.path, false, &type, &result);
         if (!look) {
             LOGMSG(LOG_err, "look-ctrl: failed to load %s: %s\n", output.path.c_str(), look_result_text(result));
+            config_ctrl_group whole;
             config_ctrl_set_int("look.output.set", 0);
             set_path(LOOK_TARGET_OUTPUT, "");
             set_type(LOOK_TARGET_OUTPUT, LOOK_TYPE_UNKNOWN);
@@ -512,6 +516,7 @@ void look_ctrl_set_look(int slot, const look_t *look)
 {
     if (!valid_slot(slot))
         return;
+    config_ctrl_group whole;
     if (look) {
         replace_look(slot, look_copy(look));
         config_ctrl_set_int(kKeys[slot].set, 1);
