@@ -62,6 +62,14 @@ protected:
             return (read_unit_file(kConfig).find(text) != std::string::npos) == holds;
         });
     }
+    // Waits, on the simulated clock, for the store thread's last result.
+    bool store_error_becomes(int err)
+    {
+        return eventually([err] {
+            plat_sleep_ms(100);
+            return config_ctrl_store_error() == err;
+        });
+    }
     std::string level() { return config_ctrl_get_str(kLevelKey) ? config_ctrl_get_str(kLevelKey) : "(none)"; }
     void answer(bool previous)
     {
@@ -189,10 +197,7 @@ TEST_F(datareset_ctrl_test, FullFlashIsToldOnceAndSoIsItsEnd)
 {
     sim().set_free_space("/media/flash", 0);
     ASSERT_EQ(set("tally", "tally_active_level", "default"), 0);
-    ASSERT_TRUE(eventually([] {
-        plat_sleep_ms(100);
-        return config_ctrl_store_error() == ENOSPC;
-    }));
+    ASSERT_TRUE(store_error_becomes(ENOSPC));
     after(600);
     ASSERT_TRUE(confirm_ctrl_is_presenting());
     EXPECT_STREQ(confirm_ctrl_presented()->title, "Settings Not Saved");
@@ -207,10 +212,7 @@ TEST_F(datareset_ctrl_test, FullFlashIsToldOnceAndSoIsItsEnd)
 
     sim().set_free_space("/media/flash", -1);
     EXPECT_TRUE(file_holds("opt.tally.active_level: 'default'"));
-    ASSERT_TRUE(eventually([] {
-        plat_sleep_ms(100);
-        return config_ctrl_store_error() == 0;
-    }));
+    ASSERT_TRUE(store_error_becomes(0));
     after(600);
     ASSERT_TRUE(confirm_ctrl_is_presenting());
     EXPECT_STREQ(confirm_ctrl_presented()->title, "Settings Saved");
