@@ -28,12 +28,12 @@ namespace
 
 constexpr unsigned kJpegInputSize = 3072000;
 constexpr int kYuvSize = 2048000; // 1280 x 800 pixels of packed 4:2:2
-// The largest picture the screen can use: the panel's, which is also all
-// the JPEG decoder's output holds. Pictures are refused by the size their
-// header declares, before anything is allocated for them: a few bytes of
-// header may ask for gigabytes.
-constexpr int kMaxWidth = 1280;
-constexpr int kMaxHeight = 800;
+// All the JPEG decoder's output holds: the panel's size. A larger JPEG goes
+// to the general loader.
+constexpr int kDecoderWidth = 1280;
+constexpr int kDecoderHeight = 800;
+// Pictures are refused by the size their header declares, before anything
+// is allocated for them: a few bytes of header may ask for gigabytes.
 // Segments a JPEG may have before its frame header; real files have a few
 // dozen.
 constexpr int kMaxJpegSegments = 4096;
@@ -52,6 +52,9 @@ struct jpeg_state {
     image_decoder *decoder = nullptr;
 };
 jpeg_state _jpeg;
+
+// Why the last load gave no image (an IMAGE_FAILURE_ value).
+int _last_failure = IMAGE_FAILURE_NONE;
 
 bool ends_with(const char *name, const char *suffix)
 {
@@ -343,25 +346,37 @@ bool tga_size(const uint8_t *p, size_t n, declared_picture *d)
     return true;
 }
 
-bool fits_screen(const declared_picture &d) { return d.w > 0 && d.h > 0 && d.w <= kMaxWidth && d.h <= kMaxHeight; }
+bool fits_decoder(const declared_picture &d)
+{
+    return d.w > 0 && d.h > 0 && d.w <= kDecoderWidth && d.h <= kDecoderHeight;
+}
+
+bool within_limit(const declared_picture &d)
+{
+    return d.w > 0 && d.h > 0 && d.w <= IMAGE_MAX_SIDE && d.h <= IMAGE_MAX_SIDE &&
+           int64_t{d.w} * d.h <= IMAGE_MAX_PIXELS;
+}
 
 // Whether a picture of the declared size can be shown from a file of
-// `file_bytes`; the refusal is logged with the size.
-bool picture_acceptable(const char *filename, const declared_picture &d, uint64_t file_bytes)
+// `file_bytes`: IMAGE_FAILURE_NONE, or why not (logged with the size).
+int picture_acceptable(const char *filename, const declared_picture &d, uint64_t file_bytes)
 {
+    int failure = IMAGE_FAILURE_NONE;
     const char *why = nullptr;
-    if (!fits_screen(d)) {
-        LOGMSG(LOG_dbg, "widgets: '%s' declares %d x %d pixels, the screen uses at most %d x %d\n", filename, d.w, d.h,
-               kMaxWidth, kMaxHeight);
+    if (!within_limit(d)) {
+        LOGMSG(LOG_dbg, "widgets: '%s' declares %d x %d pixels, a picture has at most %d, no side over %d\n", filename,
+               d.w, d.h, IMAGE_MAX_PIXELS, IMAGE_MAX_SIDE);
         why = "picture size out of range";
+        failure = IMAGE_FAILURE_SIZE;
     } else if (file_bytes < d.least_bytes) {
         LOGMSG(LOG_dbg, "widgets: '%s' declares %d x %d pixels, whose data needs %llu bytes, in %llu\n", filename, d.w,
                d.h, static_cast<unsigned long long>(d.least_bytes), static_cast<unsigned long long>(file_bytes));
         why = "file too short for its picture";
+        failure = IMAGE_FAILURE_DAMAGED;
     }
     if (why)
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, why);
-    return !why;
+    return failure;
 }
 
 // Frees what one JPEG load allocated and forgets the decoder, so that the
@@ -432,17 +447,23 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
         memcpy(out, bytes + at, got);
         return got;
     };
-    // A declared size the screen cannot use is refused here and not
-    // handed to the general loader, which would decode it whole. Content
-    // without a frame header is the decoder's to reject, within its
-    // output buffer, and then the general loader's.
+    // A declared size beyond what any picture may have is refused here and
+    // not handed to the general loader, which would decode it whole; one
+    // the decoder's output cannot hold but the limit allows (a camera's
+    // 1920 x 1080 still) is the general loader's. Content without a frame
+    // header is the decoder's to reject, within its output buffer, and
+    // then the general loader's.
     declared_picture declared;
-    if (jpeg_frame_size(read, &declared) && !fits_screen(declared)) {
-        if (declared.w > kMaxWidth || declared.h > kMaxHeight)
+    if (jpeg_frame_size(read, &declared) && !fits_decoder(declared)) {
+        if (declared.w > kDecoderWidth || declared.h > kDecoderHeight)
             LOGMSG(LOG_err, "widgets: image too big for decoder\n");
-        picture_acceptable(filename, declared, size);
         jpeg_fail(input, nullptr);
-        return kRefused;
+        const int failure = picture_acceptable(filename, declared, size);
+        if (failure != IMAGE_FAILURE_NONE) {
+            _last_failure = failure;
+            return kRefused;
+        }
+        return -1;
     }
     int width = 0, height = 0;
     // The file's real length: bytes after it are stale.
@@ -451,7 +472,7 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
         LOGMSG(LOG_err, "widgets: decoder failed\n");
         return jpeg_fail(input, nullptr);
     }
-    if (width > kMaxWidth || height > kMaxHeight || width <= 0 || height <= 0) {
+    if (width > kDecoderWidth || height > kDecoderHeight || width <= 0 || height <= 0) {
         LOGMSG(LOG_err, "widgets: image too big for decoder\n");
         return jpeg_fail(input, nullptr);
     }
@@ -475,7 +496,7 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
 // JPEG by their content, TGA by its name. Each is checked by the size its
 // header declares before SDL_image decodes it, a JPEG also by its count of
 // scans, and SDL_image reads a PNG without its text chunks; anything else
-// is refused, as no size could be checked.
+// is refused, as no size could be checked. IMAGE_FAILURE_NONE, or why not.
 int sdl_load_image(image_t *image, const char *filename)
 {
     unique_fd fd(plat_open(filename, O_RDONLY));
@@ -484,7 +505,7 @@ int sdl_load_image(image_t *image, const char *filename)
     if (!fd || plat_fstat(fd.get(), &st) != 0) {
         int err = errno;
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, strerror(err));
-        return -1;
+        return IMAGE_FAILURE_FILE;
     }
     auto read = [&](uint64_t at, uint8_t *out, size_t len) -> size_t {
         if (plat_lseek(fd.get(), static_cast<off_t>(at), SEEK_SET) < 0)
@@ -504,14 +525,14 @@ int sdl_load_image(image_t *image, const char *filename)
         decode = IMG_LoadTGA_RW;
     if (!decode) {
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, "not a PNG, JPEG or TGA picture");
-        return -1;
+        return IMAGE_FAILURE_FORMAT;
     }
     const auto file_bytes = static_cast<uint64_t>(st.st_size);
-    if (!picture_acceptable(filename, declared, file_bytes))
-        return -1;
+    if (const int failure = picture_acceptable(filename, declared, file_bytes); failure != IMAGE_FAILURE_NONE)
+        return failure;
     if (decode == IMG_LoadJPG_RW && jpeg_scan_count(read, kMaxJpegScans) > kMaxJpegScans) {
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, "more scans than a picture needs");
-        return -1;
+        return IMAGE_FAILURE_DAMAGED;
     }
     auto pieces = decode == IMG_LoadPNG_RW ? png_pieces_without_text(read, file_bytes)
                                            : std::vector<std::pair<uint64_t, uint64_t>>{};
@@ -528,24 +549,24 @@ int sdl_load_image(image_t *image, const char *filename)
         SDL_RWclose(rw);
     if (!loaded) {
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, SDL_GetError());
-        return -1;
+        return rw ? IMAGE_FAILURE_DAMAGED : IMAGE_FAILURE_FILE;
     }
     if (loaded->format->BytesPerPixel == 4 && loaded->format->Rshift == 16 && loaded->format->Amask == 0xFF000000 &&
         loaded->pitch == loaded->w * 4) {
         image->surface = loaded;
-        return 0;
+        return IMAGE_FAILURE_NONE;
     }
     uint32_t start = plat_monotonic_ms();
     SDL_Surface *converted = SDL_ConvertSurface(loaded, widgets_pixel_format(), SDL_SWSURFACE);
     SDL_FreeSurface(loaded);
     if (!converted) {
         LOGMSG(LOG_err, "failed to load image '%s'\n", filename);
-        return -1;
+        return IMAGE_FAILURE_MEMORY;
     }
     LOGMSG(LOG_dbg, "widgets: image convert required for \"%s\" (%dmsec)\n", filename,
            static_cast<int>(plat_monotonic_ms() - start));
     image->surface = converted;
-    return 0;
+    return IMAGE_FAILURE_NONE;
 }
 
 template <typename Fn> void for_each_pixel(SDL_Surface *s, Fn fn)
@@ -562,20 +583,25 @@ template <typename Fn> void for_each_pixel(SDL_Surface *s, Fn fn)
 // flat_alpha < 0: premultiplied with the file's own alpha.
 image_t *load(const char *filename, int flat_alpha)
 {
+    _last_failure = IMAGE_FAILURE_FILE;
     if (!filename)
         return nullptr;
     auto *image = new (std::nothrow) image_t{};
     if (!image) {
         LOGMSG(LOG_err, "failed to allocate image\n");
+        _last_failure = IMAGE_FAILURE_MEMORY;
         return nullptr;
     }
     uint8_t alpha = flat_alpha < 0 ? 255 : static_cast<uint8_t>(flat_alpha);
     const int jpeg = is_jpeg_name(filename) ? image_decoder_load_jpeg_with_alpha(image, filename, alpha) : -1;
     if (jpeg == 0) {
         image->premultiplied = flat_alpha < 0;
+        _last_failure = IMAGE_FAILURE_NONE;
         return image;
     }
-    if (jpeg == kRefused || sdl_load_image(image, filename) != 0) {
+    if (jpeg != kRefused)
+        _last_failure = sdl_load_image(image, filename);
+    if (_last_failure != IMAGE_FAILURE_NONE) {
         delete image;
         return nullptr;
     }
@@ -611,6 +637,8 @@ void image_delete(image_t *image)
     free(image->pixdata);
     delete image;
 }
+
+int image_last_failure(void) { return _last_failure; }
 
 void image_info(image_t *image, int *width, int *height)
 {

@@ -138,10 +138,10 @@ TEST_F(image_font_test, JpegThroughTheDecoderAndAFreshDecoderAfterAFailure)
 }
 
 // A picture is refused by the size its header declares, before anything is
-// allocated for it: larger than the screen, or more data than its file
-// can hold. A JPEG refused so is not handed on to the general loader,
-// which would decode it whole (an 8000 x 6000 JPEG of 688 bytes took
-// 10 s and 600 MB; a TGA header of 26 bytes asked for 1.4 GB).
+// allocated for it: more pixels than a picture may have, or more data than
+// its file can hold. A JPEG refused so is not handed on to the general
+// loader, which would decode it whole (an 8000 x 6000 JPEG of 688 bytes
+// took 10 s and 600 MB; a TGA header of 26 bytes asked for 1.4 GB).
 TEST_F(image_font_test, PicturesAreRefusedByTheSizeTheyDeclare)
 {
     log_level_enable(LOG_dbg);
@@ -160,8 +160,7 @@ TEST_F(image_font_test, PicturesAreRefusedByTheSizeTheyDeclare)
         return bytes({0xff, 0xd8, 0xff,   0xe0,    0,      4,       0, 0, 0xff, 0xc0, 0,
                       11,   8,    h >> 8, h & 255, w >> 8, w & 255, 1, 1, 0x11, 0});
     };
-    write_png("/kt9/graphics/tall.png", 2, 801, 0xff102030);
-    write_jpeg("/kt9/graphics/big.jpg", 1920, 1080);
+    write_png("/kt9/graphics/tall.png", 2, 4097, 0xff102030);
     const std::string png_1280x800_header =
         read_unit_file("/kt9/graphics/tall.png").substr(0, 16) + bytes({0, 0, 5, 0, 0, 0, 3, 0x20, 8, 6, 0, 0, 0});
     struct row {
@@ -169,13 +168,14 @@ TEST_F(image_font_test, PicturesAreRefusedByTheSizeTheyDeclare)
         std::string content; // empty: written above
         const char *says;
     } rows[] = {
-        {"wide.tga", tga(2, 1281, 2, 32) + std::string(1281 * 2 * 4, '\x7f'), "declares 1281 x 2 pixels, the screen"},
-        {"tall.png", "", "declares 2 x 801 pixels, the screen"},
-        {"big.jpg", "", "declares 1920 x 1080 pixels, the screen"},
-        {"small-file-8000x6000.jpg", jpeg(8000, 6000) + bytes({0xff, 0xd9}), "declares 8000 x 6000 pixels, the screen"},
-        {"jpeg-named.png", jpeg(8000, 6000) + bytes({0xff, 0xd9}), "declares 8000 x 6000 pixels, the screen"},
+        {"wide.tga", tga(2, 4097, 2, 32) + std::string(4097 * 2 * 4, '\x7f'), "declares 4097 x 2 pixels, a picture"},
+        {"tall.png", "", "declares 2 x 4097 pixels, a picture"},
+        // Each side within the bound, the pixels one column over 3840 x 2160.
+        {"many-pixels.jpg", jpeg(3841, 2160) + bytes({0xff, 0xd9}), "declares 3841 x 2160 pixels, a picture"},
+        {"small-file-8000x6000.jpg", jpeg(8000, 6000) + bytes({0xff, 0xd9}), "declares 8000 x 6000 pixels, a picture"},
+        {"jpeg-named.png", jpeg(8000, 6000) + bytes({0xff, 0xd9}), "declares 8000 x 6000 pixels, a picture"},
         {"header-asks-1.4-GB.tga", tga(2, 6144, 57088, 32) + "\x02\x00\x2e\x20\x2c\xa0",
-         "declares 6144 x 57088 pixels, the screen"},
+         "declares 6144 x 57088 pixels, a picture"},
         {"short.tga", tga(2, 64, 64, 32) + std::string(100, '\0'),
          "declares 64 x 64 pixels, whose data needs 16402 bytes, in 118"},
         {"short-rle.tga", tga(10, 64, 64, 32) + std::string(100, '\0'),
@@ -190,30 +190,49 @@ TEST_F(image_font_test, PicturesAreRefusedByTheSizeTheyDeclare)
             write_unit_file(path, r.content);
         log_.clear();
         EXPECT_EQ(image_load(path.c_str()), nullptr);
+        const int failure = image_last_failure();
         EXPECT_EQ(image_load_width_flat_alpha(path.c_str(), 127), nullptr);
-        const bool screen = strstr(r.says, "screen") != nullptr;
-        EXPECT_EQ(log_.count("widgets: '" + path + "' " + r.says + (screen ? " uses at most 1280 x 800\n" : "\n")), 2)
+        const bool size = strstr(r.says, "a picture") != nullptr;
+        EXPECT_EQ(failure, size ? IMAGE_FAILURE_SIZE : IMAGE_FAILURE_DAMAGED);
+        EXPECT_EQ(log_.count("widgets: '" + path + "' " + r.says +
+                             (size ? " has at most 8294400, no side over 4096\n" : "\n")),
+                  2)
             << "once a load: never again by the general loader";
-        EXPECT_EQ(log_.count("widgets: image too big for decoder\n"), screen && strstr(r.name, ".jpg") ? 2 : 0);
+        EXPECT_EQ(log_.count("widgets: image too big for decoder\n"), size && strstr(r.name, ".jpg") ? 2 : 0);
     }
 
     // What the general loader takes nothing else of.
     write_unit_file("/kt9/graphics/pic.bmp", "BM" + std::string(100, '\0'));
     log_.clear();
     EXPECT_EQ(image_load("/kt9/graphics/pic.bmp"), nullptr);
+    EXPECT_EQ(image_last_failure(), IMAGE_FAILURE_FORMAT);
     EXPECT_TRUE(log_.has("failed to load image '/kt9/graphics/pic.bmp': not a PNG, JPEG or TGA picture\n"));
+    EXPECT_EQ(image_load("/kt9/graphics/none.png"), nullptr);
+    EXPECT_EQ(image_last_failure(), IMAGE_FAILURE_FILE);
 
-    // The whole screen is a size the screen can use.
+    // The whole screen, and a camera's 1920 x 1080 still, which the JPEG
+    // decoder refuses and the general loader takes.
     resgen::canvas full(1280, 800, 0xff405060);
     ASSERT_TRUE(resgen::write_tga(host("/kt9/graphics/full.tga"), full));
     ASSERT_TRUE(resgen::write_png(host("/kt9/graphics/full.png"), full));
-    for (const char *name : {"/kt9/graphics/full.tga", "/kt9/graphics/full.png"}) {
-        image_t *img = image_load(name);
-        ASSERT_NE(img, nullptr) << name;
+    write_jpeg("/kt9/graphics/big.jpg", 1920, 1080);
+    struct loads {
+        const char *name;
+        int w, h;
+    } sizes[] = {{"/kt9/graphics/full.tga", 1280, 800},
+                 {"/kt9/graphics/full.png", 1280, 800},
+                 {"/kt9/graphics/big.jpg", 1920, 1080}};
+    for (const loads &l : sizes) {
+        SCOPED_TRACE(l.name);
+        log_.clear();
+        image_t *img = image_load(l.name);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(image_last_failure(), IMAGE_FAILURE_NONE);
         int w = 0, h = 0;
         image_info(img, &w, &h);
-        EXPECT_EQ(w, 1280);
-        EXPECT_EQ(h, 800);
+        EXPECT_EQ(w, l.w);
+        EXPECT_EQ(h, l.h);
+        EXPECT_EQ(log_.count("widgets: image too big for decoder\n"), l.w > 1280 ? 1 : 0);
         image_delete(img);
     }
 }

@@ -166,10 +166,26 @@ widget_t *element_widget(element_t *element);
 
 // Images. Names ending in "jpg" or "jpeg" (any case, at least 5
 // characters) go through the JPEG decoder, falling back to SDL_image;
-// others through SDL_image. NULL on failure.
+// others through SDL_image. NULL on failure. A picture may have at most
+// IMAGE_MAX_PIXELS pixels (a 3840 x 2160 frame: 32 MiB as a surface) and
+// no side over IMAGE_MAX_SIDE; a larger one is refused by the size its
+// header declares, before anything is allocated for it.
+#define IMAGE_MAX_PIXELS (3840 * 2160)
+#define IMAGE_MAX_SIDE 4096
 image_t *image_load(const char *filename);
 // Every pixel gets `alpha`, colour bytes unchanged, not premultiplied.
 image_t *image_load_width_flat_alpha(const char *filename, uint8_t alpha);
+// Why the last load gave NULL, for telling the user (main thread, as the
+// loads).
+enum image_failure {
+    IMAGE_FAILURE_NONE = 0,
+    IMAGE_FAILURE_FILE,    // no such file, or it cannot be read
+    IMAGE_FAILURE_FORMAT,  // not a PNG, JPEG or TGA picture
+    IMAGE_FAILURE_SIZE,    // more pixels than a picture may have
+    IMAGE_FAILURE_DAMAGED, // its data does not decode
+    IMAGE_FAILURE_MEMORY,
+};
+int image_last_failure(void);
 void image_delete(image_t *image);
 void image_info(image_t *image, int *width, int *height);
 
