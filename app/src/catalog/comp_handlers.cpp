@@ -623,10 +623,10 @@ int comph_dslrscale_onoff(int on)
 
 int comph_image_overlay_onoff(int on)
 {
+    // Nothing to load: the function is off again, as nothing shows.
     if (on)
-        imageoverlay_ctrl_present();
-    else
-        imageoverlay_ctrl_dismiss();
+        return imageoverlay_ctrl_present();
+    imageoverlay_ctrl_dismiss();
     return 0;
 }
 

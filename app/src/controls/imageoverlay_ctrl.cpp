@@ -9,6 +9,7 @@
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
 #include "app/controls/imagecapture_ctrl.h"
+#include "app/features/compctrl.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/display_text.h"
 #include "app/ui/sysmsg.h"
@@ -88,13 +89,22 @@ void blink_start()
     ov.blink_task = tasks_add(blink_step, nullptr, ov.shown_ms, 0);
 }
 
-void present_completion()
+// Loads the selected image and shows it: IMAGE_FAILURE_NONE, or why
+// nothing is shown (IMAGE_FAILURE_NONE too when it was switched off
+// meanwhile).
+int present_completion()
 {
     if (ov.shown)
         remove_overlay();
     char path[4096];
-    if (!ov.dismiss_pending && imagecapture_ctrl_get_path(selected_path().c_str(), path, sizeof(path)) == 0)
-        ov.image = image_load_width_flat_alpha(path, static_cast<uint8_t>(ov.alpha));
+    int failure = IMAGE_FAILURE_NONE;
+    if (!ov.dismiss_pending) {
+        failure = IMAGE_FAILURE_FILE;
+        if (imagecapture_ctrl_get_path(selected_path().c_str(), path, sizeof(path)) == 0) {
+            ov.image = image_load_width_flat_alpha(path, static_cast<uint8_t>(ov.alpha));
+            failure = ov.image ? IMAGE_FAILURE_NONE : image_last_failure();
+        }
+    }
     if (ov.image) {
         int sw = 0, sh = 0, w = 0, h = 0;
         widgets_get_screen_size(&sw, &sh);
@@ -107,23 +117,48 @@ void present_completion()
             blink_start();
         } else {
             remove_overlay();
+            failure = IMAGE_FAILURE_MEMORY;
         }
     }
     ov.dismiss_pending = false;
-}
-
-int present_task(void *)
-{
-    present_completion();
-    sysmsg_clear();
-    ov.loading = false;
-    return 1;
+    return failure;
 }
 
 void notice(const char *title, const char *text)
 {
     if (ov.notices)
         confirm_ctrl_notice(title, text);
+}
+
+const char *failure_text(int failure)
+{
+    switch (failure) {
+    case IMAGE_FAILURE_FORMAT: return "The overlay image is not a JPEG, PNG or TGA picture.";
+    case IMAGE_FAILURE_SIZE: return "The overlay image is larger than 3840 x 2160 pixels.";
+    case IMAGE_FAILURE_DAMAGED: return "The overlay image is damaged.";
+    case IMAGE_FAILURE_MEMORY: return "There is not enough memory for the overlay image.";
+    default: return "The overlay image was not found.";
+    }
+}
+
+// The switch must not read on over nothing: an image that cannot be shown
+// switches the overlay off, and the user hears why.
+void not_shown(int failure)
+{
+    LOGMSG(LOG_info, "imageoverlay-ctrl: image not shown\n");
+    notice("Image Not Shown", failure_text(failure));
+    if (const comp_func_t *func = compctrl_find_func("image_overlay"))
+        compctrl_set_func_onoff(func, 0);
+}
+
+int present_task(void *)
+{
+    const int failure = present_completion();
+    sysmsg_clear();
+    ov.loading = false;
+    if (failure != IMAGE_FAILURE_NONE)
+        not_shown(failure);
+    return 1;
 }
 
 int present(const char *message)
@@ -272,8 +307,11 @@ void imageoverlay_ctrl_set_flip(int horizontal, int vertical)
     ov.flip_h = horizontal;
     ov.flip_v = vertical;
     // A load in progress picks the flags up when it completes.
-    if (ov.shown && !ov.loading)
-        present_completion();
+    if (ov.shown && !ov.loading) {
+        const int failure = present_completion();
+        if (failure != IMAGE_FAILURE_NONE)
+            not_shown(failure);
+    }
 }
 
 void imageoverlay_ctrl_enable_notices(int enable) { ov.notices = enable != 0; }

@@ -68,10 +68,16 @@ protected:
         redraw();
         return pixel((1280 - kW) / 2 + 2, (800 - kH) / 2 + 2);
     }
-    void use_specified()
+    void use_specified(const char *store_path = "sdcard/a.jpg")
     {
         ASSERT_EQ(set("image_overlay", "image_overlay_selection", "specified"), 0);
-        ASSERT_EQ(set("image_overlay", "image_overlay_specified_location", "sdcard/a.jpg"), 0);
+        ASSERT_EQ(set("image_overlay", "image_overlay_specified_location", store_path), 0);
+    }
+    static int switched_on()
+    {
+        int on = -1;
+        EXPECT_EQ(compctrl_get_func_onoff_value(compctrl_find_func("image_overlay"), &on), 0);
+        return on;
     }
     log_capture log;
 };
@@ -113,6 +119,7 @@ TEST_F(imageoverlay_ctrl_test, NothingToShowIsReportedOnlyAfterStartUp)
     ASSERT_EQ(switch_func("image_overlay", 1), 0);
     EXPECT_TRUE(log.has("confirm_ctrl: presenting \"No Overlay Image\": \"No images have yet been captured.\"\n"));
     EXPECT_EQ(overlay(), nullptr);
+    EXPECT_EQ(switched_on(), 0) << "off, as nothing shows";
     offer(EVENT_PUSH);
     offer(EVENT_RELEASE);
     ASSERT_EQ(switch_func("image_overlay", 0), 0);
@@ -202,6 +209,73 @@ TEST_F(imageoverlay_ctrl_test, NewCaptureAndDataResetReloadTheMostRecent)
     log.clear();
     ASSERT_EQ(switch_func("image_overlay", 1), 0);
     EXPECT_TRUE(log.has("imageoverlay-ctrl: blank last path\n"));
+}
+
+// A camera's still larger than the screen: refused by the JPEG decoder,
+// taken by the general loader, and shown centred, its middle on the screen.
+TEST_F(imageoverlay_ctrl_test, ACameraStillLargerThanTheScreenShowsItsMiddle)
+{
+    resgen::canvas still(1920, 1080);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x)
+            still.px[size_t(y) * 1920 + x] = x < 960 ? 0xffff0000 : 0xff0000ff;
+    ASSERT_TRUE(resgen::write_jpeg(sim_sdcard_dir(sim()) + "/still.jpg", still, 90));
+    use_specified("sdcard/still.jpg");
+    ASSERT_EQ(set("image_overlay", "image_overlay_opacity", 100), 0);
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    widget_t *w = zorder().front();
+    EXPECT_EQ(where(w), (rect_t{{(1280 - 1920) / 2, (800 - 1080) / 2}, {1920, 1080}}));
+    EXPECT_TRUE(shown(w));
+    EXPECT_EQ(switched_on(), 1);
+    redraw();
+    const uint32_t left = pixel(2, 2), right = pixel(1277, 797);
+    EXPECT_GT((left >> 16) & 0xff, 200u);
+    EXPECT_LT(left & 0xff, 60u);
+    EXPECT_GT(right & 0xff, 200u);
+    EXPECT_LT((right >> 16) & 0xff, 60u);
+}
+
+// Whatever keeps the overlay from showing says why (after start-up) and
+// leaves the switch off, not on over nothing.
+TEST_F(imageoverlay_ctrl_test, AnImageThatCannotBeShownSaysWhyAndSwitchesOff)
+{
+    const std::string card = sim_sdcard_dir(sim());
+    resgen::write_file(card + "/text.jpg", {'n', 'o', 't', '\n'});
+    // 8000 x 6000 declared in a few bytes: refused before any allocation.
+    std::string huge = "\xff\xd8\xff\xc0";
+    huge += std::string("\x00\x0b\x08\x17\x70\x1f\x40\x01\x01\x11\x00\xff\xd9", 13);
+    resgen::write_file(card + "/huge.jpg", std::vector<uint8_t>(huge.begin(), huge.end()));
+    struct row {
+        const char *store_path;
+        const char *says;
+    } rows[] = {
+        {"sdcard/text.jpg", "\"Image Not Shown\": \"The overlay image is not a JPEG, PNG or TGA picture.\""},
+        {"sdcard/huge.jpg", "\"Image Not Shown\": \"The overlay image is larger than 3840 x 2160 pixels.\""},
+        {"sdcard/gone.jpg", "\"Image Not Found\": \"The overlay image was not found.\""},
+    };
+    imageoverlay_ctrl_enable_notices(1);
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.store_path);
+        use_specified(r.store_path);
+        log.clear();
+        ASSERT_EQ(switch_func("image_overlay", 1), 0);
+        load();
+        EXPECT_TRUE(log.has(std::string("confirm_ctrl: presenting ") + r.says + "\n"));
+        EXPECT_EQ(switched_on(), 0);
+        EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+        offer(EVENT_PUSH);
+        offer(EVENT_RELEASE);
+        EXPECT_FALSE(confirm_ctrl_is_presenting());
+    }
+    // During start-up the switch goes off as well, without a dialog.
+    imageoverlay_ctrl_enable_notices(0);
+    use_specified("sdcard/text.jpg");
+    log.clear();
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    EXPECT_EQ(switched_on(), 0);
+    EXPECT_FALSE(confirm_ctrl_is_presenting());
 }
 
 // A profile load (or "Previous" after a factory reset) that switches the

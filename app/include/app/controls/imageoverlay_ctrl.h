@@ -9,7 +9,9 @@
 int imageoverlay_ctrl_init(void);
 void imageoverlay_ctrl_uninit(void);
 // Starts loading the selected image: 0, or -1 when there is nothing to
-// load (a dialog says why once notices are enabled).
+// load (a dialog says why once notices are enabled). An image that then
+// cannot be shown switches the function "image_overlay" off, with a
+// dialog that says why once notices are enabled.
 int imageoverlay_ctrl_present(void);
 void imageoverlay_ctrl_dismiss(void);
 // 0..255; a shown overlay reloads with it.
