@@ -4,6 +4,7 @@
 # the armel sysroot first when they are missing. The programs land in
 # build-unit/ (kt9_app in build-unit/app/).
 set -eu
+. "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
 sh scripts/deps-armel.sh
 cmake -S . -B build-unit -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake \

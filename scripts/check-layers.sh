@@ -11,6 +11,7 @@
 #   check-layers.sh --graph   prints the include graph between areas, its cycles and
 #                             the edges the table does not allow
 set -eu
+. "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
 mode=check
 [ "${1:-}" = "--graph" ] && mode=graph

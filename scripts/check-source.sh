@@ -2,6 +2,7 @@
 # Source checks: formatting, and no system call for the outside world
 # anywhere but in the two backends of the platform seam.
 set -eu
+. "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
 
 files=$(git ls-files '*.cpp' '*.h')

@@ -2,7 +2,11 @@
 # Configures the host build the README's two commands share: build/ with
 # warnings as errors, the tests and the benchmarks, so that running one
 # command after the other rebuilds nothing that is up to date.
-#   configure.sh [--sanitize]   build-sanitize/ with ASan and UBSan instead
+#   configure.sh                build/ with the tests and the benchmarks
+#   configure.sh --app          build/ for the programs alone, which needs
+#                               neither the tests' nor the benchmarks'
+#                               libraries; a build/ that has them keeps them
+#   configure.sh --sanitize     build-sanitize/ with ASan and UBSan instead
 #   configure.sh --tsan         build-tsan/ with ThreadSanitizer instead
 #   configure.sh --armel        build-armel/: the tests for armel, on the
 #                               simulator backend, run under qemu-arm
@@ -10,10 +14,21 @@
 # (and build-armel the instruction-count workload on demand).
 # Prints the build directory.
 set -eu
+. "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
 build=build
-flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_BENCH=ON"
+flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_TESTS=ON -DKT9_BUILD_BENCH=ON"
 case "${1:-}" in
+  '') ;;
+  --app)
+    # Turning the tests off in a build/ that has them would only make the
+    # next test run configure them again.
+    if grep -qx 'KT9_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+      flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+    else
+      flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_TESTS=OFF -DKT9_BUILD_BENCH=OFF"
+    fi
+    ;;
   --sanitize)
     build=build-sanitize
     flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON -DKT9_BUILD_BENCH=OFF"
@@ -25,6 +40,10 @@ case "${1:-}" in
   --armel)
     build=build-armel
     flags="-DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_BENCH=OFF"
+    ;;
+  *)
+    echo "configure.sh: unknown option $1 (try --help)" >&2
+    exit 2
     ;;
 esac
 # shellcheck disable=SC2086

@@ -17,6 +17,7 @@
 # that header in no binary package, so it comes from the source package of
 # the very same version, into $PLUGIN_INCLUDE.
 set -eu
+. "$(dirname "$0")/usage.sh"
 SYSROOT="${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}"
 PLUGIN_INCLUDE=/opt/kt9-qemu-plugin/include
 # The armel tests call dtc and srec_cat of this machine for their fixtures.

@@ -1,13 +1,36 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, or the ones
-# named on the command line, when missing. device-tree-compiler (dtc,
-# fdtget) and srecord (srec_cat) are tools the tests run to make update
-# bundles and MSP430 images with producers independent of our code.
+# Installs the Debian packages a command needs, when they are missing.
+#   deps.sh --build [PACKAGE...]  what builds and runs the programs on the
+#                                 simulator (and the packages named)
+#   deps.sh --test [PACKAGE...]   that, and what the tests and benchmarks
+#                                 need: GoogleTest, Google Benchmark,
+#                                 clang-format, and device-tree-compiler
+#                                 (dtc, fdtget) and srecord (srec_cat), the
+#                                 producers of update bundles and MSP430
+#                                 images independent of our code
+#   deps.sh PACKAGE...            only the packages named
 set -eu
-PACKAGES="${*:-cmake ninja-build g++ pkg-config clang-format ccache
-  libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev zlib1g-dev libasound2-dev
-  libjpeg62-turbo-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core device-tree-compiler srecord}"
+. "$(dirname "$0")/usage.sh"
+BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache libsdl1.2-dev
+  libsdl-image1.2-dev libsdl-ttf2.0-dev zlib1g-dev libasound2-dev
+  libjpeg62-turbo-dev libpng-dev fonts-dejavu-core"
+TEST_PACKAGES="clang-format libgtest-dev libgmock-dev libbenchmark-dev
+  device-tree-compiler srecord"
+case "${1:-}" in
+--build)
+  shift
+  PACKAGES="$BUILD_PACKAGES $*"
+  ;;
+--test)
+  shift
+  PACKAGES="$BUILD_PACKAGES $TEST_PACKAGES $*"
+  ;;
+'' | -*)
+  echo "deps.sh: --build, --test or package names (try --help)" >&2
+  exit 2
+  ;;
+*) PACKAGES="$*" ;;
+esac
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

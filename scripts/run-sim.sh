@@ -20,8 +20,8 @@ for arg in "$@"; do
     ;;
   esac
 done
-sh scripts/deps.sh
-build=$(sh scripts/configure.sh)
+sh scripts/deps.sh --build
+build=$(sh scripts/configure.sh --app)
 cmake --build "$build" --target kt9_app
 export KT9_SIM_ROOT="${KT9_SIM_ROOT:-$PWD/kt9-sim-root}"
 echo "simulator root: $KT9_SIM_ROOT"

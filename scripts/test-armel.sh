@@ -3,6 +3,7 @@
 # then the test suite for armel on the simulator backend, and runs it here
 # under qemu-arm emulating the unit's ARM926. Prints how long each step took.
 set -eu
+. "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
 
 start=$(date +%s)

@@ -17,7 +17,7 @@ case "${1:-}" in
   exit 2
   ;;
 esac
-sh scripts/deps.sh
+sh scripts/deps.sh --test
 
 sh scripts/check-source.sh
 
