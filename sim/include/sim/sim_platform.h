@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -247,7 +248,13 @@ private:
 // Creates the unit's directory tree under `root` and the files the boot
 // environment would have there (the kernel modules' files). Existing files
 // are kept. Returns false when the root cannot be made.
+// The files the build generates for that tree (graphics, the flash file
+// system's looks, the updater's resources, the version text) are taken from
+// beside the running program: an installed file system's (the program in
+// its "/kt9/app") or the build tree's.
 bool sim_root_prepare(const std::string &root);
+// The same for the program at `program`.
+bool sim_root_prepare_for(const std::string &root, const std::filesystem::path &program);
 
 // Installs every simulated device model in `sim`. Each device module of sim/
 // adds its install call here.
