@@ -101,6 +101,16 @@ std::string sim_platform::host_of_locked(const std::string &u) const
     return u == "/" ? root_ : root_ + u;
 }
 
+bool sim_platform::read_only(const std::string &u) const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    const mount_info *best = nullptr;
+    for (auto &m : mounts_)
+        if (below(u, m.target) && (!best || m.target.size() > best->target.size()))
+            best = &m;
+    return best && best->read_only;
+}
+
 void sim_platform::add_device(const std::string &path, std::shared_ptr<sim_device> device)
 {
     std::lock_guard<std::mutex> g(lock_);

@@ -49,6 +49,8 @@ int sim_platform::open(const char *path, int flags, mode_t mode)
         open_files_[fd] = std::move(file);
         return fd;
     }
+    if (((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC))) && read_only(u))
+        return fail(EROFS);
     const std::string host = host_of(path);
     const bool created = (flags & O_CREAT) && ::access(host.c_str(), F_OK) != 0;
     int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
@@ -379,8 +381,13 @@ int cookie_close(void *c)
 FILE *sim_platform::fopen(const char *path, const char *mode)
 {
     std::string u = unit_path(path);
-    if (!find_device(u))
+    if (!find_device(u)) {
+        if ((mode[0] != 'r' || std::strchr(mode, '+')) && read_only(u)) {
+            errno = EROFS;
+            return nullptr;
+        }
         return ::fopen(host_of(path).c_str(), mode);
+    }
 
     // A stdio stream over a device node: every access goes to the model.
     int flags = O_RDONLY;
@@ -447,6 +454,8 @@ bool sim_platform::durable(const std::string &path) const
 
 int sim_platform::mkdir(const char *path, mode_t mode)
 {
+    if (read_only(unit_path(path)))
+        return fail(EROFS);
     const int rc = ::mkdir(host_of(path).c_str(), mode);
     if (rc == 0) {
         const std::string u = unit_path(path);
@@ -457,6 +466,8 @@ int sim_platform::mkdir(const char *path, mode_t mode)
 }
 int sim_platform::rmdir(const char *path)
 {
+    if (read_only(unit_path(path)))
+        return fail(EROFS);
     const int rc = ::rmdir(host_of(path).c_str());
     if (rc == 0) {
         const std::string u = unit_path(path);
@@ -468,6 +479,8 @@ int sim_platform::rmdir(const char *path)
 int sim_platform::unlink(const char *path)
 {
     exit_if_armed("unlink", path);
+    if (read_only(unit_path(path)))
+        return fail(EROFS);
     const int rc = ::unlink(host_of(path).c_str());
     if (rc == 0) {
         const std::string u = unit_path(path);
@@ -480,6 +493,8 @@ int sim_platform::unlink(const char *path)
 int sim_platform::rename(const char *from, const char *to)
 {
     exit_if_armed("rename", from);
+    if (read_only(unit_path(from)) || read_only(unit_path(to)))
+        return fail(EROFS);
     const int rc = ::rename(host_of(from).c_str(), host_of(to).c_str());
     if (rc == 0) {
         const std::string old_path = unit_path(from);
@@ -514,7 +529,12 @@ void sim_platform::exit_if_armed(const char *call, const char *path)
     }
     _exit(status);
 }
-int sim_platform::mkfifo(const char *path, mode_t mode) { return ::mkfifo(host_of(path).c_str(), mode); }
+int sim_platform::mkfifo(const char *path, mode_t mode)
+{
+    if (read_only(unit_path(path)))
+        return fail(EROFS);
+    return ::mkfifo(host_of(path).c_str(), mode);
+}
 DIR *sim_platform::opendir(const char *path)
 {
     const std::string u = unit_path(path);

@@ -56,10 +56,10 @@ void sim_platform::write_proc_mounts()
     std::ofstream out(root_ + "/proc/mounts", std::ios::trunc);
     out << "rootfs / rootfs rw 0 0\nproc /proc proc rw 0 0\nsysfs /sys sysfs rw 0 0\n";
     for (auto &m : mounts_)
-        out << m.source << " " << m.target << " " << m.fstype << " rw 0 0\n";
+        out << m.source << " " << m.target << " " << m.fstype << (m.read_only ? " ro" : " rw") << " 0 0\n";
 }
 
-int sim_platform::mount(const char *source, const char *target, const char *fstype, unsigned long, const void *)
+int sim_platform::mount(const char *source, const char *target, const char *fstype, unsigned long flags, const void *)
 {
     std::string t = unit_path(target);
     struct stat st {
@@ -88,7 +88,7 @@ int sim_platform::mount(const char *source, const char *target, const char *fsty
         for (auto &m : mounts_)
             if (m.target == t)
                 return fail(EBUSY);
-        mounts_.push_back({source ? source : "none", t, fstype ? fstype : "none", host_dir});
+        mounts_.push_back({source ? source : "none", t, fstype ? fstype : "none", host_dir, (flags & MS_RDONLY) != 0});
         write_proc_mounts();
     }
     record("mount " + std::string(source ? source : "none") + " " + t + " " + (fstype ? fstype : "none"));

@@ -69,10 +69,14 @@ public:
     // mounts for real: the unit's paths below the target then lead to the
     // device's directory. Other sources are only recorded. Unmounting fails
     // with EBUSY while a simulated process writes below the target (syslogd
-    // with its "-O" file), unless it is detached (MNT_DETACH).
+    // with its "-O" file), unless it is detached (MNT_DETACH). Below a mount
+    // made with MS_RDONLY, as below a card the kernel turned read-only,
+    // every change (a file opened for writing, made, renamed or removed, a
+    // folder made or removed) fails with EROFS.
     struct mount_info {
         std::string source, target, fstype;
         std::string host_dir; // empty: recorded only
+        bool read_only = false;
     };
     std::vector<mount_info> mounts() const;
 
@@ -207,6 +211,8 @@ private:
     void write_proc_mounts();
     void end_process(pid_t pid, int status);
     std::string host_of_locked(const std::string &unit) const;
+    // Whether the innermost mount holding `unit_path` is read-only.
+    bool read_only(const std::string &unit_path) const;
     bool busy_below_locked(const std::string &target) const;
     int detach(const std::string &target, bool lazy);
 

@@ -1,6 +1,10 @@
 #include "sim/models/sim_sdcard.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <linux/netlink.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 
 #include "brenmar/base/platform.h"
@@ -91,6 +95,43 @@ TEST_F(sim_sdcard_test, OtherSocketsAreRefused)
     EXPECT_EQ(errno, EADDRINUSE);
     plat_close(a);
     plat_close(b);
+}
+
+// A card mounted read-only, as the kernel leaves one it found damaged:
+// its files read, and every change is refused with EROFS.
+TEST_F(sim_sdcard_test, AReadOnlyCardRefusesEveryChange)
+{
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", MS_RDONLY, nullptr), 0);
+    EXPECT_NE(read_unit_file("/proc/mounts").find("/dev/mmcblk0p1 /media/sdcard vfat ro"), std::string::npos);
+    write_unit_file("/media/sdcard/pre.txt", "x");
+    const int reader = plat_open("/media/sdcard/pre.txt", O_RDONLY, 0);
+    EXPECT_GE(reader, 0);
+    plat_close(reader);
+
+    struct change {
+        const char *what;
+        std::function<int()> call;
+    };
+    const change changes[] = {
+        {"create", [] { return plat_open("/media/sdcard/new.txt", O_WRONLY | O_CREAT, 0644); }},
+        {"write", [] { return plat_open("/media/sdcard/pre.txt", O_WRONLY, 0); }},
+        {"mkdir", [] { return plat_mkdir("/media/sdcard/dir", 0755); }},
+        {"unlink", [] { return plat_unlink("/media/sdcard/pre.txt"); }},
+        {"rename", [] { return plat_rename("/media/sdcard/pre.txt", "/media/sdcard/moved.txt"); }},
+    };
+    for (const change &c : changes) {
+        errno = 0;
+        EXPECT_EQ(c.call(), -1) << c.what;
+        EXPECT_EQ(errno, EROFS) << c.what;
+    }
+    EXPECT_EQ(plat_fopen("/media/sdcard/new.txt", "w"), nullptr);
+    EXPECT_EQ(errno, EROFS);
+
+    // Mounted again writable, the card takes changes.
+    ASSERT_EQ(plat_umount("/media/sdcard"), 0);
+    ASSERT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", 0, nullptr), 0);
+    EXPECT_EQ(plat_mkdir("/media/sdcard/dir", 0755), 0);
 }
 
 } // namespace
