@@ -8,6 +8,7 @@
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/devices/msp430.h"
+#include "brenmar/display/kt9_fb.h"
 #include "brenmar/unit/hw_types.h"
 
 namespace
@@ -15,6 +16,8 @@ namespace
 
 const char kFontFile[] = "../graphics/futura-medium-bt.ttf";
 const char kLogoFile[] = "../graphics/startup_logo.jpg";
+// The picture's height when no video plane is open.
+constexpr int kDefaultPictureLines = 720;
 
 // Kept for the life of the process, also across in-process restarts.
 font_t *font20;
@@ -108,7 +111,15 @@ void letterbox_bars_show(void)
 {
     int sw = 0, sh = 0;
     widgets_get_screen_size(&sw, &sh);
-    const int h = (sh - 720) / 2;
+    // The video plane is centred on the screen and as tall as the input's
+    // picture (720, 768 or 800 lines): the bars cover only the lines it
+    // leaves, so that no line of the picture is hidden.
+    int picture_h = kDefaultPictureLines;
+    if (!kt9_fb_memory(FB_VIDEO_0, nullptr, nullptr, &picture_h, nullptr))
+        picture_h = kDefaultPictureLines;
+    const int h = (sh - picture_h) / 2;
+    if (h <= 0)
+        return;
     for (widget_t *bar : {widget_create(0, 0, sw, h), widget_create(0, sh - h, sw, h)}) {
         widget_set_bg_color(bar, 0xff000000);
         widget_set_opaque(bar, 1);

@@ -39,7 +39,9 @@ image_encoder *image_encoder_init(void)
         return nullptr;
     img->status.size = IMGENC1_STATUS_SIZE;
     img->jpeg_params.size = IMGENC1_PARAMS_SIZE;
-    img->jpeg_params.maxHeight = 720;
+    // As tall as the tallest video plane (1280 x 800), so that a still can
+    // be taken at every input size.
+    img->jpeg_params.maxHeight = 800;
     img->jpeg_params.maxWidth = 1280;
     img->jpeg_params.maxScans = 15;
     img->jpeg_params.dataEndianness = XDM_BYTE;

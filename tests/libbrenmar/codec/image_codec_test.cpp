@@ -247,8 +247,8 @@ TEST_F(image_codec_test, EncoderRefusesWhatItCannotHold)
     for (int i = 64; i < 256; ++i)
         ASSERT_EQ(out_[i], kGuard) << i;
 
-    // Beyond the 720 lines the encoder was created for.
-    EXPECT_EQ(image_encoder_process_buffer(enc_, 90, 1280, 800, in_, out_, kW * kH * 2), -1);
+    // Beyond the 800 lines the encoder was created for.
+    EXPECT_EQ(image_encoder_process_buffer(enc_, 90, 1280, 802, in_, out_, kW * kH * 2), -1);
     EXPECT_TRUE(log_.has("IMGENC: Unable to set params: -1\n"));
 
     EXPECT_GT(encode(), 0);

@@ -27,8 +27,9 @@ void ui_resources_release(void);
 void logo_display(void);
 void logo_remove(void);
 
-// Black bars above and below the 720-line picture, shown for the program's
-// life; widgets_uninit frees them.
+// Black bars above and below the picture of the video plane, covering the
+// screen's lines it leaves (none for an 800-line picture; 720 lines when no
+// plane is open), shown for the program's life; widgets_uninit frees them.
 void letterbox_bars_show(void);
 
 // The backlight, or the OLED panel on the OLED model, on (1) or off (0).

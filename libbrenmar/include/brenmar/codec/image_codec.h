@@ -19,7 +19,7 @@ struct image_decoder {
     IMGDEC1_DynamicParams jpeg_dparams;
 };
 
-// A new encoder ("jpegenc", at most 1280 x 720), or NULL. The caller frees
+// A new encoder ("jpegenc", at most 1280 x 800), or NULL. The caller frees
 // it with image_encoder_uninit.
 image_encoder *image_encoder_init(void);
 // Encodes width x height pixels of packed 4:2:2 (U, Y0, V, Y1; width x
