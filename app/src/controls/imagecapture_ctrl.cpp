@@ -69,6 +69,24 @@ bool is_regular(const std::string &path)
     return plat_stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// What the user is told when the still was not saved: the medium's state
+// when that is the cause, as the user can put it right.
+const char *save_failure_text(const std::string &store_path, int err)
+{
+    // A dialog keeps the text it shows: these live for the process.
+    static const std::string card_full = std::string(storage_full_text("/media/sdcard")) + " The image was not saved.";
+    static const std::string flash_full = std::string(storage_full_text(kInternalDir)) + " The image was not saved.";
+    const bool card = starts_with_root(store_path, "sdcard");
+    if (card && (card_missing(store_path) || !sdcard_present()))
+        return "The SD card was removed. The image was not saved.";
+    if (err == ENOSPC || err == EDQUOT)
+        return card ? card_full.c_str() : flash_full.c_str();
+    if (err == EROFS)
+        return card ? "The SD card is read-only. The image was not saved."
+                    : "The internal flash is read-only. The image was not saved.";
+    return "An error occured when saving the image.";
+}
+
 int image_capture_completion(void *)
 {
     char dir[4096];
@@ -97,6 +115,7 @@ int image_capture_completion(void *)
 
     const std::string path = std::string(dir) + "/" + name;
     bool saved = false;
+    int save_error = 0;
     int w = 0, h = 0, bpp = 0;
     // A card pulled since the press was unmounted in the main loop before
     // this task.
@@ -117,15 +136,12 @@ int image_capture_completion(void *)
         if (mount_h || mount_v)
             imgconv_uyvy_flip(data, data, w / 2, h, mount_h, mount_v);
         imgconv_uyvy_rec709_studio_to_uyvy_jpeg(data, w, h, data);
-        // Written beside its final name and renamed once complete, so that a
-        // failure or a power cut never leaves a broken Image-N.jpg.
-        const std::string temporary = path + ".tmp";
-        if (image_save_yuv_data_to_jpeg_file(data, temporary.c_str(), w, h) == 0) {
-            if (plat_rename(temporary.c_str(), path.c_str()) == 0)
-                saved = true;
-            else
-                plat_unlink(temporary.c_str());
-        }
+        // The saver writes beside the name and renames once the picture and
+        // the folder are on the medium: a failure or a power cut never
+        // leaves a broken Image-N.jpg, nor loses one reported as saved.
+        const int rc = image_save_yuv_data_to_jpeg_file(data, path.c_str(), w, h);
+        saved = rc == 0;
+        save_error = rc == -1 ? errno : -rc;
         buffer_free(copy, size);
     }
     if (saved) {
@@ -133,7 +149,7 @@ int image_capture_completion(void *)
         imageoverlay_ctrl_set_last_path(store_path.c_str());
     } else {
         LOGMSG(LOG_err, "imagecapture-ctrl: failed to save current video frame\n");
-        confirm_ctrl_notice("Image Save Failed", "An error occured when saving the image.");
+        confirm_ctrl_notice("Image Save Failed", save_failure_text(*location, save_error));
     }
     if (hide_scopes)
         scope_visibility_set_capture_hide(0);

@@ -40,6 +40,8 @@ int write_file(const char *path, const void *jpeg, size_t len)
         break;
     default: LOGMSG(LOG_err, "image-save: rename failed for '%s': [%d] %s\n", path, err, strerror(err)); break;
     }
+    // The caller tells a full or read-only medium from other failures.
+    errno = err;
     return -1;
 }
 

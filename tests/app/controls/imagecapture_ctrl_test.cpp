@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/mount.h>
 #include <utility>
 #include <vector>
 
@@ -188,7 +189,8 @@ TEST_F(imagecapture_ctrl_test, ACardPulledBeforeTheSaveIsAFailedSave)
     comph_image_capture_exec();
     ASSERT_EQ(plat_umount("/media/sdcard"), 0);
     after(1);
-    EXPECT_TRUE(logged_dialog("Image Save Failed"));
+    EXPECT_TRUE(log.has("confirm_ctrl: presenting \"Image Save Failed\": "
+                        "\"The SD card was removed. The image was not saved.\"\n"));
     EXPECT_FALSE(exists("/media/sdcard/Image-1.jpg"));
     EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "");
     EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
@@ -204,6 +206,65 @@ TEST_F(imagecapture_ctrl_test, FailedSaveLeavesNoFile)
     EXPECT_FALSE(exists("/media/flash/images-captured/Image-1.jpg.tmp"));
     EXPECT_EQ(config_ctrl_get_str("opt.image_overlay.last_path"), std::string(""));
     EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+}
+
+// A medium that cannot take the still is named in the dialog, so that the
+// user knows what to put right.
+struct medium_case {
+    const char *name;
+    const char *location;
+    bool card_read_only;
+    const char *full_dir; // nullptr: space enough
+    const char *text;
+};
+
+class imagecapture_medium_test : public imagecapture_ctrl_test, public ::testing::WithParamInterface<medium_case>
+{
+};
+
+TEST_P(imagecapture_medium_test, AFailedSaveNamesTheMediumsState)
+{
+    const medium_case &c = GetParam();
+    if (std::string(c.location) == "sdcard") {
+        ASSERT_TRUE(sim_sdcard_insert(sim()));
+        ASSERT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", c.card_read_only ? MS_RDONLY : 0, nullptr), 0);
+    }
+    if (c.full_dir)
+        sim().set_free_space(c.full_dir, 1000);
+    capture(c.location);
+    EXPECT_TRUE(log.has("imagecapture-ctrl: failed to save current video frame\n"));
+    EXPECT_TRUE(log.has(std::string("confirm_ctrl: presenting \"Image Save Failed\": \"") + c.text + "\"\n")) << c.text;
+    const std::string dir = std::string(c.location) == "sdcard" ? "/media/sdcard" : "/media/flash/images-captured";
+    EXPECT_FALSE(exists(dir + "/Image-1.jpg"));
+    EXPECT_FALSE(exists(dir + "/Image-1.jpg.tmp"));
+    EXPECT_EQ(config_ctrl_get_str("opt.image_overlay.last_path"), std::string(""));
+    EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
+}
+
+const medium_case kMediumCases[] = {
+    {"CardFull", "sdcard", false, "/media/sdcard", "The SD card is full. The image was not saved."},
+    {"CardReadOnly", "sdcard", true, nullptr, "The SD card is read-only. The image was not saved."},
+    // Above the space the check before the capture asks for, and yet too
+    // little for the file.
+    {"InternalFull", "internal", false, "/media/flash", "The internal flash is full. The image was not saved."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Media, imagecapture_medium_test, ::testing::ValuesIn(kMediumCases),
+                         [](const ::testing::TestParamInfo<medium_case> &i) { return std::string(i.param.name); });
+
+// Once the capture is over, the still is on the medium: a power cut at
+// once keeps the picture and its name.
+TEST_F(imagecapture_ctrl_test, ASavedStillSurvivesAPowerCut)
+{
+    capture("internal");
+    ASSERT_TRUE(exists("/media/flash/images-captured/Image-1.jpg"));
+    EXPECT_TRUE(sim().durable("/media/flash/images-captured/Image-1.jpg"));
+
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(plat_mount("/dev/mmcblk0p1", "/media/sdcard", "vfat", 0, nullptr), 0);
+    capture("sdcard");
+    ASSERT_TRUE(exists("/media/sdcard/Image-1.jpg"));
+    EXPECT_TRUE(sim().durable("/media/sdcard/Image-1.jpg"));
 }
 
 TEST_F(imagecapture_ctrl_test, HidingScopesTakesTheWaveformOffForTheGrab)
