@@ -91,6 +91,21 @@ std::string clock_command(sim_platform &sim, const std::vector<std::string> &arg
     return describe_clock(clock);
 }
 
+// "space DIR BYTES|unlimited": a full flash or card without filling the
+// machine's own disk.
+std::string space_command(sim_platform &sim, const std::vector<std::string> &args)
+{
+    char *end = nullptr;
+    const bool unlimited = args.size() == 2 && args[1] == "unlimited";
+    const long long bytes = args.size() == 2 && !unlimited ? std::strtoll(args[1].c_str(), &end, 10) : -1;
+    if (args.size() != 2 || args[0].empty() || args[0][0] != '/' ||
+        (!unlimited && (!end || *end || args[1].empty() || args[1][0] == '-' || bytes < 0)))
+        return "error: usage: space <unit folder> <bytes>|unlimited\n";
+    sim.set_free_space(args[0], unlimited ? -1 : bytes);
+    return unlimited ? "space: " + args[0] + " unlimited\n"
+                     : "space: " + args[0] + " takes " + std::to_string(bytes) + " more bytes\n";
+}
+
 void add_builtin_commands()
 {
     static std::once_flag once;
@@ -100,6 +115,10 @@ void add_builtin_commands()
                                 "the simulated clock; clock advance MS moves the manual clock of a process test, "
                                 "letting the program do what falls due",
                                 clock_command);
+        sim_control_add_command("space",
+                                "DIR BYTES|unlimited: files below the unit folder DIR take only BYTES more (0: "
+                                "full), as on a full flash or card",
+                                space_command);
         sim_control_add_command("help", "this list", [](sim_platform &, const std::vector<std::string> &) {
             std::lock_guard<std::mutex> g(commands_lock);
             std::string out;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "brenmar/base/platform.h"
+#include "sim/sim_control.h"
 #include "sim/sim_device.h"
 #include "sim/sim_platform.h"
 #include "sim_fixture.h"
@@ -134,7 +135,11 @@ TEST_F(sim_platform_test, ProcessesAreSimulatedAndOnlyTheirsCanBeSignalled)
 
 TEST_F(sim_platform_test, FullFileSystemRefusesWritesBelowItsDirectory)
 {
-    sim().set_free_space("/media/flash", 4);
+    // Through the control channel, as a user fills the flash of kt9_app.
+    for (const char *bad : {"space", "space /media/flash", "space media/flash 4", "space /media/flash -1",
+                            "space /media/flash 4k", "space /media/flash none"})
+        EXPECT_EQ(sim_control_execute(sim(), bad), "error: usage: space <unit folder> <bytes>|unlimited\n") << bad;
+    EXPECT_EQ(sim_control_execute(sim(), "space /media/flash 4"), "space: /media/flash takes 4 more bytes\n");
     int fd = plat_open("/media/flash/a", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(plat_write(fd, "abcdef", 6), 4) << "cut short at the limit";
@@ -147,7 +152,7 @@ TEST_F(sim_platform_test, FullFileSystemRefusesWritesBelowItsDirectory)
     EXPECT_EQ(plat_write(other, "abcdef", 6), 6) << "another file system has room";
     plat_close(other);
 
-    sim().set_free_space("/media/flash", -1);
+    EXPECT_EQ(sim_control_execute(sim(), "space /media/flash unlimited"), "space: /media/flash unlimited\n");
     EXPECT_EQ(plat_write(fd, "gh", 2), 2);
     plat_close(fd);
     EXPECT_EQ(read_unit_file("/media/flash/a"), "abcdgh");
