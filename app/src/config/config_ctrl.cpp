@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 #include "app/base/atomic_file.h"
 #include "brenmar/base/log.h"
@@ -55,6 +56,9 @@ std::atomic<int> group_depth{0};
 std::atomic<int> store_error{0};
 
 worker_thread store;
+
+// Settings of functions this unit's model does not have.
+std::vector<std::string> unoffered;
 
 // What start-up did with a local file it could not load.
 int unreadable_state; // 0 none, 1 kept aside, -1 left in place
@@ -169,6 +173,28 @@ int deserialize(const std::string &text, bool rebuild)
     return 0;
 }
 
+bool has_key(const std::string &path)
+{
+    const size_t dot = path.rfind('.');
+    linked_list_t *map = config_get_map(tree, dot == std::string::npos ? nullptr : path.substr(0, dot).c_str());
+    const std::string name = dot == std::string::npos ? path : path.substr(dot + 1);
+    for (linked_node_t *n = map ? map->head : nullptr; n; n = n->next)
+        if (name == static_cast<const config_entry_t *>(n->data)->name)
+            return true;
+    return false;
+}
+
+// A file of another model (a profile) must not switch on here what this
+// unit has no control to switch off again: such settings keep their
+// defaults, and one this model has no default for is not added.
+void keep_unoffered_defaults()
+{
+    std::lock_guard<std::mutex> g(lock);
+    for (const std::string &key : unoffered)
+        if (config_restore_default(tree, key.c_str()) != 0 && has_key(key))
+            config_remove(tree, key.c_str());
+}
+
 // Reads the whole file; the whole-file checks come before anything is
 // applied, so a file that fails to load changes nothing. *missing tells
 // whether there was no file at all; `rebuild` as for deserialize.
@@ -232,6 +258,7 @@ int load(const char *path, bool *missing = nullptr, bool rebuild = false)
         LOGMSG(LOG_dbg, "config-ctrl: deserialize failed\n");
         return -1;
     }
+    keep_unoffered_defaults();
     LOGMSG(LOG_dbg, "config-ctrl: configuration loaded\n");
     return 0;
 }
@@ -432,6 +459,7 @@ void config_ctrl_uninit(void)
         dirty = false;
     }
     config_v1_uninit();
+    unoffered.clear();
     v1_registered = false;
     v1_apply = nullptr;
     tag_handler = nullptr;
@@ -470,6 +498,15 @@ int config_ctrl_init_v1(const config_v1_item_t *items, int count, void (*apply)(
         return -1;
     v1_registered = true;
     v1_apply = apply;
+    return 0;
+}
+
+int config_ctrl_set_unoffered(const char *const *keys, int count)
+{
+    if (!check_init() || (count > 0 && !keys))
+        return -1;
+    std::lock_guard<std::mutex> g(lock);
+    unoffered.assign(keys, keys + std::max(count, 0));
     return 0;
 }
 

@@ -100,6 +100,26 @@ comp_prop_val_t value_of(const prop_rec &r)
     return v;
 }
 
+// A choice that names only options of other models (a profile of another
+// unit) is not this unit's to make. A value no option names at all is left
+// to the handler, as it always was.
+bool select_value_offered(const comp_prop_t *prop, const char *value)
+{
+    auto *select = static_cast<const comp_select_t *>(prop->constraint);
+    if (!select)
+        return true;
+    bool named = false;
+    for (int i = 0; i < select->count; ++i) {
+        if (strcmp(select->options[i].key, value) != 0)
+            continue;
+        named = true;
+        // Development options count: the model alone decides here.
+        if (comp_select_option_offered(&select->options[i], hw_get_model(), 1))
+            return true;
+    }
+    return !named;
+}
+
 // A location names one of the property's storages and, below it, folders
 // and a file; the handlers turn it into a path under that storage's root,
 // so no component may climb out of it.
@@ -229,6 +249,17 @@ int load_prop_val(prop_rec &r, bool report = true)
         }
         r.string = s;
         r.has_string = true;
+        if (report && prop->type == COMP_PROP_SELECT && !select_value_offered(prop, s)) {
+            const std::string refused = r.string;
+            const char *fallback =
+                config_ctrl_restore_default(prop->config_key) == 0 ? config_ctrl_get_str(prop->config_key) : nullptr;
+            if (fallback) {
+                r.string = fallback;
+                LOGMSG(LOG_warn, "comp: stored value '%s' of '%s' is not offered on this unit, using '%s'\n",
+                       refused.c_str(), prop->name, r.string.c_str());
+            }
+            return 0;
+        }
         if (prop->type == COMP_PROP_LOCATION && !location_allowed(prop, s)) {
             // "None" would leave an action such as a capture doing nothing,
             // without a word: the default is a place the catalogue allows,

@@ -45,6 +45,7 @@
 #include "app/video/video_io.h"
 #include "app/video/videoin_sync_helper.h"
 #include "brenmar/base/log.h"
+#include "brenmar/unit/hw_types.h"
 
 namespace
 {
@@ -177,6 +178,8 @@ const step kSteps[] = {
              return -1;
          // Without a file or with a broken one the defaults stay in force.
          config_def_init();
+         // A file of another model switches on nothing this unit lacks.
+         menus_register_unoffered_settings(hw_get_model());
          config_ctrl_restore_defaults(0);
          config_ctrl_start();
          return 0;

@@ -1,11 +1,14 @@
 // The menus' creation and their static data.
 #include "app/menus/menus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/bindings/smart_keys.h"
+#include "app/config/config_ctrl.h"
 #include "app/devices/wireless.h"
 #include "app/features/compctrl.h"
 #include "app/menu/keyboard_menu.h"
@@ -622,6 +625,85 @@ int tree_row_offered(const tree_row_t *row, enum hw_model model, int dev_mode)
         return 1;
     const int bit = model == HW_MODEL_SB ? TREE_ROW_SB : model == HW_MODEL_HB ? TREE_ROW_HB : TREE_ROW_OLED;
     return (model_bits & bit) != 0;
+}
+
+namespace
+{
+
+struct model_keys {
+    std::vector<std::string> offered, left_out;
+};
+
+void add_component_keys(const tree_component_ref_t *ref, std::vector<std::string> *keys)
+{
+    if (ref->type == TREE_COMPONENT_PROP) {
+        if (const comp_prop_t *prop = compctrl_find_prop(ref->name))
+            keys->push_back(prop->config_key);
+        return;
+    }
+    const comp_func_t *func = ref->type == TREE_COMPONENT_FUNC ? compctrl_find_func(ref->name) : nullptr;
+    if (!func)
+        return;
+    if (func->onoff_key)
+        keys->push_back(func->onoff_key);
+    for (int i = 0; i < func->item_count; ++i)
+        if (func->items[i].kind == COMP_ITEM_PROP && func->items[i].prop->config_key)
+            keys->push_back(func->items[i].prop->config_key);
+}
+
+// Below a row the model leaves out, every row is left out with it.
+void add_row_keys(const tree_row_t *rows, int count, enum hw_model model, bool parent_offered, model_keys *keys)
+{
+    for (int i = 0; i < count; ++i) {
+        const tree_row_t *row = &rows[i];
+        // Development rows are there on every unit that starts in
+        // development mode: only the model decides here.
+        const bool offered = parent_offered && tree_row_offered(row, model, 1);
+        if (const tree_component_ref_t *ref = tree_row_component(row))
+            add_component_keys(ref, offered ? &keys->offered : &keys->left_out);
+        else if (const tree_container_t *c = tree_row_container(row))
+            add_row_keys(c->rows, c->count, model, offered, keys);
+    }
+}
+
+void add_entry_keys(const main_menu_entry_t *entries, int count, enum hw_model model, model_keys *keys)
+{
+    for (int i = 0; i < count; ++i) {
+        if (entries[i].kind == MAIN_MENU_ENTRY_GROUP) {
+            auto *group = static_cast<const main_menu_group_t *>(entries[i].entry);
+            add_entry_keys(group->entries, group->count, model, keys);
+        } else if (entries[i].kind == MAIN_MENU_ENTRY_SOURCE) {
+            auto *source = static_cast<const main_menu_source_def_t *>(entries[i].entry);
+            if (strcmp(source->provider_uid, "tree") == 0) {
+                auto *tree = static_cast<const tree_source_def_t *>(source->data);
+                add_row_keys(tree->rows, tree->count, model, true, keys);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int menus_register_unoffered_settings(enum hw_model model)
+{
+    const std::vector<std::string> unoffered = menus_unoffered_keys(model);
+    std::vector<const char *> keys;
+    for (const std::string &key : unoffered)
+        keys.push_back(key.c_str());
+    return config_ctrl_set_unoffered(keys.data(), static_cast<int>(keys.size()));
+}
+
+std::vector<std::string> menus_unoffered_keys(enum hw_model model)
+{
+    model_keys keys;
+    add_entry_keys(main_menu_tree, main_menu_tree_count, model, &keys);
+    // A setting with a row of its own anywhere on this model stays.
+    std::vector<std::string> out;
+    for (const std::string &key : keys.left_out)
+        if (std::find(keys.offered.begin(), keys.offered.end(), key) == keys.offered.end() &&
+            std::find(out.begin(), out.end(), key) == out.end())
+            out.push_back(key);
+    return out;
 }
 
 const tree_container_t *tree_row_container(const tree_row_t *row)

@@ -14,6 +14,7 @@
 #include "app/config/config_ctrl.h"
 #include "app/controls/imagecapture_ctrl.h"
 #include "app/features/compctrl.h"
+#include "app/menus/menus.h"
 #include "app/ui/confirm_ctrl.h"
 #include "brenmar/base/platform.h"
 #include "controls_fixture.h"
@@ -220,5 +221,70 @@ TEST_F(datareset_ctrl_test, FullFlashIsToldOnceAndSoIsItsEnd)
     after(600);
     EXPECT_FALSE(confirm_ctrl_is_presenting());
 }
+
+// A profile saved on one model and loaded on another sets only what the
+// unit offers: the rest keeps this unit's default, or stays absent when the
+// unit has no such setting at all.
+const char kOledProfile[] = "!config.format_version: v2\n!config.user_tag: kt9-config-v3\n"
+                            "opt.zebra1.on: 1\nopt.input.sdi2_on: 1\nopt.sunhood_mode.on: 1\n"
+                            "opt.display_brightness: 80\nopt.backlight: 100\nopt.fan.on: 1\n"
+                            "opt.fan.level: 'low'\nopt.colorspace.selection: 'dci_p3'\n";
+const char kHbProfile[] = "!config.format_version: v2\n!config.user_tag: kt9-config-v3\n"
+                          "opt.zebra1.on: 1\nopt.input.sdi2_on: 1\nopt.backlight: 30\nopt.fan.on: 1\n"
+                          "opt.fan.level: 'high'\nopt.colorspace.selection: 'native'\n";
+
+struct crossing {
+    const char *name;
+    hw_model model;
+    const char *profile;
+    // Expected after the load; -2: the key is absent.
+    int zebra, sdi2, sunhood, brightness, backlight, fan_on;
+    const char *fan_level; // NULL: absent
+    const char *colorspace;
+};
+
+void PrintTo(const crossing &c, std::ostream *os) { *os << c.name; }
+
+class profile_models_test : public controls_fixture, public testing::WithParamInterface<crossing>
+{
+protected:
+    profile_models_test() : controls_fixture(GetParam().model) {}
+};
+
+int int_or_absent(const char *key)
+{
+    int v = 0;
+    return config_ctrl_find_int(key, &v) == 0 ? v : -2;
+}
+
+TEST_P(profile_models_test, SetsOnlyWhatTheModelOffers)
+{
+    const crossing &c = GetParam();
+    start_features();
+    ASSERT_EQ(menus_register_unoffered_settings(c.model), 0);
+    ASSERT_EQ(datareset_ctrl_init(), 0);
+    compctrl_init_components();
+    write_unit_file("/media/sdcard/kt9.cnf", c.profile);
+    ASSERT_EQ(datareset_ctrl_load_config("/media/sdcard/kt9.cnf"), 0);
+    EXPECT_EQ(int_or_absent("opt.zebra1.on"), c.zebra) << "a setting every model has";
+    EXPECT_EQ(int_or_absent("opt.input.sdi2_on"), c.sdi2);
+    EXPECT_EQ(int_or_absent("opt.sunhood_mode.on"), c.sunhood);
+    EXPECT_EQ(int_or_absent("opt.display_brightness"), c.brightness);
+    EXPECT_EQ(int_or_absent("opt.backlight"), c.backlight);
+    EXPECT_EQ(int_or_absent("opt.fan.on"), c.fan_on);
+    const char *level = config_ctrl_get_str("opt.fan.level");
+    EXPECT_STREQ(level, c.fan_level);
+    const char *colorspace = config_ctrl_get_str("opt.colorspace.selection");
+    EXPECT_STREQ(colorspace, c.colorspace);
+    datareset_ctrl_uninit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crossings, profile_models_test,
+    testing::Values(crossing{"oled_on_sb", HW_MODEL_SB, kOledProfile, 1, 0, 0, 50, 100, -2, nullptr, "native"},
+                    crossing{"oled_on_hb", HW_MODEL_HB, kOledProfile, 1, 1, 0, 50, 100, 1, "low", "native"},
+                    crossing{"hb_on_sb", HW_MODEL_SB, kHbProfile, 1, 0, 0, 50, 30, -2, nullptr, "native"},
+                    crossing{"hb_on_oled", HW_MODEL_OLED, kHbProfile, 1, 1, 0, 50, 100, 1, "high", "native"}),
+    [](const testing::TestParamInfo<crossing> &info) { return std::string(info.param.name); });
 
 } // namespace

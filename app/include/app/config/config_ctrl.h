@@ -44,6 +44,11 @@ void config_ctrl_set_user_tag_handler(config_user_tag_handler handler);
 int config_ctrl_init_v1(const config_v1_item_t *items, int count, void (*apply)(void));
 
 int config_ctrl_add_defaults(const config_default_t *rows, int count);
+// The keys of settings this unit does not offer (functions its model lacks).
+// Every load leaves them at their defaults, or absent when they have none,
+// whatever the file holds, so that a profile of another model switches on
+// nothing this unit has no control for. Replaces an earlier list; 0 or -1.
+int config_ctrl_set_unoffered(const char *const *keys, int count);
 // Rebuilds the tree from the defaults; a non-zero `store` marks it dirty.
 int config_ctrl_restore_defaults(int store);
 // Sets one key back to its default (stored like any change): 0, or -1 when

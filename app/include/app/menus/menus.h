@@ -7,6 +7,9 @@
 // Main thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/menu/menu.h"
 #include "app/menus/menu_tree.h"
 #include "brenmar/gui/widgets.h"
@@ -35,6 +38,14 @@ const char *custom_guide_ratio_text(void);
 // The menus' fonts by point size (10, 16, 18, 20, 22, 24, 26, 28, 50), or
 // NULL for another size or one that did not load.
 font_t *menus_font(int size);
+
+// The configuration keys of the functions and properties whose rows the
+// main menu leaves out on `model` (none on HW_MODEL_UNKNOWN): the settings
+// this unit offers no control for. Needs the feature model started.
+std::vector<std::string> menus_unoffered_keys(enum hw_model model);
+// Hands those keys to the configuration controller, whose loads then leave
+// them at their defaults (before the configuration is first loaded). 0 or -1.
+int menus_register_unoffered_settings(enum hw_model model);
 
 // The tables.
 extern const main_menu_entry_t main_menu_tree[];
