@@ -255,6 +255,8 @@ TEST_F(smart_keys_process_test, LookKeyEditorDrawsItsGraphics)
 
 TEST_F(smart_keys_process_test, SunhoodLayout)
 {
+    // Sunhood mode is the OLED unit's; another model's start leaves it off.
+    session().write_unit_file("/.sim/msp430.conf", "panel oled\n");
     start_with("opt.sunhood_mode.on: 1\n");
     // The MSP430 was told too (bit 5 of its LED2 register).
     const std::string msp = ask("msp430", "led2: ");
