@@ -118,22 +118,35 @@ ssize_t sim_platform::write(int fd, const void *buf, size_t len)
         ssize_t n = f->write(buf, len);
         return n < 0 ? fail(static_cast<int>(-n)) : n;
     }
+    bool counted = false;
     {
         std::lock_guard<std::mutex> g(lock_);
         auto written = written_files_.find(fd);
-        if (written != written_files_.end() && len > 0)
+        counted = written != written_files_.end();
+        if (counted && len > 0)
             unsynced_data_.insert(written->second);
         if (long long *budget = space_budget(fd)) {
             if (*budget == 0 && len > 0)
                 return fail(ENOSPC);
             ssize_t n = ::write(fd, buf, std::min(len, static_cast<size_t>(*budget)));
-            if (n > 0)
+            if (n > 0) {
                 *budget -= n;
+                write_costs_[written->second].bytes += n;
+            }
             return n;
         }
     }
     // Unlimited writes go without the lock: a pipe may block.
-    return ::write(fd, buf, len);
+    const ssize_t n = ::write(fd, buf, len);
+    if (counted && n > 0) {
+        const int err = errno;
+        std::lock_guard<std::mutex> g(lock_);
+        auto written = written_files_.find(fd);
+        if (written != written_files_.end())
+            write_costs_[written->second].bytes += n;
+        errno = err;
+    }
+    return n;
 }
 
 off_t sim_platform::lseek(int fd, off_t offset, int whence)
@@ -321,6 +334,7 @@ int sim_platform::fsync(int fd)
         if (path != open_paths_.end()) {
             unsynced_data_.erase(path->second);
             unsynced_folders_.erase(path->second);
+            ++write_costs_[path->second].syncs;
         }
     }
     return rc;
@@ -398,10 +412,21 @@ FILE *sim_platform::fopen(const char *path, const char *mode)
     int fd = open(path, flags, 0);
     if (fd < 0)
         return nullptr;
-    cookie_io_functions_t io{cookie_read, cookie_write, cookie_seek, cookie_close};
-    FILE *f = ::fopencookie(new cookie_file{this, fd}, mode, io);
+    FILE *f = fdopen(fd, mode);
     if (!f)
         close(fd);
+    return f;
+}
+
+// Every access and the close go through the seam, which keeps its record of
+// the descriptor (a write's durability, a device's model) until then.
+FILE *sim_platform::fdopen(int fd, const char *mode)
+{
+    cookie_io_functions_t io{cookie_read, cookie_write, cookie_seek, cookie_close};
+    auto *cookie = new cookie_file{this, fd};
+    FILE *f = ::fopencookie(cookie, mode, io);
+    if (!f)
+        delete cookie;
     return f;
 }
 
@@ -543,6 +568,14 @@ DIR *sim_platform::opendir(const char *path)
         ++listings_[u];
     }
     return ::opendir(host_of(path).c_str());
+}
+
+sim_platform::write_cost sim_platform::writes(const std::string &path) const
+{
+    const std::string u = unit_path(path.c_str());
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = write_costs_.find(u);
+    return it == write_costs_.end() ? write_cost{} : it->second;
 }
 
 int sim_platform::listings(const std::string &unit_dir) const

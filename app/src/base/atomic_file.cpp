@@ -12,7 +12,15 @@ bool atomic_file::create(const char *path, mode_t mode)
     temp_ = path_ + ".tmp";
     error_ = 0;
     failed_ = STEP_NONE;
-    fd_.reset(plat_open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode));
+    // The temporary file is always a new one: a name already there is a
+    // leftover of a cut-off save, or something planted at it (a link would
+    // take the content to wherever it points, another folder or medium).
+    // The name goes (a link itself, never what it points at) and the file
+    // is made again, still only as a new one.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    fd_.reset(plat_open(temp_.c_str(), kFlags, mode));
+    if (!fd_ && errno == EEXIST && plat_unlink(temp_.c_str()) == 0)
+        fd_.reset(plat_open(temp_.c_str(), kFlags, mode));
     if (!fd_) {
         failed_ = STEP_CREATE;
         return false;

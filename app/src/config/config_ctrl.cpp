@@ -16,6 +16,7 @@
 #include "app/base/atomic_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/regular_file.h"
 #include "brenmar/base/unique_fd.h"
 #include "brenmar/base/worker.h"
 
@@ -219,9 +220,10 @@ int load(const char *path, bool *missing = nullptr, bool rebuild = false)
                static_cast<long long>(st.st_size));
         return -1;
     }
-    // Not blocking, and checked again once open: what was a file at the
-    // stat may have been replaced by a FIFO since.
-    unique_fd fd(plat_open(path, O_RDONLY | O_NONBLOCK));
+    // An ordinary file only, opened without waiting and not through a
+    // link, and checked again once open: what was a file at the stat may
+    // have been replaced since.
+    unique_fd fd = regular_file_open(path);
     if (!fd) {
         int err = errno;
         LOGMSG(LOG_err, "config-ctrl: failed to open '%s' for loading: [%d] %s\n", path, err, strerror(err));

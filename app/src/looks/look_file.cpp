@@ -12,6 +12,7 @@
 #include "app/base/atomic_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/regular_file.h"
 
 namespace
 {
@@ -609,7 +610,7 @@ look_t *look_read(const char *path, int *result)
     int dummy;
     if (!result)
         result = &dummy;
-    file_ptr f(path ? plat_fopen(path, "rb") : nullptr);
+    file_ptr f(path ? regular_file_fopen(path) : nullptr);
     if (!f) {
         int err = errno;
         LOGMSG(LOG_err, "look: error opening file: %s: [%d] %s\n", path ? path : "(null)", err, strerror(err));
@@ -636,7 +637,7 @@ unsigned look_read_version(const char *path, int *result)
     int dummy;
     if (!result)
         result = &dummy;
-    file_ptr f(path ? plat_fopen(path, "rb") : nullptr);
+    file_ptr f(path ? regular_file_fopen(path) : nullptr);
     if (!f) {
         int err = errno;
         LOGMSG(LOG_err, "look: failed to open '%s: [%d] %s\n", path ? path : "(null)", err, strerror(err));
@@ -659,7 +660,7 @@ unsigned look_read_version(const char *path, int *result)
 
 int look_file_probe(const char *path)
 {
-    file_ptr f(path ? plat_fopen(path, "rb") : nullptr);
+    file_ptr f(path ? regular_file_fopen(path) : nullptr);
     if (!f) {
         int err = errno;
         LOGMSG(LOG_dbg, "look: cannot open '%s': [%d] %s\n", path ? path : "(null)", err, strerror(err));

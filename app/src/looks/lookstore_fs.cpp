@@ -14,6 +14,7 @@
 #include "app/looks/look_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/regular_file.h"
 #include "brenmar/base/unique_fd.h"
 
 namespace
@@ -156,7 +157,7 @@ int save_from_fs_path(lookstore_t *store, const char *source, const char *path)
         LOGMSG(LOG_err, "lookstore-fs: failed to open temp write out file: [%d] %s\n", err, strerror(err));
         return LOOK_ERR_FILE;
     }
-    unique_fd in(plat_open(source, O_RDONLY));
+    unique_fd in = regular_file_open(source);
     if (!in) {
         int err = errno;
         LOGMSG(LOG_err, "lookstore-fs: failed to open '%s': [%d] %s\n", source, err, strerror(err));

@@ -11,6 +11,7 @@
 #include "app/looks/fixed_point.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/regular_file.h"
 #include "brenmar/base/unique_fd.h"
 
 namespace
@@ -1098,7 +1099,7 @@ private:
 // logged for whoever wonders why a LUT will not load.
 bool run_pass(const char *path, lut_parser &parser, uint8_t *buf)
 {
-    unique_fd fd(plat_open(path, O_RDONLY));
+    unique_fd fd = regular_file_open(path);
     if (!fd) {
         int err = errno;
         LOGMSG(LOG_dbg, "lut: '%s' refused: cannot be opened: [%d] %s\n", path, err, strerror(err));

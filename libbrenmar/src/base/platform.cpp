@@ -40,6 +40,11 @@ public:
         errno = ENOSYS;
         return nullptr;
     }
+    FILE *fdopen(int, const char *) override
+    {
+        errno = ENOSYS;
+        return nullptr;
+    }
     int stat(const char *, struct stat *) override { return fail(); }
     int lstat(const char *, struct stat *) override { return fail(); }
     int access(const char *, int) override { return fail(); }
@@ -111,6 +116,7 @@ int plat_poll(struct pollfd *fds, nfds_t nfds, int timeout_ms) { return be().pol
 int plat_fsync(int fd) { return be().fsync(fd); }
 int plat_fstat(int fd, struct stat *st) { return be().fstat(fd, st); }
 FILE *plat_fopen(const char *path, const char *mode) { return be().fopen(path, mode); }
+FILE *plat_fdopen(int fd, const char *mode) { return be().fdopen(fd, mode); }
 
 int plat_stat(const char *path, struct stat *st) { return be().stat(path, st); }
 int plat_lstat(const char *path, struct stat *st) { return be().lstat(path, st); }

@@ -41,6 +41,7 @@ public:
     int fsync(int fd) override { return ::fsync(fd); }
     int fstat(int fd, struct stat *st) override { return ::fstat(fd, st); }
     FILE *fopen(const char *path, const char *mode) override { return ::fopen(path, mode); }
+    FILE *fdopen(int fd, const char *mode) override { return ::fdopen(fd, mode); }
 
     int stat(const char *path, struct stat *st) override { return ::stat(path, st); }
     int lstat(const char *path, struct stat *st) override { return ::lstat(path, st); }

@@ -111,6 +111,15 @@ public:
     // A rename carries the file's own state to its new name. Streams of
     // plat_fopen are not followed.
     bool durable(const std::string &unit_path) const;
+    // What saving has cost a file or folder so far, for tests of work that
+    // must not grow with a list: its successful fsyncs, and the bytes
+    // written to it through plat_open and plat_write (under the name it had
+    // when each happened).
+    struct write_cost {
+        int syncs = 0;
+        long long bytes = 0;
+    };
+    write_cost writes(const std::string &unit_path) const;
 
     // How often the folder was opened for listing (plat_opendir), for
     // tests of work that must not list a folder again and again.
@@ -159,6 +168,7 @@ public:
     int fsync(int fd) override;
     int fstat(int fd, struct stat *st) override;
     FILE *fopen(const char *path, const char *mode) override;
+    FILE *fdopen(int fd, const char *mode) override;
     int stat(const char *path, struct stat *st) override;
     int lstat(const char *path, struct stat *st) override;
     int access(const char *path, int mode) override;
@@ -224,13 +234,14 @@ private:
     std::string cwd_ = "/";
     std::map<std::string, std::shared_ptr<sim_device>> devices_;
     std::map<int, std::shared_ptr<sim_open_file>> open_files_;
-    std::map<int, std::string> written_files_;    // fd -> unit path, ordinary files open for writing
-    std::map<int, std::string> open_paths_;       // fd -> unit path, every ordinary file or folder open
-    std::set<std::string> unsynced_data_;         // unit paths written since their last fsync
-    std::set<std::string> unsynced_folders_;      // unit folders whose entries changed since their last fsync
-    std::map<std::string, int> listings_;         // unit folder -> plat_opendir calls
-    std::map<std::string, long long> free_space_; // unit directory -> bytes that may still be written
-    std::map<std::string, int> exit_before_;      // "call unit-path" -> exit status
+    std::map<int, std::string> written_files_;      // fd -> unit path, ordinary files open for writing
+    std::map<int, std::string> open_paths_;         // fd -> unit path, every ordinary file or folder open
+    std::set<std::string> unsynced_data_;           // unit paths written since their last fsync
+    std::set<std::string> unsynced_folders_;        // unit folders whose entries changed since their last fsync
+    std::map<std::string, int> listings_;           // unit folder -> plat_opendir calls
+    std::map<std::string, write_cost> write_costs_; // unit path -> its syncs and bytes written
+    std::map<std::string, long long> free_space_;   // unit directory -> bytes that may still be written
+    std::map<std::string, int> exit_before_;        // "call unit-path" -> exit status
     std::map<void *, std::shared_ptr<sim_open_file>> mappings_;
     std::set<int> pollers_;
     std::vector<module_info> modules_;

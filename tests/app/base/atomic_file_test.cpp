@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -106,6 +107,40 @@ TEST_F(atomic_file_test, EveryFailureKeepsTheOldContentAndRemovesTheTemporaryFil
     }
     EXPECT_EQ(read_unit_file("/media/sdcard/look.lut"), "old");
     EXPECT_TRUE(exists("/media/sdcard/folder/inside"));
+}
+
+// Whatever the temporary name holds is left alone: a link there (on a card
+// another computer wrote) would take the content into the file or folder it
+// points at, and a leftover of a save cut short is no reason to fail.
+TEST_F(atomic_file_test, TheTemporaryFileIsAlwaysANewOne)
+{
+    write_unit_file("/media/flash/kt9.cnf", "keep");
+    struct {
+        const char *what;
+        std::string link_to; // host path; empty: a leftover file, not a link
+    } cases[] = {
+        {"a link to a file elsewhere", host("/media/flash/kt9.cnf")},
+        {"a link to a name elsewhere", host("/media/flash/made.brm")},
+        {"a leftover of a save cut short", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tmp = host("/media/sdcard/look.brm.tmp");
+        if (c.link_to.empty())
+            write_unit_file("/media/sdcard/look.brm.tmp", "half a look");
+        else
+            ASSERT_EQ(::symlink(c.link_to.c_str(), tmp.c_str()), 0);
+        atomic_file f;
+        EXPECT_EQ(replace(f, "/media/sdcard/look.brm", "look"), 0);
+        EXPECT_EQ(read_unit_file("/media/sdcard/look.brm"), "look");
+        EXPECT_EQ(read_unit_file("/media/flash/kt9.cnf"), "keep");
+        EXPECT_FALSE(exists("/media/flash/made.brm"));
+        struct stat st {
+        };
+        ASSERT_EQ(::lstat(host("/media/sdcard/look.brm").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_NE(::lstat(tmp.c_str(), &st), 0) << "nothing left at the temporary name";
+    }
 }
 
 TEST_F(atomic_file_test, AnUncommittedFileIsDiscarded)

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -545,6 +546,35 @@ TEST_F(config_ctrl_test, ProfileLoadMarksDirtyAndBadProfileChangesNothing)
     EXPECT_EQ(config_ctrl_load("/media/sdcard/none.cnf"), -1);
     run_clock_ms(2000);
     EXPECT_EQ(saves(), 2);
+}
+
+// The configuration and a profile on the card go only to their own files,
+// and a profile is read only from its own: a card written by another
+// computer may hold a link planted at the temporary name (the save would go
+// wherever it points), a link to a file elsewhere, or a FIFO, whose open
+// would wait for a writer for ever.
+TEST_F(config_ctrl_test, SavesAndProfileLoadsTouchOnlyTheirOwnFile)
+{
+    setup();
+    const std::string victim = "/media/flash/looks/created/victim.brm";
+    for (const std::string path : {kPath, "/media/sdcard/kt9.cnf"}) {
+        SCOPED_TRACE(path);
+        write_unit_file(victim, "keep");
+        ASSERT_EQ(::symlink(host(victim).c_str(), host(path + ".tmp").c_str()), 0);
+        EXPECT_EQ(config_ctrl_save(path.c_str()), 0);
+        EXPECT_EQ(read_unit_file(victim), "keep");
+        EXPECT_TRUE(read_unit_file(path).starts_with(kHeader));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(host(path + ".tmp"))));
+    }
+
+    write_unit_file("/media/flash/other.cnf", std::string(kHeader) + "opt.backlight: 7\n");
+    ASSERT_EQ(::symlink(host("/media/flash/other.cnf").c_str(), host("/media/sdcard/link.cnf").c_str()), 0);
+    ASSERT_EQ(::mkfifo(host("/media/sdcard/pipe.cnf").c_str(), 0644), 0);
+    for (const char *profile : {"/media/sdcard/link.cnf", "/media/sdcard/pipe.cnf"}) {
+        SCOPED_TRACE(profile);
+        EXPECT_EQ(config_ctrl_load(profile), -1);
+        EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 100);
+    }
 }
 
 TEST_F(config_ctrl_test, StoreCanBeStoppedAndRestarted)

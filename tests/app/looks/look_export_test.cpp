@@ -250,10 +250,11 @@ TEST_F(look_export_test, invalid_codes_and_failed_writes_leave_no_file)
     }
 
     write_unit_file("/media/sdcard/luts/full.cube", "previous");
-    ASSERT_EQ(0, symlink("/dev/full", host("/media/sdcard/luts/full.cube.tmp").c_str()));
+    sim().set_free_space("/media/sdcard", 100);
     EXPECT_EQ(-2, look_export(look, "/media/sdcard/luts/full.cube", 1));
     EXPECT_EQ("previous", read_unit_file("/media/sdcard/luts/full.cube"));
     EXPECT_NE(0, access(host("/media/sdcard/luts/full.cube.tmp").c_str(), F_OK));
+    sim().set_free_space("/media/sdcard", -1);
 
     EXPECT_EQ(-3, look_export(look, "/media/sdcard/none/x.cube", 1));
     look_destroy(look);

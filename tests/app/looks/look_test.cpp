@@ -436,14 +436,16 @@ TEST_F(look_file_test, failed_writes_leave_the_old_file)
     std::string old = "old content";
     write_unit_file(path_, old);
 
-    // A full disk: the temporary file lands on a device that is always full.
-    ASSERT_EQ(0, symlink("/dev/full", host(path_ + ".tmp").c_str()));
+    // A full disk.
+    const std::string folder = path_.substr(0, path_.rfind('/'));
+    sim().set_free_space(folder, 10);
     look_t *look = look_new();
     add_grade(look, look_gradenode_t{});
     EXPECT_EQ(-2, look_write(look, path_.c_str()));
     EXPECT_EQ(old, read_unit_file(path_));
     EXPECT_NE(0, access(host(path_ + ".tmp").c_str(), F_OK));
     EXPECT_TRUE(log_.has("look: write error\n"));
+    sim().set_free_space(folder, -1);
 
     // A directory that does not exist.
     EXPECT_EQ(-3, look_write(look, "/media/flash/nowhere/x.brm"));

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/base/sdcard.h"
@@ -270,6 +272,71 @@ TEST_F(lookstore_registry_test, ListenersHearOfTheirStoreOnly)
     EXPECT_EQ(told, std::vector<std::string>{"internal_copied"});
     sdcard_uninit();
     uevent_uninit();
+}
+
+// A card written by another computer may hold links (the unit's own card is
+// vfat, which has none, but any other medium can): a save never writes
+// through one planted at its temporary name, which would put the look into
+// the flash or over the configuration.
+TEST_F(lookstore_registry_test, SavesNeverWriteThroughALinkAtTheirTemporaryName)
+{
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(mount_sdcard(), 0);
+    look_t *look = grade_look();
+    const std::string victim = "/media/flash/looks/created/victim.brm";
+    struct {
+        const char *what;
+        std::function<int()> op;
+        std::string file;
+    } cases[] = {
+        {"look save", [&] { return lookstore_ctrl_save_look(look, "sdcard/Warm.brm"); }, "/media/sdcard/Warm.brm"},
+        {"LUT export", [&] { return lookstore_ctrl_save_look_as_lut(look, "sdcard/Warm.cube", 1); },
+         "/media/sdcard/Warm.cube"},
+        {"look save on the flash", [&] { return lookstore_ctrl_save_look(look, "internal_copied/Warm.brm"); },
+         "/media/flash/looks/copied/Warm.brm"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_unit_file(victim, "keep");
+        const std::string tmp = host(c.file + ".tmp");
+        ASSERT_EQ(::symlink(host(victim).c_str(), tmp.c_str()), 0);
+        EXPECT_EQ(c.op(), 0);
+        EXPECT_EQ(read_unit_file(victim), "keep");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(host(c.file))));
+        EXPECT_GT(std::filesystem::file_size(host(c.file)), 0u);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+    }
+    look_destroy(look);
+    EXPECT_EQ(unmount_sdcard(), 0);
+}
+
+// Loads and copies from the card take its own files only: not a link to a
+// file elsewhere (here a LUT of the flash, which would load), and not a
+// FIFO, whose open would wait for a writer for ever.
+TEST_F(lookstore_registry_test, LoadsTakeOnlyTheCardsOwnFiles)
+{
+    ASSERT_TRUE(sim_sdcard_insert(sim()));
+    ASSERT_EQ(mount_sdcard(), 0);
+    write_unit_file("/media/flash/looks/created/Secret.cube", cube_text());
+    write_unit_file("/media/sdcard/Own.cube", cube_text());
+    ASSERT_EQ(
+        ::symlink(host("/media/flash/looks/created/Secret.cube").c_str(), host("/media/sdcard/Link.cube").c_str()), 0);
+    ASSERT_EQ(::mkfifo(host("/media/sdcard/Pipe.cube").c_str(), 0644), 0);
+
+    int result = 0;
+    look_type type = LOOK_TYPE_UNKNOWN;
+    look_t *own = lookstore_ctrl_load_look("sdcard/Own.cube", &type, &result);
+    EXPECT_NE(own, nullptr) << "the card's own file loads";
+    look_destroy(own);
+    for (const char *name : {"Link.cube", "Pipe.cube"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("sdcard/") + name;
+        EXPECT_EQ(lookstore_ctrl_load_look(path.c_str(), &type, &result), nullptr);
+        EXPECT_EQ(lookstore_ctrl_load_lut(path.c_str(), &result), nullptr);
+        EXPECT_LT(lookstore_ctrl_copy_node(path.c_str(), (std::string("internal_copied/") + name).c_str()), 0);
+        EXPECT_FALSE(exists(std::string("/media/flash/looks/copied/") + name));
+    }
+    EXPECT_EQ(unmount_sdcard(), 0);
 }
 
 // The card's store is always registered, but its folder is there only

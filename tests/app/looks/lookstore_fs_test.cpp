@@ -112,7 +112,7 @@ TEST_F(lookstore_fs_test, FailedCopyInKeepsTheOldFileAndRemovesItsTemporaryFile)
     // A folder cannot be read as a file.
     ASSERT_EQ(plat_mkdir("/media/sdcard/folder.cube", 0755), 0);
     EXPECT_EQ(store_->save_from_fs_path(store_, "/media/sdcard/folder.cube", "a.cube"), -1);
-    EXPECT_TRUE(log.has("lookstore-fs: failed to read from '/media/sdcard/folder.cube': [21] Is a directory\n"));
+    EXPECT_TRUE(log.has("lookstore-fs: failed to open '/media/sdcard/folder.cube': [21] Is a directory\n"));
     EXPECT_EQ(files_in("/media/flash/looks/copied"), (std::vector<std::string>{".keep", "a.cube"}));
 
     // No temporary file can be made in a folder that does not exist.

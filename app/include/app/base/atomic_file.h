@@ -31,8 +31,8 @@ public:
     atomic_file(const atomic_file &) = delete;
     atomic_file &operator=(const atomic_file &) = delete;
 
-    // Creates (or empties) the temporary file with `mode` (before the
-    // umask); false with errno set on failure.
+    // Creates the temporary file anew with `mode` (before the umask), never
+    // through what its name held; false with errno set on failure.
     bool create(const char *path, mode_t mode = 0666);
     const std::string &temp_path() const { return temp_; }
     // Appends all `len` bytes, going on after short writes; the first

@@ -37,6 +37,9 @@ int plat_poll(struct pollfd *fds, nfds_t nfds, int timeout_ms);
 int plat_fsync(int fd);
 int plat_fstat(int fd, struct stat *st);
 FILE *plat_fopen(const char *path, const char *mode);
+// A stream over a descriptor of the seam, which it now owns: fclose closes
+// the descriptor. NULL with errno on failure (the descriptor stays open).
+FILE *plat_fdopen(int fd, const char *mode);
 
 // Paths.
 int plat_stat(const char *path, struct stat *st);
@@ -120,6 +123,7 @@ public:
     virtual int fsync(int fd) = 0;
     virtual int fstat(int fd, struct stat *st) = 0;
     virtual FILE *fopen(const char *path, const char *mode) = 0;
+    virtual FILE *fdopen(int fd, const char *mode) = 0;
 
     virtual int stat(const char *path, struct stat *st) = 0;
     virtual int lstat(const char *path, struct stat *st) = 0;
