@@ -1,10 +1,11 @@
 // The list of LUTs that older firmware stored on the flash, of any content,
 // as the one-time conversion reads it at start-up: the conversion ends, and
-// it copies only into "internal_copied" and deletes only in the folder of
-// stored LUTs, whatever names and paths the list holds.
+// it copies only stored LUTs, only into "internal_copied", and deletes only
+// in the folder of stored LUTs, whatever names and paths the list holds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "app/looks/lookstore_ctrl.h"
@@ -43,10 +44,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fprintf(stderr, "the conversion reached %s\n", f);
             abort();
         }
-    for (auto &e : fs::recursive_directory_iterator(fuzz_host_path("/media/flash/looks/copied"), ec))
+    for (auto &e : fs::recursive_directory_iterator(fuzz_host_path("/media/flash/looks/copied"), ec)) {
         if (!e.is_regular_file()) {
             fprintf(stderr, "the conversion made %s\n", e.path().c_str());
             abort();
         }
+        // Only the stored LUTs are copied, never the list itself.
+        char head[4] = {};
+        FILE *f = fopen(e.path().c_str(), "rb");
+        const size_t got = f ? fread(head, 1, sizeof(head), f) : 0;
+        if (f)
+            fclose(f);
+        if (got != 3 || memcmp(head, "lut", 3) != 0) {
+            fprintf(stderr, "the conversion copied %s, which is no stored LUT\n", e.path().c_str());
+            abort();
+        }
+    }
     return 0;
 }

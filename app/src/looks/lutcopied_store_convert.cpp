@@ -18,6 +18,7 @@
 #include "app/looks/lookstore_fs.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/regular_file.h"
 #include "brenmar/base/unique_fd.h"
 
 namespace
@@ -25,8 +26,12 @@ namespace
 
 const char kList[] = "/media/flash/luts/stored/stored-luts.cfg";
 const char kStoredDir[] = "/media/flash/luts/stored/";
+// The list's own file and the temporary one it is rewritten through lie
+// among the stored LUTs, but are never one of them.
+const char kListName[] = "stored-luts.cfg";
+const char kListTemporary[] = "stored-luts.cfg.tmp";
 // Conversions in one start; the rest waits for the next.
-constexpr int kMaxConversions = 999;
+constexpr size_t kMaxConversions = 999;
 constexpr size_t kMaxName = 511;
 constexpr size_t kMaxExtension = 127;
 constexpr int kMaxSuffix = 9999;
@@ -48,7 +53,7 @@ bool read_list(std::string *text)
     };
     if (plat_stat(kList, &st) != 0) {
         LOGMSG(LOG_err, "loadlut-ctrl: file '%s' not accessable\n", kList);
-    } else if (unique_fd fd(plat_open(kList, O_RDONLY)); !fd) {
+    } else if (unique_fd fd = regular_file_open(kList); !fd) {
         int err = errno;
         LOGMSG(LOG_err, "loadlut-ctrl: failed to open '%s': [%d] %s\n", kList, err, strerror(err));
     } else {
@@ -166,7 +171,7 @@ bool listed_name(const entry &e, std::string *out)
 
 int convert_entry(const entry &e, taken_names &names)
 {
-    if (!plain_file_name(e.name) || !plain_file_name(e.path)) {
+    if (!plain_file_name(e.name) || !plain_file_name(e.path) || e.path == kListName || e.path == kListTemporary) {
         LOGMSG(LOG_err, "lutcopied-conv: refused stored lut name or path: %s (%s)\n", e.name.c_str(), e.path.c_str());
         return -1;
     }
@@ -220,32 +225,16 @@ bool rewrite_list(config_t *config)
     return ok;
 }
 
-// Takes the entry out of the list, then deletes its stored file unless
-// another entry still needs it (`last_user`). The list goes first: a cut
-// between the two leaves a stray file rather than an entry whose source has
-// gone.
-bool remove_entry(config_t *config, const entry &e, bool last_user)
-{
-    LOGMSG(LOG_info, "lutcopied-conv: deleteing %s (%s)\n", e.name.c_str(), e.path.c_str());
-    config_remove(config, ("luts." + e.id).c_str());
-    if (!rewrite_list(config))
-        return false;
-    if (last_user) {
-        std::string file = kStoredDir + e.path;
-        LOGMSG(LOG_info, "lutcopied-conv: deleting lut file '%s'\n", file.c_str());
-        if (plat_unlink(file.c_str()) != 0)
-            LOGMSG(LOG_err, "lutcopied-conv: failed to delete stored lut file '%s'\n", file.c_str());
-    }
-    return true;
-}
-
 } // namespace
 
-// The list is read once and its entries taken in order; after each entry
-// that was copied the list is written again without it, so that a power cut
-// never copies an entry twice. An entry that fails waits for the next start
-// (tried again within this run it would only fail again, and a long list
-// of such entries would make every later entry pay for all of them).
+// The list is read once and its entries taken in order; the entries copied
+// are taken out of it, and it is written once at the end, so that the work
+// grows with the list and not with its square (older firmware's lists could
+// hold a thousand entries). A stored file goes only after the list without
+// its entries is on the medium: a cut before leaves entries that are copied
+// again at the next start (a second copy under the next free name) rather
+// than entries whose files have gone. An entry that fails waits for the
+// next start (tried again within this run it would only fail again).
 int lutcopied_store_convert(void)
 {
     if (!path_is_file(kList))
@@ -272,27 +261,42 @@ int lutcopied_store_convert(void)
     }
 
     taken_names names;
-    int converted = 0;
-    int rc = 0;
+    std::vector<const entry *> converted;
     for (const entry &e : entries) {
-        if (converted == kMaxConversions)
+        if (converted.size() == kMaxConversions)
             break;
         LOGMSG(LOG_info, "lutcopied-conv: converting: %s (%s)\n", e.name.c_str(), e.path.c_str());
         if (convert_entry(e, names) != 0) {
             LOGMSG(LOG_err, "lutcopied-conv: failed to convert: %s (%s)\n", e.name.c_str(), e.path.c_str());
             continue;
         }
-        if (!remove_entry(cfg.config, e, --users[e.path] == 0)) {
-            LOGMSG(LOG_err, "lutcopied-conv: failed to delete: %s (%s)\n", e.name.c_str(), e.path.c_str());
-            rc = -1;
-            break;
-        }
+        LOGMSG(LOG_info, "lutcopied-conv: deleteing %s (%s)\n", e.name.c_str(), e.path.c_str());
+        config_remove(cfg.config, ("luts." + e.id).c_str());
+        --users[e.path];
         LOGMSG(LOG_info, "lutcopied-conv: single conversion complete\n");
-        ++converted;
+        converted.push_back(&e);
     }
-    if (converted > 0)
-        LOGMSG(LOG_info, "lutcopied-conv: converted %d luts\n", converted);
-    if (converted == kMaxConversions && path_is_file(kList))
+    if (converted.empty())
+        return 0;
+    int rc = 0;
+    if (!rewrite_list(cfg.config)) {
+        for (const entry *e : converted)
+            LOGMSG(LOG_err, "lutcopied-conv: failed to delete: %s (%s)\n", e->name.c_str(), e->path.c_str());
+        rc = -1;
+    } else {
+        for (const entry *e : converted) {
+            int &left = users[e->path];
+            if (left != 0)
+                continue;
+            left = -1; // deleted once, however many entries shared it
+            std::string file = kStoredDir + e->path;
+            LOGMSG(LOG_info, "lutcopied-conv: deleting lut file '%s'\n", file.c_str());
+            if (plat_unlink(file.c_str()) != 0)
+                LOGMSG(LOG_err, "lutcopied-conv: failed to delete stored lut file '%s'\n", file.c_str());
+        }
+    }
+    LOGMSG(LOG_info, "lutcopied-conv: converted %d luts\n", static_cast<int>(converted.size()));
+    if (converted.size() == kMaxConversions && path_is_file(kList))
         LOGMSG(LOG_info, "lutcopied-conv: didn't complete all conversions\n");
     return rc;
 }

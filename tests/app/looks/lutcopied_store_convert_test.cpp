@@ -172,32 +172,88 @@ TEST_F(lutcopied_test, NamesAndPathsThatReachOtherFoldersAreRefused)
 
 TEST_F(lutcopied_test, ListThatCannotBeRewrittenEndsTheConversion)
 {
-    store({{"1", "Warm.cube", "a.cube"}, {"2", "Cold.cube", "b.cube"}});
+    // The entry whose file is gone stays: the list is written, not deleted.
+    store({{"1", "Warm.cube", "a.cube"}, {"2", "Cold.cube", "b.cube"}, {"3", "Gone.cube", "gone.cube"}});
+    std::filesystem::remove(host(kStored + "gone.cube"));
+    const std::string before = read_unit_file(kList);
     // The temporary list cannot be made where a folder has its name.
     std::filesystem::create_directories(host(kList + ".tmp"));
     lookstore_ctrl_init();
     EXPECT_TRUE(log_.has("lookstore-ctrl: lut copied store convert failed\n"));
     EXPECT_EQ(log_.count("lutcopied-conv: converting to: internal_copied/Warm.cube\n"), 1)
         << "the same entry is not copied again and again";
-    EXPECT_FALSE(exists(kCopied + "Warm_1.cube"));
-    EXPECT_FALSE(exists(kCopied + "Cold.cube"));
+    EXPECT_EQ(files(kCopied), (std::vector<std::string>{"Cold.cube", "Warm.cube"}));
+    EXPECT_EQ(read_unit_file(kList), before);
     EXPECT_TRUE(exists(kStored + "a.cube")) << "the list still names it";
+    EXPECT_TRUE(exists(kStored + "b.cube"));
     EXPECT_TRUE(log_.has("lutcopied-conv: failed to delete: Warm.cube (a.cube)\n"));
 }
 
+// An entry naming the list itself (or the temporary file it is rewritten
+// through) is not a stored LUT: copied, and its "file" deleted, it would
+// take the list with it and lose the entries that wait for the next start.
+TEST_F(lutcopied_test, EntryNamingTheListIsRefused)
+{
+    const std::string list = "luts.1.name: 'Warm.cube'\nluts.1.path: 'stored-luts.cfg'\n"
+                             "luts.2.name: 'Tmp.cube'\nluts.2.path: 'stored-luts.cfg.tmp'\n"
+                             "luts.3.name: 'Cool.cube'\nluts.3.path: 'missing.cube'\n";
+    write_unit_file(kList, list);
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+    EXPECT_EQ(read_unit_file(kList), list);
+    EXPECT_EQ(files(kCopied), std::vector<std::string>{});
+    EXPECT_TRUE(log_.has("lutcopied-conv: refused stored lut name or path: Warm.cube (stored-luts.cfg)\n"));
+    EXPECT_TRUE(log_.has("lutcopied-conv: failed to convert: Cool.cube (missing.cube)\n"));
+}
+
+// The list is written once whatever its length (older firmware's lists
+// could hold a thousand entries; written again after every entry they cost
+// minutes of flash writes at the first start): one synced write of the list
+// as it is left, one sync of its folder.
+TEST_F(lutcopied_test, TheListIsWrittenOnce)
+{
+    std::vector<stored_lut> luts;
+    for (int i = 1; i <= 200; ++i)
+        luts.push_back({std::to_string(i), "L" + std::to_string(i) + ".cube", "f" + std::to_string(i) + ".cube"});
+    store(luts);
+    // Every other stored file is missing: those entries stay in the list.
+    for (int i = 2; i <= 200; i += 2)
+        std::filesystem::remove(host(kStored + "f" + std::to_string(i) + ".cube"));
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+
+    EXPECT_EQ(files(kCopied).size(), 100u);
+    const std::string left = read_unit_file(kList);
+    EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 200) << "the 100 entries that failed, two lines each";
+    const sim_platform::write_cost list = sim().writes(kList + ".tmp");
+    EXPECT_EQ(list.syncs, 1);
+    EXPECT_EQ(list.bytes, static_cast<long long>(left.size()));
+    EXPECT_EQ(sim().writes("/media/flash/luts/stored").syncs, 1);
+}
+
 // A run cut short (the program killed, the power gone) at each step of
-// taking an entry out: the next start finishes the list and nothing stored
-// is lost.
-TEST_F(lutcopied_test, RunCutShortIsFinishedAtTheNextStart)
+// taking the entries out: nothing stored is lost, and the next start
+// finishes the list. Cut before the list is replaced, the next start copies
+// the entries again under the next free names; cut after it, the stored
+// files the list no longer names stay on the flash.
+TEST_F(lutcopied_test, RunCutShortLosesNothing)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     struct {
         const char *where;
         const char *call;
         std::string path;
+        std::vector<std::string> copied; // after the next start
+        bool stored_files_go;
     } cuts[] = {
-        {"while the list is replaced", "rename", kList + ".tmp"},
-        {"before the stored file is deleted", "unlink", kStored + "a.cube"},
+        {"while the list is replaced",
+         "rename",
+         kList + ".tmp",
+         {"Cold.cube", "Cold_1.cube", "Keep.cube", "Keep_1.cube", "Warm.cube", "Warm_1.cube"},
+         true},
+        {"before the stored files are deleted",
+         "unlink",
+         kStored + "a.cube",
+         {"Cold.cube", "Keep.cube", "Warm.cube"},
+         false},
     };
     for (auto &cut : cuts) {
         SCOPED_TRACE(cut.where);
@@ -205,7 +261,12 @@ TEST_F(lutcopied_test, RunCutShortIsFinishedAtTheNextStart)
         std::filesystem::remove_all(host("/media/flash/luts"));
         lookstore_ctrl_uninit();
         ASSERT_EQ(lookstore_ctrl_init(), 0);
-        store({{"1", "Warm.cube", "a.cube"}, {"2", "Cold.cube", "b.cube"}});
+        // The entry whose file is gone stays: the list is written, not deleted.
+        store({{"1", "Warm.cube", "a.cube"},
+               {"2", "Cold.cube", "b.cube"},
+               {"3", "Keep.cube", "c.cube"},
+               {"4", "Gone.cube", "gone.cube"}});
+        std::filesystem::remove(host(kStored + "gone.cube"));
         EXPECT_EXIT(
             {
                 sim().exit_before(cut.call, cut.path, 9);
@@ -213,14 +274,15 @@ TEST_F(lutcopied_test, RunCutShortIsFinishedAtTheNextStart)
                 _exit(0);
             },
             testing::ExitedWithCode(9), "");
-        EXPECT_TRUE(exists(kList));
         EXPECT_EQ(read_unit_file(kCopied + "Warm.cube"), "stored a.cube");
+        EXPECT_EQ(read_unit_file(kCopied + "Keep.cube"), "stored c.cube");
 
         EXPECT_EQ(lutcopied_store_convert(), 0);
-        EXPECT_FALSE(exists(kList));
+        EXPECT_EQ(read_unit_file(kList), "luts.4.name: 'Gone.cube'\nluts.4.path: 'gone.cube'\n");
         EXPECT_FALSE(exists(kList + ".tmp"));
+        EXPECT_EQ(files(kCopied), cut.copied);
         EXPECT_EQ(read_unit_file(kCopied + "Cold.cube"), "stored b.cube");
-        EXPECT_FALSE(exists(kStored + "b.cube"));
+        EXPECT_EQ(exists(kStored + "b.cube"), !cut.stored_files_go);
     }
 }
 
