@@ -42,6 +42,23 @@ int path_is_dir(const char *path)
     return plat_stat(path, &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
+unsigned char dir_entry_type(const char *dir, const struct dirent *entry)
+{
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type;
+    struct stat st {
+    };
+    if (plat_lstat((std::string(dir) + "/" + entry->d_name).c_str(), &st) != 0)
+        return DT_UNKNOWN;
+    if (S_ISDIR(st.st_mode))
+        return DT_DIR;
+    if (S_ISREG(st.st_mode))
+        return DT_REG;
+    if (S_ISLNK(st.st_mode))
+        return DT_LNK;
+    return DT_UNKNOWN;
+}
+
 int media_mounted(const char *directory)
 {
     FILE *f = plat_fopen("/proc/mounts", "r");

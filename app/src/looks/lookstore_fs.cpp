@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/base/atomic_file.h"
+#include "app/base/system.h"
 #include "app/looks/look_file.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
@@ -71,15 +72,11 @@ linked_list_t *get_nodes(lookstore_t *store, const char *path)
     while (struct dirent *e = readdir(d)) {
         if (e->d_name[0] == '.')
             continue;
-        std::string entry = dir + "/" + e->d_name;
-        struct stat st {
-        };
-        if (plat_lstat(entry.c_str(), &st) != 0)
-            continue;
+        const unsigned char entry_type = dir_entry_type(dir.c_str(), e);
         lookstore_node_t *node = nullptr;
-        if (S_ISDIR(st.st_mode)) {
+        if (entry_type == DT_DIR) {
             node = lookstore_ctrl_node_new(0, LOOK_TYPE_UNKNOWN, e->d_name, e->d_name, e->d_name);
-        } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+        } else if (entry_type == DT_REG || entry_type == DT_LNK) {
             look_type type = fs_lookstore_file_type(e->d_name);
             if (type == LOOK_TYPE_UNKNOWN)
                 continue;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/base/system.h"
 #include "app/menu/menu_name.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
@@ -46,25 +47,6 @@ bool listed_extension(const fs_private &p, const char *name)
     return dot && std::find(p.extensions.begin(), p.extensions.end(), dot + 1) != p.extensions.end();
 }
 
-// What the directory read says the entry is; a file system that does not
-// say (DT_UNKNOWN) is asked with lstat, so its entries are not all lost.
-unsigned char entry_type(const std::string &dir, const struct dirent *e)
-{
-    if (e->d_type != DT_UNKNOWN)
-        return e->d_type;
-    struct stat st {
-    };
-    if (plat_lstat((dir + "/" + e->d_name).c_str(), &st) != 0)
-        return DT_UNKNOWN;
-    if (S_ISDIR(st.st_mode))
-        return DT_DIR;
-    if (S_ISREG(st.st_mode))
-        return DT_REG;
-    if (S_ISLNK(st.st_mode))
-        return DT_LNK;
-    return DT_UNKNOWN;
-}
-
 // Folders first, then files, each in natural order; stable, so a name
 // equal to one already listed goes after it.
 bool listed_before(const entry &a, const entry &b)
@@ -90,7 +72,7 @@ std::unique_ptr<level> read_level(const fs_private &p, const std::string &relati
     while (const struct dirent *e = readdir(d)) {
         if (e->d_name[0] == '.')
             continue;
-        const unsigned char type = entry_type(dir, e);
+        const unsigned char type = dir_entry_type(dir.c_str(), e);
         if (type != DT_DIR && type != DT_REG && type != DT_LNK)
             continue;
         if (type != DT_DIR && !listed_extension(p, e->d_name))

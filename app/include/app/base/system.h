@@ -2,6 +2,7 @@
 // processes, free flash space and syslog to a file.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 // 1 when the path is a character or block device, else 0.
@@ -10,6 +11,12 @@ int path_is_device(const char *path);
 int path_is_file(const char *path);
 // 1 for a directory, else 0.
 int path_is_dir(const char *path);
+// What a directory read says an entry of `dir` is (DT_DIR, DT_REG,
+// DT_LNK, ...); a file system that does not say (DT_UNKNOWN) is asked with
+// lstat, so that its entries are not all lost, and DT_UNKNOWN stays for
+// one that cannot be asked. The read's own answer costs nothing: a folder
+// of tens of thousands of files is listed without a call a file.
+unsigned char dir_entry_type(const char *dir, const struct dirent *entry);
 // 1 when "/proc/mounts" lists a file system mounted on exactly `directory`.
 int media_mounted(const char *directory);
 
