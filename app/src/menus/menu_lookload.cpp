@@ -1,6 +1,7 @@
 #include "app/menus/menu_lookload.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,8 +35,12 @@ constexpr int kColumnX = 524;
 constexpr uint32_t kWhite = 0xffffffff;
 constexpr int kTipsNormal = 8, kTipsAssign = 5;
 
+// A look of the folder. The folder may hold tens of thousands: the menu
+// keeps these records for all of them and rows (items with widgets) for
+// one page only, which show the page's looks.
 struct look_row {
     std::string file;
+    std::string label;
     int type = LOOK_TYPE_UNKNOWN;
 };
 
@@ -44,6 +49,8 @@ struct lookload_state {
     bool registered = false;
     std::string folder; // empty: none
     int target = LOOK_TARGET_SCREEN;
+    std::vector<look_row> rows;
+    // Back, one row for each place of a page, pager, "New Smart Key".
     std::vector<menu_item_t *> items;
     menu_item_t *focus = nullptr;
     std::string focus_file, focus_text;
@@ -64,9 +71,23 @@ struct lookload_state {
 
 lookload_state _l;
 
-look_row *row_of(menu_item_t *item)
+// The place on the page of a look row (0 to kPerPage - 1).
+int place_of(const menu_item_t *item) { return static_cast<int>(reinterpret_cast<intptr_t>(item->user)); }
+
+// The index in the folder of the look a row shows, -1 when it shows none
+// on this page.
+int index_of(const menu_item_t *item)
 {
-    return item && item->tag == TAG_LOOK ? static_cast<look_row *>(item->user) : nullptr;
+    if (!item || item->tag != TAG_LOOK)
+        return -1;
+    const int k = _l.page * kPerPage + place_of(item);
+    return k < static_cast<int>(_l.rows.size()) ? k : -1;
+}
+
+const look_row *row_of(const menu_item_t *item)
+{
+    const int k = index_of(item);
+    return k < 0 ? nullptr : &_l.rows[static_cast<size_t>(k)];
 }
 
 std::string path_of(const look_row *r) { return _l.folder + "/" + r->file; }
@@ -170,7 +191,6 @@ void offer_copy(const look_row *r)
 void free_items()
 {
     for (menu_item_t *item : _l.items) {
-        delete row_of(item);
         item->user = nullptr;
         menu_item_free(item);
     }
@@ -178,21 +198,15 @@ void free_items()
     _l.focus = nullptr;
 }
 
-int visible_index(const menu_item_t *item)
-{
-    int k = 0;
-    for (menu_item_t *i : _l.items) {
-        if (i == item)
-            return k;
-        if (i->tag == TAG_LOOK)
-            k++;
-    }
-    return -1;
-}
+bool item_visible(const menu_item_t *item) { return item->tag != TAG_LOOK || index_of(item) >= 0; }
 
-bool item_visible(const menu_item_t *item)
+// The rows show the looks of the current page.
+void label_rows()
 {
-    return item->tag != TAG_LOOK || visible_index(item) / kPerPage == _l.page;
+    for (menu_item_t *item : _l.items)
+        if (const look_row *r = row_of(item))
+            menubutton_widget_set_label(item->widget, 0, _l.skin.label_font, WIDGET_H_ALIGN_LEFT, 10, 30, 0, 0, kWhite,
+                                        "%s", r->label.c_str());
 }
 
 void set_focus(menu_item_t *item)
@@ -271,37 +285,43 @@ void pager_set(menu_item_t *, int page)
     if ((page - 1) * kPerPage >= _l.looks || page < 1)
         return;
     _l.page = page - 1;
+    label_rows();
     layout();
     redraw_if_shown();
 }
 const menu_item_pager_ops_t kPagerOps = {pager_count, pager_current, pager_set};
 
+void read_rows()
+{
+    _l.rows.clear();
+    linked_list_t *nodes = _l.folder.empty() ? nullptr : lookstore_ctrl_get_nodes(_l.folder.c_str());
+    for (linked_node_t *n = nodes ? nodes->head : nullptr; n; n = n->next) {
+        const auto *node = static_cast<const lookstore_node_t *>(n->data);
+        if (node->is_item)
+            _l.rows.push_back({node->name, node->short_label ? node->short_label : node->name, node->type});
+    }
+    lookstore_ctrl_free_nodes(nodes);
+    _l.looks = static_cast<int>(_l.rows.size());
+}
+
 void build_items()
 {
     free_items();
-    _l.looks = 0;
+    read_rows();
     if (menu_item_t *back = add_item(menu_item_menubutton_create(50, 36), TAG_BACK)) {
         menu_style_menubutton(back->widget);
         menubutton_widget_set_image(back->widget, 0, _l.skin.back);
         menu_item_menubutton_set_ops(back, back_pressed);
     }
-    linked_list_t *nodes = _l.folder.empty() ? nullptr : lookstore_ctrl_get_nodes(_l.folder.c_str());
-    for (linked_node_t *n = nodes ? nodes->head : nullptr; n; n = n->next) {
-        const auto *node = static_cast<const lookstore_node_t *>(n->data);
-        if (!node->is_item)
-            continue;
+    for (int place = 0; place < std::min(_l.looks, kPerPage); ++place) {
         menu_item_t *item = add_item(menu_item_menubutton_create(232, 36), TAG_LOOK);
         if (!item)
             continue;
         menu_style_menubutton(item->widget);
         menubutton_widget_set_image(item->widget, 0, _l.skin.lut);
-        menubutton_widget_set_label(item->widget, 0, _l.skin.label_font, WIDGET_H_ALIGN_LEFT, 10, 30, 0, 0, kWhite,
-                                    "%s", node->short_label ? node->short_label : node->name);
         menu_item_menubutton_set_ops(item, look_pressed);
-        item->user = new look_row{node->name, node->type};
-        _l.looks++;
+        item->user = reinterpret_cast<void *>(static_cast<intptr_t>(place));
     }
-    lookstore_ctrl_free_nodes(nodes);
     if (_l.looks > kPerPage) {
         menu_item_t *pager = menu_item_pager_create(0, _l.skin.label_font, _l.skin.pager_bg, nullptr,
                                                     _l.skin.pager_forward, _l.skin.pager_back, kWhite);
@@ -317,6 +337,44 @@ void build_items()
     }
     if (_l.page * kPerPage >= std::max(_l.looks, 1))
         _l.page = 0;
+    label_rows();
+}
+
+// The row that shows look `k` of the folder, turning to its page.
+menu_item_t *row_showing(int k)
+{
+    _l.page = k / kPerPage;
+    label_rows();
+    for (menu_item_t *item : _l.items)
+        if (item->tag == TAG_LOOK && place_of(item) == k % kPerPage)
+            return item;
+    return nullptr;
+}
+
+// Where an item stands in the whole list, every look counted: back, the
+// looks, pager, "New Smart Key".
+long list_position(const menu_item_t *item)
+{
+    if (!item)
+        return 0;
+    if (item->tag == TAG_LOOK)
+        return 1 + index_of(item);
+    const long i = std::find(_l.items.begin(), _l.items.end(), item) - _l.items.begin();
+    return i == 0 ? 0 : i - std::min(_l.looks, kPerPage) + _l.looks;
+}
+
+// The item at a place of the whole list, looks and all (at most the last,
+// at least the first).
+menu_item_t *at_list_position(long position)
+{
+    const long total = static_cast<long>(_l.items.size()) - std::min(_l.looks, kPerPage) + _l.looks;
+    if (total <= 0)
+        return nullptr;
+    position = std::clamp<long>(position, 0, total - 1);
+    if (position >= 1 && position <= _l.looks)
+        return row_showing(static_cast<int>(position - 1));
+    const long i = position == 0 ? 0 : position - _l.looks + std::min(_l.looks, kPerPage);
+    return _l.items[static_cast<size_t>(i)];
 }
 
 // Rebuilds the rows and puts the focus back on the same row: by tag, by
@@ -324,21 +382,25 @@ void build_items()
 void rebuild_keeping_focus()
 {
     const int tag = _l.focus ? _l.focus->tag : -1;
-    const long index = _l.focus ? std::find(_l.items.begin(), _l.items.end(), _l.focus) - _l.items.begin() : 0;
+    const long position = list_position(_l.focus);
     const std::string file = _l.focus_file;
     build_items();
     _l.focus = nullptr;
-    for (menu_item_t *item : _l.items) {
-        const look_row *r = row_of(item);
-        if ((tag != TAG_LOOK && tag >= 0 && item->tag == tag) || (tag == TAG_LOOK && r && r->file == file)) {
-            set_focus(item);
-            break;
-        }
+    if (tag == TAG_LOOK) {
+        for (size_t k = 0; k < _l.rows.size(); ++k)
+            if (_l.rows[k].file == file) {
+                set_focus(row_showing(static_cast<int>(k)));
+                break;
+            }
+    } else if (tag >= 0) {
+        for (menu_item_t *item : _l.items)
+            if (item->tag == tag) {
+                set_focus(item);
+                break;
+            }
     }
-    if (!_l.focus && tag >= 0 && !_l.items.empty())
-        set_focus(_l.items[std::clamp<long>(index, 0, static_cast<long>(_l.items.size()) - 1)]);
-    if (const int k = visible_index(_l.focus); _l.focus && _l.focus->tag == TAG_LOOK)
-        _l.page = k / kPerPage;
+    if (!_l.focus && tag >= 0)
+        set_focus(at_list_position(position));
 }
 
 void layout()
@@ -528,17 +590,14 @@ bool holdable(const menu_item_t *item)
 
 int bind_look(int key, void *)
 {
-    const look_row *chosen = nullptr;
-    for (menu_item_t *item : _l.items)
-        if (const look_row *r = row_of(item); r && look_on(r)) {
-            chosen = r;
+    if (_l.rows.empty())
+        return -1;
+    const look_row *chosen = &_l.rows.front();
+    for (const look_row &r : _l.rows)
+        if (look_on(&r)) {
+            chosen = &r;
             break;
         }
-    for (menu_item_t *item : _l.items)
-        if (!chosen && row_of(item))
-            chosen = row_of(item);
-    if (!chosen)
-        return -1;
     const std::string path = path_of(chosen);
     // The short forms, as the look-key editor binds them: key labels are
     // cut to a little over 180 pixels.
@@ -711,6 +770,7 @@ void lookload_deinit()
     lookstore_ctrl_remove_listener(stores_changed);
     look_ctrl_remove_listener(look_changed);
     free_items();
+    _l.rows.clear();
     delete_widgets();
     _l.folder.clear();
     _l.focus_file.clear();
@@ -734,6 +794,7 @@ void lookload_hide()
 {
     _l.hold.stop();
     free_items();
+    _l.rows.clear();
     _l.page = 0;
     _l.preview = false;
     _l.preview_file.clear();
@@ -752,6 +813,8 @@ void lookload_set_defaults()
     _l.assign = _l.assign_only = false;
     _l.assigner.reset();
     _l.page = 0;
+    label_rows();
+    layout();
     _l.focus = nullptr;
     _l.focus_file.clear();
     redraw_if_shown();

@@ -239,4 +239,46 @@ TEST_F(lookload_test, ThePagerTurnsToThePageItShowsAndOnlyShownRowsLoad)
     EXPECT_EQ(str("look.screen.path"), "internal_copied/Look 22.cube");
 }
 
+// A folder of many looks has rows for one page, which show the looks of
+// the page turned to; a change in the store keeps the focus on its look,
+// whatever page that is on.
+TEST_F(lookload_test, RowsAreMadeForOnePageAndTheFocusFollowsItsLook)
+{
+    auto rows_made = [] {
+        size_t n = 0;
+        for (widget_t *w : zorder())
+            n += w->w == 232 && w->h == 36;
+        return n;
+    };
+    write_unit_file("/media/flash/looks/copied/Look 01.cube", cube_text(9, 0.5));
+    lookstore_ctrl_notify("internal_copied");
+    open_folder("internal_copied");
+    const size_t others = rows_made() - 1; // the folder's label is of a row's size
+    for (int i = 2; i <= 40; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "/media/flash/looks/copied/Look %02d.cube", i);
+        write_unit_file(name, cube_text(9, 0.5));
+    }
+    lookstore_ctrl_notify("internal_copied");
+    EXPECT_EQ(rows_made(), others + 11) << "one page of rows for 40 looks";
+    scroll(EVENT_SCROLL_RIGHT, 11); // the pager
+    press();
+    scroll(EVENT_SCROLL_RIGHT, 3); // page 4: looks 34 to 40
+    press();
+    scroll(EVENT_SCROLL_LEFT, 3); // Look 38
+    ASSERT_EQ(looks().size(), 7u);
+    EXPECT_EQ(focused_of(looks()), looks()[4]);
+
+    // A look before it goes: Look 38 is now the fourth of page 4's six.
+    ASSERT_TRUE(std::filesystem::remove(host("/media/flash/looks/copied/Look 01.cube")));
+    lookstore_ctrl_notify("internal_copied");
+    redraw();
+    ASSERT_EQ(looks().size(), 6u);
+    EXPECT_EQ(focused_of(looks()), looks()[3]);
+    press();
+    wait_ms(50);
+    EXPECT_EQ(str("look.screen.path"), "internal_copied/Look 38.cube");
+    EXPECT_EQ(rows_made(), others + 11);
+}
+
 } // namespace
