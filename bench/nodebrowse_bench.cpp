@@ -4,30 +4,17 @@
 
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <string>
 
-#include "app/base/tasks.h"
-#include "app/config/config_ctrl.h"
-#include "app/features/compctrl.h"
-#include "app/menu/menu.h"
 #include "app/menu/nodebrowse_menu.h"
 #include "app/menu/nodebrowser_provider_fs.h"
-#include "app/ui/response_ctrl.h"
-#include "bench_support.h"
-#include "brenmar/base/platform.h"
-#include "brenmar/display/kt9_fb.h"
+#include "bench_menus.h"
 #include "nodebrowse_skin.h"
 
 namespace
 {
 
-const compctrl_def_t kNoCatalogue = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
-int set_prop(const comp_prop_t *, const comp_prop_val_t *) { return 0; }
-int set_func(const comp_func_t *, int) { return 0; }
-const compctrl_handlers_t kHandlers = {set_prop, set_func, nullptr, nullptr};
-const config_default_t kDefaults[] = {{"opt.help_tips.on", "0"}};
-const menu_config_t kNoMenus = {};
+using bench_menus::heap_in_use;
 
 nodebrowser_provider_t *provider;
 std::string folder; // the folder to enter, within the provider
@@ -40,38 +27,15 @@ void initial_container(char *buffer, int size)
 nodebrowse_menu_request request = {"Load look",       "Looks", 0,       get_provider, nullptr, provider_count,
                                    initial_container, nullptr, nullptr, nullptr,      "caller"};
 
-int caller_init() { return 0; }
-void caller_nothing() {}
-int caller_handle(const struct event *) { return 1; }
-menu_controller_t caller = {"caller", "Caller", caller_init, caller_nothing, caller_nothing, caller_nothing, nullptr,
-                            nullptr,  nullptr,  nullptr,     caller_handle,  nullptr,        nullptr,        nullptr};
-
-// The menus on the simulated 1280 x 800 OSD with the browser's skin, as
-// kt9_app has them; made once for the run.
+// The browser's skin on the menus, made once for the run.
 struct browser_setup {
     nodebrowse_menu_skin skin{};
-    menu_skin_t menu_skin{};
 
     browser_setup()
     {
-        root();
-        kt9_fb_init({1280, 800}, {640, 400});
-        widgets_init();
-        widgets_redraw();
-        tasks_init();
-        response_ctrl_init();
-        config_ctrl_init("/media/flash/kt9.cnf");
-        config_ctrl_add_defaults(kDefaults, 1);
-        config_ctrl_restore_defaults(0);
-        compctrl_init(&kNoCatalogue, &kHandlers);
-        font_t *font20 = font_load("/kt9/graphics/futura-medium-bt.ttf", 20);
-        menu_skin = {font20, font_load("/kt9/graphics/futura-medium-bt.ttf", 22)};
-        menu_init(&kNoMenus, &menu_skin);
-        skin = nodebrowse_test_skin(font20, picture, nullptr);
+        skin = nodebrowse_test_skin(bench_menus::menus().font20, bench_menus::setup::picture, nullptr);
         nodebrowse_menu_register(&skin);
-        menu_register_controller(&caller);
     }
-    static image_t *picture(const std::string &name) { return image_load(("/kt9/graphics/" + name + ".tga").c_str()); }
 };
 
 void setup_once() { static browser_setup s; }
@@ -98,18 +62,6 @@ void enter(int n)
     nodebrowse_menu_open(&request);
     widgets_redraw();
     nodebrowser_provider_fs_free(old);
-}
-
-size_t heap_in_use()
-{
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-}
-
-void offer(enum event_type type)
-{
-    struct event e = {EVENT_CATEGORY_USER_INPUT, type, static_cast<uint32_t>(plat_monotonic_ms()), 0};
-    response_ctrl_process_event(&e);
 }
 
 void BM_NodeBrowserEnter(benchmark::State &state)
@@ -141,18 +93,8 @@ void BM_NodeBrowserPageTurn(benchmark::State &state)
     menu_controller_set_active("nodebrowse_menu");
     menu_move_to_state(MENU_STATE_ON);
     enter(n);
-    // From the first look down to the page row, which the push and release
-    // put into editing.
-    for (int i = 0; i < 12; ++i)
-        offer(EVENT_SCROLL_RIGHT);
-    offer(EVENT_PUSH);
-    offer(EVENT_RELEASE);
-    bool forward = true;
-    for (auto _ : state) {
-        offer(forward ? EVENT_SCROLL_RIGHT : EVENT_SCROLL_LEFT);
-        widgets_redraw();
-        forward = !forward;
-    }
+    bench_menus::onto_the_pager(12); // from the first look
+    bench_menus::wheel_to_and_fro(state);
 }
 BENCHMARK(BM_NodeBrowserPageTurn)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
