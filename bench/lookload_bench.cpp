@@ -14,8 +14,6 @@
 namespace
 {
 
-using bench_menus::heap_in_use;
-
 // The look load menu on the menus, with the look stores of the flash.
 struct lookload_setup {
     lookload_skin_t skin{};
@@ -81,15 +79,10 @@ void BM_LookLoadMenuOpen(benchmark::State &state)
 {
     setup_once();
     const int n = static_cast<int>(state.range(0));
-    const std::string empty = make_folder(0), folder = make_folder(n);
+    const std::string folder = make_folder(n);
     menu_move_to_state(MENU_STATE_ON);
     for (auto _ : state)
         open(folder);
-    // What the shown folder holds, rows and listing, against an empty one.
-    open(empty);
-    const size_t before = heap_in_use();
-    open(folder);
-    state.counters["heap_held_bytes"] = static_cast<double>(heap_in_use() - before);
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_LookLoadMenuOpen)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);

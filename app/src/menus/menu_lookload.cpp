@@ -293,7 +293,7 @@ const menu_item_pager_ops_t kPagerOps = {pager_count, pager_current, pager_set};
 
 void read_rows()
 {
-    _l.rows.clear();
+    _l.rows = {}; // its memory too: a folder may hold tens of thousands
     linked_list_t *nodes = _l.folder.empty() ? nullptr : lookstore_ctrl_get_nodes(_l.folder.c_str());
     for (linked_node_t *n = nodes ? nodes->head : nullptr; n; n = n->next) {
         const auto *node = static_cast<const lookstore_node_t *>(n->data);
@@ -770,7 +770,7 @@ void lookload_deinit()
     lookstore_ctrl_remove_listener(stores_changed);
     look_ctrl_remove_listener(look_changed);
     free_items();
-    _l.rows.clear();
+    _l.rows = {}; // its memory too: a folder may hold tens of thousands
     delete_widgets();
     _l.folder.clear();
     _l.focus_file.clear();
@@ -794,7 +794,7 @@ void lookload_hide()
 {
     _l.hold.stop();
     free_items();
-    _l.rows.clear();
+    _l.rows = {}; // its memory too: a folder may hold tens of thousands
     _l.page = 0;
     _l.preview = false;
     _l.preview_file.clear();
