@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -17,7 +18,6 @@ constexpr size_t kBufferBytes = 768u * 768u * 2u;
 constexpr int kWhite = 235;
 // The zoomed view shows Cb and Cr from 64 to 191.
 constexpr int kZoomFirst = 64, kZoomEnd = 192;
-constexpr int kNone = -1;
 
 struct vectorscope_state {
     std::unique_ptr<uint8_t[]> bg;
@@ -32,10 +32,18 @@ struct vectorscope_state {
     // Derived from the values above.
     int side = 256;
     int cell = 1;
+    int coords = 256;           // cells along each axis
     bool neutral_cells = false; // every plotted pixel loses its colour
-    int col_at[256] = {};       // byte offset in a row of the cell of each Cb, or kNone
-    int row_at[256] = {};       // byte offset of the first row of the cell of each Cr, or kNone
-    uint8_t add_clamped[256 + 16] = {};
+    int col_at[256] = {};       // byte offset in a row of the cell of each Cb coordinate
+    int row_at[256] = {};       // byte offset of the first row of the cell of each Cr coordinate
+
+    // Hits of each cell, by (Cr coordinate, Cb coordinate), counted from the
+    // frame before any cell is drawn: the plane (up to 1.2 MB) is then
+    // written in row order, each cell once, where plotting every sample
+    // straight into it missed the unit's 16 KiB cache on almost every one.
+    // 255 stands for 255 or more, which lifts any cell with a step of 1 or
+    // more to white. All zero between frames.
+    std::unique_ptr<uint8_t[]> hits;
 };
 
 vectorscope_state vs;
@@ -57,23 +65,15 @@ void layout()
     const int c = s / 256;
     vs.side = s;
     vs.cell = vs.zoom ? 2 * c : c;
+    vs.coords = vs.zoom ? kZoomEnd - kZoomFirst : 256;
     vs.neutral_cells = vs.size == 2 && !vs.zoom;
     const int cell = vs.cell;
-    for (int v = 0; v < 256; ++v) {
-        int at = v;
-        if (vs.zoom)
-            at = v >= kZoomFirst && v < kZoomEnd ? v - kZoomFirst : kNone;
-        if (at == kNone) {
-            vs.col_at[v] = vs.row_at[v] = kNone;
-            continue;
-        }
+    for (int at = 0; at < vs.coords; ++at) {
         const int col = vs.hflip ? s - cell * (at + 1) : cell * at;
         const int row = vs.vflip ? cell * at : s - cell * (at + 1);
-        vs.col_at[v] = col * 2;
-        vs.row_at[v] = row * s * 2;
+        vs.col_at[at] = col * 2;
+        vs.row_at[at] = row * s * 2;
     }
-    for (int i = 0; i < 256 + 16; ++i)
-        vs.add_clamped[i] = static_cast<uint8_t>(std::min(i, kWhite));
 }
 
 int configure(int size, rect_size_t video, int markings, int, int hflip, int vflip, int intensity)
@@ -97,9 +97,70 @@ int configure(int size, rect_size_t video, int markings, int, int hflip, int vfl
 
 void dimensions(rect_size_t *size, int *, int *) { *size = {vs.side, vs.side}; }
 
+// Counts the hits of every second word of every second row, the first
+// word alternating between 0 and 1 row by row.
+template <bool Zoom> void count(const uint8_t *frame, uint8_t *hits)
+{
+    const int w = vs.video.w, h = vs.video.h, words = w / 2;
+    const size_t frame_row = static_cast<size_t>(w) * 2;
+    int phase = 0;
+    for (int r = 0; r < h; r += 2, phase ^= 1) {
+        const uint8_t *word = frame + static_cast<size_t>(r) * frame_row + 4 * phase;
+        const uint8_t *const end = frame + static_cast<size_t>(r) * frame_row + 4 * static_cast<size_t>(words);
+        for (; word < end; word += 8) {
+            unsigned cb = word[0], cr = word[2];
+            if (Zoom) {
+                cb -= kZoomFirst;
+                cr -= kZoomFirst;
+                if ((cb | cr) >= static_cast<unsigned>(kZoomEnd - kZoomFirst))
+                    continue;
+            }
+            uint8_t &n = hits[cr << 8 | cb];
+            n = static_cast<uint8_t>(n + (n != 255));
+        }
+    }
+}
+
+// Brightens each cell hit n times as n plots one after another would: a
+// cell whose first pixel is white stays as it is; any other takes that
+// pixel's luma plus n steps, at most white, in all its pixels. Clears the
+// counts on the way.
+void draw(uint8_t *out, uint8_t *hits)
+{
+    const int cell = vs.cell, step = vs.step, coords = vs.coords;
+    const size_t plane_row = static_cast<size_t>(vs.side) * 2;
+    const bool neutral = vs.neutral_cells;
+    for (int y = 0; y < coords; ++y) {
+        uint8_t *const row = hits + (y << 8);
+        uint8_t *const cells = out + vs.row_at[y];
+        for (int x = 0; x < coords; x += 4) {
+            uint32_t four;
+            std::memcpy(&four, row + x, 4);
+            if (four == 0)
+                continue;
+            for (int i = x; i < x + 4; ++i) {
+                const unsigned n = row[i];
+                if (n == 0)
+                    continue;
+                row[i] = 0;
+                uint8_t *px = cells + vs.col_at[i];
+                if (px[1] == kWhite)
+                    continue;
+                const auto y_new = static_cast<uint8_t>(std::min(px[1] + n * static_cast<unsigned>(step), 235u));
+                for (int r = 0; r < cell; ++r, px += plane_row)
+                    for (int j = 0; j < cell; ++j) {
+                        px[2 * j + 1] = y_new;
+                        if (neutral)
+                            px[2 * j] = 128;
+                    }
+            }
+        }
+    }
+}
+
 void compute(const void *frame, void *plane)
 {
-    if (!frame || !plane)
+    if (!frame || !plane || !vs.hits)
         return;
     const int s = vs.side;
     if (vs.markings && vs.bg_ok) {
@@ -108,29 +169,12 @@ void compute(const void *frame, void *plane)
     } else {
         memset32(plane, OVERLAYS_BLACK, static_cast<size_t>(s) * s / 2);
     }
-    auto *out = static_cast<uint8_t *>(plane);
-    const int w = vs.video.w, h = vs.video.h, words = w / 2, cell = vs.cell, step = vs.step;
-    const size_t frame_row = static_cast<size_t>(w) * 2, plane_row = static_cast<size_t>(s) * 2;
     const auto *f = static_cast<const uint8_t *>(frame);
-    int phase = 0;
-    for (int r = 0; r < h; r += 2, phase ^= 1) {
-        const uint8_t *row = f + static_cast<size_t>(r) * frame_row;
-        for (int k = phase; k < words; k += 2) {
-            const int col = vs.col_at[row[4 * k]], first = vs.row_at[row[4 * k + 2]];
-            if (col == kNone || first == kNone)
-                continue;
-            uint8_t *px = out + first + col;
-            if (px[1] == kWhite)
-                continue;
-            const uint8_t y = vs.add_clamped[px[1] + step];
-            for (int i = 0; i < cell; ++i, px += plane_row)
-                for (int j = 0; j < cell; ++j) {
-                    px[2 * j + 1] = y;
-                    if (vs.neutral_cells)
-                        px[2 * j] = 128;
-                }
-        }
-    }
+    if (vs.zoom)
+        count<true>(f, vs.hits.get());
+    else
+        count<false>(f, vs.hits.get());
+    draw(static_cast<uint8_t *>(plane), vs.hits.get());
 }
 
 } // namespace
@@ -140,9 +184,10 @@ const overlay_scope_t overlays_ycbcrvectorscope = {
 
 int ycbcrvectorscope_init(void)
 {
-    if (!vs.bg) {
+    if (!vs.bg || !vs.hits) {
         vs.bg.reset(new (std::nothrow) uint8_t[kBufferBytes]);
-        if (!vs.bg) {
+        vs.hits.reset(new (std::nothrow) uint8_t[256 * 256]());
+        if (!vs.bg || !vs.hits) {
             LOGMSG(LOG_err, "ycbcrvectorscope: no memory for the background\n");
             return -1;
         }
