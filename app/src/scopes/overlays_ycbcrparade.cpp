@@ -1,6 +1,7 @@
 #include "app/scopes/overlays_ycbcrparade.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "app/scopes/overlays_bg.h"
@@ -16,6 +17,9 @@ constexpr int kLabelRows = 32;
 constexpr int kWhite = 235;
 constexpr char kBackground[] = "../graphics/ycbcrparade-bg.uyvy";
 constexpr int kBackgroundW = 1280;
+// Panel columns counted and drawn together: their counts (12 KiB) stay in
+// the unit's data cache.
+constexpr int kStripWords = 16;
 
 enum panel { PANEL_Y = 0, PANEL_CB = 1, PANEL_CR = 2 };
 // The chroma of each panel's trace and of its empty cells.
@@ -37,7 +41,14 @@ struct parade_state {
     int at[3] = {};      // first word of each panel
     int origin = 0;      // plane row of value 0 ...
     int direction = -1;  // ... and the way values go
-    uint8_t add_clamped[kLevels + 16] = {};
+
+    // Hits of a strip of kStripWords panel columns by value and panel,
+    // counted from the frame before the strip is drawn: a strip's plane
+    // words are then written once, in row order, where plotting every
+    // sample straight into the plane (0.7 MB) missed the unit's 16 KiB
+    // cache on almost every one. 255 stands for 255 or more, which lifts
+    // any word with a step of 1 or more to white. All zero between strips.
+    uint8_t hits[kLevels][3][kStripWords] = {};
 };
 
 parade_state parade;
@@ -60,8 +71,6 @@ void layout()
     }
     parade.origin = parade.vflip ? kLabelRows : kLevels - 1;
     parade.direction = parade.vflip ? 1 : -1;
-    for (int i = 0; i < kLevels + 16; ++i)
-        parade.add_clamped[i] = static_cast<uint8_t>(std::min(i, kWhite));
 }
 
 int configure(int size, rect_size_t video, int markings, int, int hflip, int vflip, int intensity)
@@ -101,6 +110,56 @@ void clear_traces(uint32_t *plane, int plane_words)
     }
 }
 
+// Counts the samples of panel columns [first, first + n): frame rows 0,
+// 3, 6 ..., the phase p going 0, 1, 2, 0 ... with each, word p + 3k for
+// column k.
+void count_strip(const uint8_t *frame, int first, int n)
+{
+    const int w = parade.video.w, h = parade.video.h;
+    const size_t row_bytes = static_cast<size_t>(w) * 2;
+    uint8_t(*hits)[3][kStripWords] = parade.hits;
+    auto hit = [](uint8_t &c) { c = static_cast<uint8_t>(c + (c != 255)); };
+    int phase = 0;
+    for (int r = 0; r < h; r += 3) {
+        const uint8_t *word = frame + static_cast<size_t>(r) * row_bytes + static_cast<size_t>(phase + 3 * first) * 4;
+        for (int k = 0; k < n; ++k, word += 12) {
+            hit(hits[word[0]][PANEL_CB][k]);
+            hit(hits[word[2]][PANEL_CR][k]);
+            hit(hits[(static_cast<unsigned>(word[1]) + word[3]) >> 1][PANEL_Y][k]);
+        }
+        phase = phase == 2 ? 0 : phase + 1;
+    }
+}
+
+// Plots the strip's columns as their hits one after another would: a word
+// hit c times takes its first luma plus c steps, at most white, in both
+// lumas, and the panel's colour. Clears the counts on the way.
+void draw_strip(uint32_t *plane, int plane_words, int first, int n)
+{
+    const unsigned step = static_cast<unsigned>(parade.step);
+    const ptrdiff_t down = static_cast<ptrdiff_t>(plane_words) * parade.direction;
+    uint32_t *row = plane + static_cast<ptrdiff_t>(parade.origin) * plane_words + first;
+    for (int v = 0; v < kLevels; ++v, row += down)
+        for (int p = PANEL_Y; p <= PANEL_CR; ++p) {
+            uint8_t *const hits = parade.hits[v][p];
+            uint32_t *const out = row + parade.at[p];
+            for (int k = 0; k < n; k += 4) {
+                uint32_t four;
+                std::memcpy(&four, hits + k, 4);
+                if (four == 0)
+                    continue;
+                for (int j = k; j < std::min(k + 4, n); ++j) {
+                    const unsigned c = hits[j];
+                    if (c == 0)
+                        continue;
+                    hits[j] = 0;
+                    const unsigned y = std::min(((out[j] >> 8) & 0xff) + c * step, static_cast<unsigned>(kWhite));
+                    out[j] = overlays_uyvy(kPanelU[p], y, kPanelV[p], y);
+                }
+            }
+        }
+}
+
 void compute(const void *frame, void *plane)
 {
     const int t = parade.panel_words;
@@ -119,28 +178,11 @@ void compute(const void *frame, void *plane)
         clear_traces(words, plane_words);
     }
 
-    const int w = parade.video.w, h = parade.video.h;
-    const size_t row_bytes = static_cast<size_t>(w) * 2;
     const auto *f = static_cast<const uint8_t *>(frame);
-    const ptrdiff_t down = static_cast<ptrdiff_t>(plane_words) * parade.direction;
-    uint32_t *base[3];
-    for (int p = PANEL_Y; p <= PANEL_CR; ++p)
-        base[p] = words + static_cast<ptrdiff_t>(parade.origin) * plane_words + parade.at[p];
-    const int step = parade.step;
-    auto plot = [&](int p, int k, unsigned value) {
-        uint32_t &word = base[p][static_cast<ptrdiff_t>(value) * down + k];
-        const unsigned y = parade.add_clamped[((word >> 8) & 0xff) + step];
-        word = overlays_uyvy(kPanelU[p], y, kPanelV[p], y);
-    };
-    int phase = 0;
-    for (int r = 0; r < h; r += 3) {
-        const uint8_t *word = f + static_cast<size_t>(r) * row_bytes + static_cast<size_t>(phase) * 4;
-        for (int k = 0; k < t; ++k, word += 12) {
-            plot(PANEL_CB, k, word[0]);
-            plot(PANEL_CR, k, word[2]);
-            plot(PANEL_Y, k, (static_cast<unsigned>(word[1]) + word[3]) >> 1);
-        }
-        phase = phase == 2 ? 0 : phase + 1;
+    for (int first = 0; first < t; first += kStripWords) {
+        const int n = std::min(kStripWords, t - first);
+        count_strip(f, first, n);
+        draw_strip(words, plane_words, first, n);
     }
 }
 
