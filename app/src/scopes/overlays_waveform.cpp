@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,12 @@ struct waveform_state {
     int step = 0;
     std::vector<uint8_t> bg;
     const background *bg_loaded = nullptr;
+    // The background as it lies in the plane (mirrored, cut to the plane's
+    // width), made when the settings change: the trace is drawn from it
+    // into the plane, every word written once, where copying it into the
+    // plane and brightening it there read the plane back from memory.
+    std::vector<uint32_t> placed;
+    bool placed_ok = false;
 
     // Derived by `layout` from the values above.
     sampling mode = sampling::group_first_word;
@@ -81,9 +88,12 @@ struct waveform_state {
     int origin = 0;     // plane row of level row 0
     uint8_t trace_u = 128, trace_v = 128;
     uint32_t level_row[kLevels] = {}; // strip counter offset of the row of each value
-    uint8_t ramp[kRampLength] = {};
+    // The ramp, and past its 800 entries its last value, up to the largest
+    // count a frame can give (its height), so that a count indexes it
+    // without a bound check.
+    std::vector<uint8_t> ramp;
     uint8_t add_clamped[kLevels + kWhite + 1] = {};
-    uint32_t plain[kRampLength] = {}; // the drawn word of each count, markings off
+    std::vector<uint32_t> plain; // the drawn word of each count, markings off
 };
 
 waveform_state wf;
@@ -104,14 +114,36 @@ int load_bg()
 
 void build_ramp()
 {
-    wf.ramp[0] = 0;
-    for (int k = 1; k < kRampLength; ++k)
-        wf.ramp[k] = static_cast<uint8_t>(std::min(wf.ramp[k - 1] + wf.step, kWhite));
+    const size_t n = std::max<size_t>(kRampLength, static_cast<size_t>(std::max(wf.video.h, 0)) + 1);
+    wf.ramp.assign(n, 0);
+    for (size_t k = 1; k < n; ++k)
+        wf.ramp[k] = k < kRampLength ? static_cast<uint8_t>(std::min(wf.ramp[k - 1] + wf.step, kWhite))
+                                     : wf.ramp[kRampLength - 1];
     for (int i = 0; i <= kLevels - 1 + kWhite; ++i)
         wf.add_clamped[i] = static_cast<uint8_t>(std::min(i, kWhite));
+    wf.plain.resize(n);
     wf.plain[0] = overlays_uyvy(wf.trace_u, 16, wf.trace_v, 16);
-    for (int k = 1; k < kRampLength; ++k)
+    for (size_t k = 1; k < n; ++k)
         wf.plain[k] = overlays_uyvy(wf.trace_u, wf.ramp[k], wf.trace_v, wf.ramp[k]);
+}
+
+void place_bg()
+{
+    wf.placed_ok = false;
+    if (!wf.markings || !wf.bg_loaded || wf.plane_w < 2)
+        return;
+    const background &b = *wf.bg_loaded;
+    const int plane_words = wf.plane_w / 2, rows = std::min(b.h, wf.trace_rows);
+    try {
+        wf.placed.assign(static_cast<size_t>(plane_words) * rows, OVERLAYS_BLACK);
+    } catch (const std::bad_alloc &) {
+        std::vector<uint32_t>().swap(wf.placed);
+        LOGMSG(LOG_err, "waveform: no memory for the background\n");
+        return;
+    }
+    const overlays_bg_span all{0, 0, plane_words};
+    overlays_bg_copy(wf.placed.data(), plane_words, wf.bg.data(), b.w / 2, rows, wf.hflip, wf.vflip, &all, 1);
+    wf.placed_ok = true;
 }
 
 // Everything compute needs, from the stored values.
@@ -152,6 +184,7 @@ void layout()
     for (int v = 0; v < kLevels; ++v)
         wf.level_row[v] = static_cast<uint32_t>(wf.vflip ? v : kLevels - 1 - v) * kStripWords;
     build_ramp();
+    place_bg();
 }
 
 template <int Style> inline unsigned value_of(const uint8_t *word)
@@ -200,7 +233,8 @@ template <bool Flip> inline uint32_t *level_word(uint32_t *top, unsigned value)
     return Flip ? top + value * kStripWords : top - value * kStripWords;
 }
 
-template <bool Flip, size_t... J> inline void count_pixels(const uint8_t *row, uint32_t *top, std::index_sequence<J...>)
+template <bool Flip, size_t... J>
+[[gnu::always_inline]] inline void count_pixels(const uint8_t *row, uint32_t *top, std::index_sequence<J...>)
 {
     ((level_word<Flip>(top, row[4 * J + 1])[J] += 1, level_word<Flip>(top, row[4 * J + 3])[J] += kOddCount), ...);
 }
@@ -269,11 +303,17 @@ template <int Style> void sample_strip(const uint8_t *frame, int first, int end)
     }
 }
 
-inline unsigned low_count(uint32_t two) { return std::min<unsigned>(two & 0xffff, kRampLength - 1); }
-inline unsigned high_count(uint32_t two) { return std::min<unsigned>(two >> 16, kRampLength - 1); }
-inline unsigned count_of(const uint32_t *row, int k)
+inline unsigned low_count(uint32_t two) { return two & 0xffff; }
+inline unsigned high_count(uint32_t two) { return two >> 16; }
+inline unsigned count_of(const uint32_t *row, int k) { return (row[k >> 1] >> ((k & 1) * 16)) & 0xffff; }
+
+// Whether a full strip's level row has a count.
+inline bool any_count(const uint32_t *row)
 {
-    return std::min<unsigned>((row[k >> 1] >> ((k & 1) * 16)) & 0xffff, kRampLength - 1);
+    uint32_t any = 0;
+    for (int j = 0; j < kStripWords; ++j)
+        any |= row[j];
+    return any != 0;
 }
 
 // What drawing a strip's columns [first, end) works with, copied out of
@@ -291,8 +331,10 @@ struct strip_draw {
 strip_draw strip_draw_of(uint32_t *plane, int first, int end)
 {
     const int plane_words = wf.plane_w / 2, n = end - first;
-    return {plane_words,      n,       (n + 1) / 2,     wf.mode,
-            wf.words_per_col, wf.ramp, wf.strip.data(), plane + static_cast<size_t>(wf.origin) * plane_words};
+    return {plane_words,      n,
+            (n + 1) / 2,      wf.mode,
+            wf.words_per_col, wf.ramp.data(),
+            wf.strip.data(),  plane + static_cast<size_t>(wf.origin) * plane_words};
 }
 
 // Draws the strip's columns [first, end) from its counters and clears
@@ -300,11 +342,15 @@ strip_draw strip_draw_of(uint32_t *plane, int first, int end)
 void draw_plain(uint32_t *plane, int first, int end)
 {
     auto [plane_words, n, words, mode, words_per_col, ramp, counts, out] = strip_draw_of(plane, first, end);
-    const uint32_t *plain = wf.plain;
+    const uint32_t *plain = wf.plain.data();
     const uint32_t black = plain[0];
     for (int r = 0; r < kLevels; ++r, counts += kStripWords, out += plane_words) {
         if (mode == sampling::each_pixel) {
             uint32_t *pairs = out + first / 2;
+            if (n == kStripCols && !any_count(counts)) {
+                std::fill_n(pairs, kStripWords, black);
+                continue;
+            }
             for (int j = 0; j < n / 2; ++j) {
                 const uint32_t two = counts[j];
                 pairs[j] = two == 0 ? black : overlays_uyvy(128, ramp[low_count(two)], 128, ramp[high_count(two)]);
@@ -324,45 +370,65 @@ void draw_plain(uint32_t *plane, int first, int end)
     }
 }
 
-// Over the background, which the plane already holds: a hit brightens
-// the background by the ramp and takes the trace colour.
+// Over the background: a hit brightens the background by the ramp and
+// takes the trace colour; every other word is the background's.
 void draw_over(uint32_t *plane, int first, int end)
 {
     auto [plane_words, n, words, mode, words_per_col, ramp, counts, out] = strip_draw_of(plane, first, end);
+    const uint32_t *bg = wf.placed.data() + static_cast<size_t>(wf.origin) * plane_words;
     const uint8_t *add_clamped = wf.add_clamped;
     const uint32_t chroma = overlays_uyvy(wf.trace_u, 0, wf.trace_v, 0);
-    auto brighten = [chroma, add_clamped](uint32_t &word, unsigned add0, unsigned add1) {
+    auto brighten = [chroma, add_clamped](uint32_t word, unsigned add0, unsigned add1) {
         const unsigned y0 = add_clamped[((word >> 8) & 0xff) + add0];
         const unsigned y1 = add_clamped[(word >> 24) + add1];
-        word = chroma | y0 << 8 | y1 << 24;
+        return chroma | y0 << 8 | y1 << 24;
     };
-    for (int r = 0; r < kLevels; ++r, counts += kStripWords, out += plane_words) {
+    for (int r = 0; r < kLevels; ++r, counts += kStripWords, out += plane_words, bg += plane_words) {
         if (mode == sampling::each_pixel) {
             uint32_t *pairs = out + first / 2;
+            const uint32_t *under = bg + first / 2;
+            // Most level rows of a strip have no hit at all.
+            if (n == kStripCols && !any_count(counts)) {
+                std::memcpy(pairs, under, kStripWords * 4);
+                continue;
+            }
             for (int j = 0; j < n / 2; ++j) {
                 const uint32_t two = counts[j];
-                if (two == 0)
+                if (two == 0) {
+                    pairs[j] = under[j];
                     continue;
+                }
                 counts[j] = 0;
-                brighten(pairs[j], ramp[low_count(two)], ramp[high_count(two)]);
+                pairs[j] = brighten(under[j], ramp[low_count(two)], ramp[high_count(two)]);
             }
             continue;
         }
         for (int k = 0; k < n; ++k) {
             const unsigned c = count_of(counts, k);
-            if (c == 0)
-                continue;
             const unsigned add = ramp[c];
             if (words_per_col == 2) {
-                brighten(out[2 * (first + k)], add, add);
-                brighten(out[2 * (first + k) + 1], add, add);
+                const int at = 2 * (first + k);
+                out[at] = c ? brighten(bg[at], add, add) : bg[at];
+                out[at + 1] = c ? brighten(bg[at + 1], add, add) : bg[at + 1];
             } else {
-                brighten(out[first + k], add, add);
+                out[first + k] = c ? brighten(bg[first + k], add, add) : bg[first + k];
             }
         }
         for (int j = 0; j < words; ++j)
             counts[j] = 0;
     }
+}
+
+// The plane words the columns draw in each trace row.
+int drawn_words()
+{
+    switch (wf.mode) {
+    case sampling::each_pixel: return wf.cols / 2;
+    case sampling::pair_alternate:
+    case sampling::pair_first_word: return 2 * wf.cols;
+    default: break;
+    }
+    return wf.cols * wf.words_per_col;
 }
 
 int configure(int size, rect_size_t video, int markings, int param, int hflip, int vflip, int intensity)
@@ -397,12 +463,19 @@ void compute(const void *frame, void *plane)
         return;
     wf.strip.fill(0);
     auto *words = static_cast<uint32_t *>(plane);
-    const bool over = wf.markings && wf.bg_loaded;
+    const bool over = wf.markings && wf.placed_ok;
     if (over) {
-        const background &b = *wf.bg_loaded;
-        const overlays_bg_span all{0, 0, wf.plane_w / 2};
-        overlays_bg_copy(plane, wf.plane_w / 2, wf.bg.data(), b.w / 2, std::min(b.h, wf.trace_rows), wf.hflip, wf.vflip,
-                         &all, 1);
+        // The background of the rows outside the trace (the labels) and of
+        // the words right of the last column; the strips draw the rest.
+        const size_t plane_words = static_cast<size_t>(wf.plane_w / 2);
+        const size_t rows = wf.placed.size() / plane_words, trace_end = static_cast<size_t>(wf.origin) + kLevels;
+        const size_t drawn = static_cast<size_t>(drawn_words());
+        for (size_t r = 0; r < rows; ++r) {
+            const bool traced = r >= static_cast<size_t>(wf.origin) && r < trace_end;
+            const size_t from = traced ? drawn : 0;
+            std::memcpy(words + r * plane_words + from, wf.placed.data() + r * plane_words + from,
+                        (plane_words - from) * 4);
+        }
     }
     const auto *f = static_cast<const uint8_t *>(frame);
     // A first, narrower strip up to the frame's first line boundary; pairs
