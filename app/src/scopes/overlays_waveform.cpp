@@ -77,6 +77,10 @@ struct waveform_state {
     // plane and brightening it there read the plane back from memory.
     std::vector<uint32_t> placed;
     bool placed_ok = false;
+    // Of each trace row, the words [marked_from, marked_end) hold all that
+    // is not black in it: a strip outside them is drawn over black without
+    // reading the background (most of a graticule is black).
+    uint16_t marked_from[kLevels] = {}, marked_end[kLevels] = {};
 
     // Derived by `layout` from the values above.
     sampling mode = sampling::group_first_word;
@@ -143,6 +147,16 @@ void place_bg()
     }
     const overlays_bg_span all{0, 0, plane_words};
     overlays_bg_copy(wf.placed.data(), plane_words, wf.bg.data(), b.w / 2, rows, wf.hflip, wf.vflip, &all, 1);
+    for (int r = 0; r < kLevels && wf.origin + r < rows; ++r) {
+        const uint32_t *row = wf.placed.data() + static_cast<size_t>(wf.origin + r) * plane_words;
+        int from = 0, end = plane_words;
+        while (from < end && row[from] == OVERLAYS_BLACK)
+            ++from;
+        while (end > from && row[end - 1] == OVERLAYS_BLACK)
+            --end;
+        wf.marked_from[r] = static_cast<uint16_t>(from);
+        wf.marked_end[r] = static_cast<uint16_t>(end);
+    }
     wf.placed_ok = true;
 }
 
@@ -307,6 +321,14 @@ inline unsigned low_count(uint32_t two) { return two & 0xffff; }
 inline unsigned high_count(uint32_t two) { return two >> 16; }
 inline unsigned count_of(const uint32_t *row, int k) { return (row[k >> 1] >> ((k & 1) * 16)) & 0xffff; }
 
+// A strip's background where the graticule has nothing.
+constexpr std::array<uint32_t, kStripWords> kBlackRow = [] {
+    std::array<uint32_t, kStripWords> row{};
+    row.fill(OVERLAYS_BLACK);
+    return row;
+}();
+const uint32_t *const kBlackWords = kBlackRow.data();
+
 // Whether a full strip's level row has a count.
 inline bool any_count(const uint32_t *row)
 {
@@ -386,7 +408,8 @@ void draw_over(uint32_t *plane, int first, int end)
     for (int r = 0; r < kLevels; ++r, counts += kStripWords, out += plane_words, bg += plane_words) {
         if (mode == sampling::each_pixel) {
             uint32_t *pairs = out + first / 2;
-            const uint32_t *under = bg + first / 2;
+            const int from = first / 2, end_word = from + n / 2;
+            const uint32_t *under = end_word <= wf.marked_from[r] || from >= wf.marked_end[r] ? kBlackWords : bg + from;
             // Most level rows of a strip have no hit at all.
             if (n == kStripCols && !any_count(counts)) {
                 std::memcpy(pairs, under, kStripWords * 4);
