@@ -161,6 +161,28 @@ void blend_run(int reps, int alpha_factor)
     SDL_FreeSurface(dst);
 }
 
+// An OSD layer as it mostly is: clear but for a menu panel (320 x 400,
+// half opaque, with opaque text rows) and a banner along the top (40 rows,
+// opaque).
+void blend_sparse_run(int reps)
+{
+    SDL_Surface *src = argb_surface(kScreenW, kScreenH, 0);
+    auto *p = static_cast<uint32_t *>(src->pixels);
+    for (int y = 0; y < kScreenH; ++y)
+        for (int x = 0; x < kScreenW; ++x) {
+            uint32_t &px = p[static_cast<size_t>(y) * kScreenW + x];
+            if (y < 40)
+                px = 0xff202020;
+            else if (x >= 900 && x < 1220 && y >= 200 && y < 600)
+                px = (y / 8) % 4 == 0 && x % 3 != 0 ? 0xffe0e0e0 : 0x80101010;
+        }
+    SDL_Surface *dst = argb_surface(kScreenW, kScreenH, 0xff101010);
+    for (int i = 0; i < reps; ++i)
+        comp_surface(src, dst, 0, 0, 0, 0, kScreenW, kScreenH, 255, 0, COMP_TYPE_PMULT_SRC_NONPMULT_DST_NONPMULT_OUT);
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+}
+
 void dim_run(int reps)
 {
     SDL_Surface *dst = argb_surface(kScreenW, kScreenH, 0xff808080);
@@ -303,6 +325,7 @@ const std::vector<routine> &routines()
         {"imgconv_uyvy_flip", "pixel", [] { return kFrame; }, flip_run},
         {"comp_surface_blend_255", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 255); }},
         {"comp_surface_blend_128", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 128); }},
+        {"comp_surface_blend_sparse", "pixel", [] { return kScreen; }, blend_sparse_run},
         {"comp_color_dim", "pixel", [] { return kScreen; }, dim_run},
         {"uyvy_jpeg_to_709", "pixel", [] { return kFrame; },
          [](int n) { frame_convert_run(n, imgconv_uyvy_jpeg_to_uyvy_rec709_studio); }},

@@ -147,13 +147,19 @@ template <bool Full, bool Straight> void blend_row(uint32_t *d, const uint32_t *
     for (int x = 0; x < w; ++x) {
         const uint32_t p = s[x];
         uint32_t sa = alpha(p);
-        if (Full) {
-            if (sa == 255) {
-                d[x] = p;
-                continue;
-            }
-            if (sa == 0)
-                continue;
+        if (Full && sa == 255) {
+            d[x] = p;
+            continue;
+        }
+        if (sa == 0) {
+            // A clear pixel leaves the destination as it is at any factor,
+            // and most of an OSD layer is clear: where a clear pixel starts
+            // an aligned block of eight clear ones, the block is passed over
+            // at once, without reading the destination.
+            if ((x & 7) == 0 && x + 8 <= w &&
+                alpha(s[x + 1] | s[x + 2] | s[x + 3] | s[x + 4] | s[x + 5] | s[x + 6] | s[x + 7]) == 0)
+                x += 7;
+            continue;
         }
         const uint32_t dst = d[x];
         if (alpha(dst) != 255) {

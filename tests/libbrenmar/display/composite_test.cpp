@@ -288,6 +288,31 @@ TEST(composite_test, SurfaceBlendsMatchThePlainArithmeticAtEveryAlpha)
             }
 }
 
+// A layer mostly clear, as an OSD is: rows of clear pixels with one other
+// at each place in turn (among them, the first and last of a block of
+// eight and the row's end), blended over a destination of many colours.
+// The clear ones leave it as it was and the other one blends as alone.
+TEST(composite_test, ClearRunsLeaveTheDestinationAndTheirOnePixelBlends)
+{
+    const int w = 37;
+    auto src = make_surface(w, w + 1, 0);
+    auto *sp = static_cast<uint32_t *>(src->pixels);
+    for (int y = 0; y < w; ++y)
+        sp[y * w + y] = y % 2 ? 0x80402010 : 0xff204060;
+    for (comp_type type : {T0, T1, T2})
+        for (int factor : {255, 128}) {
+            auto dst = make_surface(w, w + 1, 0);
+            auto *dp = static_cast<uint32_t *>(dst->pixels);
+            for (int i = 0; i < w * (w + 1); ++i)
+                dp[i] = kEdgeDestinations[i % std::size(kEdgeDestinations)];
+            const std::vector<uint32_t> before(dp, dp + w * (w + 1));
+            comp_surface(src.get(), dst.get(), 0, 0, 0, 0, w, w + 1, factor, 0, type);
+            for (int i = 0; i < w * (w + 1); ++i)
+                ASSERT_EQ(dp[i], reference::blend_factor(before[i], sp[i], factor, type))
+                    << "pixel " << i % w << " of row " << i / w << ", type " << type << " factor " << factor;
+        }
+}
+
 TEST(composite_test, PixelBlendsAndColourLayersMatchThePlainArithmetic)
 {
     for (uint32_t src : edge_sources())
