@@ -1,17 +1,18 @@
 #!/bin/sh
 # Counts the instructions the unit's build executes in each hot routine,
-# and the data-cache line fills it causes, under emulation of its ARM926
-# (qemu-arm with a counting plugin that simulates its 16 KiB data cache),
-# and prints both per pixel (per byte, per build or per call where the
-# routine works on other things) with the time the instructions take at
-# 300 MHz and one instruction per cycle, a lower bound on the unit.
+# and the data-cache line fills and dirty-line write-backs it causes, under
+# emulation of its ARM926 (qemu-arm with a counting plugin that simulates
+# its 16 KiB data cache), and prints them per pixel (per byte, per build or
+# per call where the routine works on other things) with the time on the
+# unit: the instructions at 454 MHz and one instruction per cycle, plus
+# 100 ns for each line filled or written back.
 #
 #   sh scripts/insn-count.sh [--check] [--program FILE] [ROUTINE...]
 #
 # --check compares each count with its budget in bench/insn-budget.txt
-# (instructions, and line fills where a third column gives them) and fails
-# when one is above it. The counts do not depend on this machine's load,
-# so the budgets can be tight. --program counts another armel build of
+# (instructions; line fills and write-backs where a third and a fourth
+# column give them) and fails when one is above it. The counts do not
+# depend on this machine's load, so the budgets can be tight. --program counts another armel build of
 # kt9_insn_work (an older one, to compare) instead of build-armel's.
 #
 # The counter is a qemu plugin of this repository
@@ -25,10 +26,11 @@ budget_file=bench/insn-budget.txt
 # Repeats of the longer run; the shorter one runs each routine once.
 extra=2
 
-one() { # routine repeats -> "instructions fills", nothing when it failed
+one() { # routine repeats -> "instructions fills write-backs", nothing when it failed
   log=build-armel/insn-count.log
   if count "$program" "$1" "$2" >/dev/null 2>"$log"; then
-    sed -n 's/^kt9-count: instructions \([0-9]*\) fills \([0-9]*\) .*/\1 \2/p' "$log" | tail -n 1
+    sed -n 's/^kt9-count: instructions \([0-9]*\) fills \([0-9]*\) .* write-backs \([0-9]*\).*/\1 \2 \3/p' "$log" |
+      tail -n 1
   else
     sed '/^kt9-count: /d' "$log" >&2
   fi
@@ -49,7 +51,7 @@ while [ $# -gt 0 ]; do
     shift 2
     ;;
   -h | --help)
-    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
   -*) echo "insn-count: unknown option $1" >&2; exit 2 ;;
@@ -84,47 +86,58 @@ if [ $# -gt 0 ]; then
 fi
 
 rm -f build-armel/insn-count.failed
-echo "| routine | instructions | line fills | per | at 300 MHz |"
-echo "|---|---|---|---|---|"
+echo "| routine | instructions | line fills | write-backs | per | unit time |"
+echo "|---|---|---|---|---|---|"
 echo "$list" | while read -r name unit units; do
   [ -n "$name" ] || continue
   short=$(one "$name" 1)
   long=$(one "$name" $((1 + extra)))
   if [ -z "$short" ] || [ -z "$long" ]; then
-    echo "| $name | failed | | | |"
+    echo "| $name | failed | | | | |"
     echo "insn-count: $name did not run" >&2
     echo fail >>"$top/build-armel/insn-count.failed"
     continue
   fi
   # shellcheck disable=SC2086
   set -- $short $long
-  awk -v n="$name" -v u="$unit" -v units="$units" -v s="$1" -v l="$3" -v fs="$2" -v fl="$4" -v k="$extra" 'BEGIN {
+  awk -v n="$name" -v u="$unit" -v units="$units" -v s="$1" -v l="$4" -v fs="$2" -v fl="$5" -v ws="$3" -v wl="$6" \
+    -v k="$extra" 'BEGIN {
     per = (l - s) / k / units
     fills = (fl - fs) / k / units
+    wbs = (wl - ws) / k / units
     # A build or a call is timed alone; pixels and bytes as the frame or
-    # file they make up.
-    ms = (u == "build" || u == "call" ? per : per * units) / 300000
+    # file they make up. 454 MHz, and 100 ns a line moved either way.
+    whole = u == "build" || u == "call" ? 1 : units
+    ms = whole * (per / 454000 + (fills + wbs) * 0.0001)
     if (u == "pixel" || u == "byte") c = sprintf("%.1f", per)
     else c = sprintf("%.2f M", per / 1e6)
     if (u == "pixel" || u == "byte") f = sprintf("%.3f", fills)
     else f = sprintf("%.0f", fills)
+    if (u == "pixel" || u == "byte") w = sprintf("%.3f", wbs)
+    else w = sprintf("%.0f", wbs)
     t = ms >= 1000 ? sprintf("%.2f s", ms / 1000) : sprintf("%.1f ms", ms)
-    printf "| `%s` | %s | %s | %s | %s |\n", n, c, f, u, t
+    printf "| `%s` | %s | %s | %s | %s | %s |\n", n, c, f, w, u, t
   }'
   if [ "$check" = yes ]; then
     budget=$(awk -v n="$name" '$1 == n { print $2 }' "$budget_file")
     fill_budget=$(awk -v n="$name" '$1 == n { print $3 }' "$budget_file")
+    wb_budget=$(awk -v n="$name" '$1 == n { print $4 }' "$budget_file")
     if [ -z "$budget" ]; then
       echo "insn-count: no budget for $name in $budget_file" >&2
       echo fail >>"$top/build-armel/insn-count.failed"
-    elif ! awk -v units="$units" -v s="$1" -v l="$3" -v k="$extra" -v b="$budget" \
+    elif ! awk -v units="$units" -v s="$1" -v l="$4" -v k="$extra" -v b="$budget" \
       'BEGIN { exit !((l - s) / k / units <= b) }'; then
       echo "insn-count: $name is above its budget of $budget instructions per $unit" >&2
       echo fail >>"$top/build-armel/insn-count.failed"
     fi
-    if [ -n "$fill_budget" ] && ! awk -v units="$units" -v s="$2" -v l="$4" -v k="$extra" -v b="$fill_budget" \
+    if [ -n "$fill_budget" ] && ! awk -v units="$units" -v s="$2" -v l="$5" -v k="$extra" -v b="$fill_budget" \
       'BEGIN { exit !((l - s) / k / units <= b) }'; then
       echo "insn-count: $name is above its budget of $fill_budget line fills per $unit" >&2
+      echo fail >>"$top/build-armel/insn-count.failed"
+    fi
+    if [ -n "$wb_budget" ] && ! awk -v units="$units" -v s="$3" -v l="$6" -v k="$extra" -v b="$wb_budget" \
+      'BEGIN { exit !((l - s) / k / units <= b) }'; then
+      echo "insn-count: $name is above its budget of $wb_budget write-backs per $unit" >&2
       echo fail >>"$top/build-armel/insn-count.failed"
     fi
   fi
