@@ -26,6 +26,8 @@ constexpr int kLabelRows = 32;
 // grid of up to 640 KB and misses the cache on nearly every count.
 constexpr int kStripCols = 16;
 constexpr int kStripWords = kStripCols / 2;
+// Words at the right edge of a full-width background that hold a label.
+constexpr int kRightEdgeWords = 32;
 // One count of a counter word's odd column.
 constexpr uint32_t kOddCount = 0x10000;
 // The unit's cache line: strips start on one in the frame, so that no line
@@ -145,8 +147,14 @@ void place_bg()
         LOGMSG(LOG_err, "waveform: no memory for the background\n");
         return;
     }
-    const overlays_bg_span all{0, 0, plane_words};
-    overlays_bg_copy(wf.placed.data(), plane_words, wf.bg.data(), b.w / 2, rows, wf.hflip, wf.vflip, &all, 1);
+    // A plane narrower than the background (a 1024-wide picture) keeps the
+    // background's left part and its right edge, where the scale's name
+    // sits, so that every label stays whole; the level lines run through.
+    const int bg_words = b.w / 2;
+    const int edge = plane_words < bg_words && plane_words > 2 * kRightEdgeWords ? kRightEdgeWords : 0;
+    const overlays_bg_span spans[2] = {{0, 0, plane_words - edge}, {bg_words - edge, plane_words - edge, edge}};
+    overlays_bg_copy(wf.placed.data(), plane_words, wf.bg.data(), bg_words, rows, wf.hflip, wf.vflip, spans,
+                     edge ? 2 : 1);
     for (int r = 0; r < kLevels && wf.origin + r < rows; ++r) {
         const uint32_t *row = wf.placed.data() + static_cast<size_t>(wf.origin + r) * plane_words;
         int from = 0, end = plane_words;

@@ -210,6 +210,24 @@ TEST_F(waveform_test, MarkingsBrightenTheBackgroundWhichAloneIsMirrored)
     }
 }
 
+// On a 1024-wide picture the 1280-wide graticule keeps its left part and
+// its right edge (the scale's name at the upper right), mirrored together.
+TEST_F(waveform_test, NarrowPictureKeepsTheGraticulesRightEdge)
+{
+    // Luma 200 in the background's last 64 columns, 50 before them.
+    write_background("waveform-bg-ire.uyvy", 1280, 256, [](int x, int) { return yuv{x >= 1216 ? 200 : 50, 128, 128}; });
+    for (int hflip : {0, 1}) {
+        SCOPED_TRACE(hflip);
+        plane_buffer p = draw(wf, 1, {1024, 2}, flat_frame(1024, 2, 16), 1, 1, hflip, 0, 100);
+        ASSERT_EQ(p.w(), 1024);
+        // A row with no hit: all background.
+        for (int x : {0, 959, 960, 1023}) {
+            const bool edge = hflip ? x < 64 : x >= 960;
+            EXPECT_EQ(p.y(x, 10), edge ? 200 : 50) << x;
+        }
+    }
+}
+
 TEST_F(waveform_test, MissingBackgroundDrawsAsWithoutMarkingsAtTheNewSize)
 {
     remove_background("waveform-bg-ire.uyvy");
@@ -268,12 +286,13 @@ TEST_F(waveform_test, TracesOfVariedPicturesStayAsPinned)
          {{0x50a69021108c931eu, 0x2fa3bdf7e12aa8e4u, 0x8eadedd1537e346cu, 0x8eadedd1537e346cu},
           {0x00d2ea6a9148a994u, 0x58df0305206e44beu, 0xeab4f1ab67c76fd3u, 0x968ef85209a0dfa1u},
           {0xa40d889cc8caa994u, 0x27ebc1175e3144beu, 0x19994e733c0a6fd3u, 0x54d45481de15dfa1u}}},
+        // Narrower than the graticule: its left part and its right edge.
         {1002,
          48,
          noisy(1002, 48, 48),
          {{0x4e20c42516d6b1feu, 0x3e5504a7ae165671u, 0x4c963bd2e24bb59fu, 0x4c963bd2e24bb59fu},
-          {0x742220f3424ab19cu, 0x0ca37c11de9de160u, 0x6befb58a3dc87ebbu, 0xcff7b79cdc8bc27bu},
-          {0xc4dd71cc898f6b9cu, 0xcdaecf2e050f7760u, 0xe01c7afb5a5ec4bbu, 0x82834d30fcec487bu}}},
+          {0x26fd68093780404eu, 0x3ad7f224843e209au, 0x3bff85703bfada69u, 0xe7295e83d9a7a4d9u},
+          {0xc18e0b5a8f10644eu, 0x7ac89b3467b8209au, 0xa2119086d3ac6e69u, 0x41f2e3962e64d8d9u}}},
         {72,
          1000,
          noisy(72, 1000, 40),
