@@ -91,14 +91,18 @@ struct class_table {
     {
         for (int i = 0; i < 256; i++)
             c[i] = i >= 0x80 ? C_HIGH : C_OTHER;
-        for (int i = '0'; i <= '9'; i++)
-            c[i] = C_DIGIT;
-        c[' '] = c['\t'] = C_SPACE;
-        c['\r'] = c['\n'] = C_EOL;
-        c['.'] = C_DOT;
-        c['+'] = c['-'] = C_SIGN;
-        c['e'] = c['E'] = C_EXP;
-        c['#'] = C_HASH;
+        set("0123456789", C_DIGIT);
+        set(" \t", C_SPACE);
+        set("\r\n", C_EOL);
+        set(".", C_DOT);
+        set("+-", C_SIGN);
+        set("eE", C_EXP);
+        set("#", C_HASH);
+    }
+    constexpr void set(const char *chars, char_class k)
+    {
+        for (; *chars; ++chars)
+            c[static_cast<uint8_t>(*chars)] = k;
     }
 };
 constexpr class_table kClass;

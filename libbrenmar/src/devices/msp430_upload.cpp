@@ -15,8 +15,7 @@ using namespace msp430_regs;
 namespace
 {
 
-constexpr uint8_t kStartUpload = 0x01; // UPLOAD1
-constexpr uint8_t kUploadReady = 0x02;
+constexpr uint8_t kUploadReady = 0x02; // UPLOAD1
 constexpr uint8_t kIvDone = 0x10;
 constexpr uint8_t kMainDone = 0x20;
 constexpr uint8_t kUploadError = 0x80;

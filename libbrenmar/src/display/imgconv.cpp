@@ -59,17 +59,6 @@ inline rgb studio601_to_rgb(int y, int u, int v)
             clamp8((l + 516 * u + 128) >> 8)};
 }
 
-inline rgb studio709_to_rgb(int y, int u, int v)
-{
-    const int l = 298 * (y - 16);
-    return {clamp8((l + 459 * v + 128) >> 8), clamp8((l - 55 * u - 136 * v + 128) >> 8),
-            clamp8((l + 541 * u + 128) >> 8)};
-}
-
-inline int full601_y(const rgb &c) { return (77 * c.r + 150 * c.g + 29 * c.b + 128) >> 8; }
-inline int full601_u(const rgb &c) { return std::min(((-43 * c.r - 85 * c.g + 128 * c.b + 128) >> 8) + 128, 255); }
-inline int full601_v(const rgb &c) { return std::min(((128 * c.r - 107 * c.g - 21 * c.b + 128) >> 8) + 128, 255); }
-
 inline uint32_t pack(int u, int y0, int v, int y1)
 {
     return static_cast<uint32_t>(u) | static_cast<uint32_t>(y0) << 8 | static_cast<uint32_t>(v) << 16 |

@@ -133,16 +133,18 @@ void widget_frame_set_text(widget_t *widget, widget_frame_text *line, font_t *fo
 
 std::string widget_frame_vformat(size_t max, const char *format, va_list ap)
 {
+    if (!format)
+        return std::string();
     // The whole text first, so that the cut at `max` bytes can keep out a
     // character that would not fit whole.
     va_list measure;
     va_copy(measure, ap);
-    const int n = vsnprintf(nullptr, 0, format ? format : "", measure);
+    const int n = vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
     if (n <= 0)
         return std::string();
     std::vector<char> buffer(static_cast<size_t>(n) + 1);
-    vsnprintf(buffer.data(), buffer.size(), format ? format : "", ap);
+    vsnprintf(buffer.data(), buffer.size(), format, ap);
     std::string text(buffer.data(), static_cast<size_t>(n));
     text.resize(utf8_floor(text, max));
     return text;

@@ -205,18 +205,14 @@ const std::vector<default_row> kModelRows[] = {
 // Keys in the file follow the tree: a key joins the map of its first
 // segments where that map first appeared, so later rows under "opt." are
 // written with the other "opt." keys, before "sk.".
+// A named child rather than a std::pair: clang with GCC 12's library
+// refuses a pair holding the tree within the tree's own definition.
 struct key_tree {
-    std::vector<std::pair<std::string, key_tree>> children;
+    struct node;
+    std::vector<node> children;
     std::string value; // the leaf's value text
 
-    key_tree &child(const std::string &name)
-    {
-        for (auto &[n, t] : children)
-            if (n == name)
-                return t;
-        children.emplace_back(name, key_tree{});
-        return children.back().second;
-    }
+    key_tree &child(const std::string &name);
 
     void add(const std::string &key, const std::string &value_text)
     {
@@ -229,17 +225,33 @@ struct key_tree {
         t->child(key.substr(start)).value = value_text;
     }
 
-    void write(std::string &out, const std::string &prefix) const
-    {
-        for (auto &[n, t] : children) {
-            std::string path = prefix.empty() ? n : prefix + "." + n;
-            if (t.children.empty())
-                out += path + ": " + t.value + "\n";
-            else
-                t.write(out, path);
-        }
-    }
+    void write(std::string &out, const std::string &prefix) const;
 };
+
+struct key_tree::node {
+    std::string name;
+    key_tree tree;
+};
+
+key_tree &key_tree::child(const std::string &name)
+{
+    for (node &n : children)
+        if (n.name == name)
+            return n.tree;
+    children.push_back({name, key_tree{}});
+    return children.back().tree;
+}
+
+void key_tree::write(std::string &out, const std::string &prefix) const
+{
+    for (const node &n : children) {
+        std::string path = prefix.empty() ? n.name : prefix + "." + n.name;
+        if (n.tree.children.empty())
+            out += path + ": " + n.tree.value + "\n";
+        else
+            n.tree.write(out, path);
+    }
+}
 
 // The file a fresh configuration of `model` is written as; `changed` gives
 // other value texts for some keys.

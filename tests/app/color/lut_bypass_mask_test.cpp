@@ -56,16 +56,18 @@ TEST(lut_bypass_mask, runs_of_rectangles)
         std::vector<unsigned> head;
     };
     const fixture cases[] = {
-        {"full line", render({{0, 0, 1280, 1}}), {0xCFF, 0x7FF}},
-        {"touching", render({{10, 0, 10, 1}, {20, 0, 10, 1}}), {0x009, 0x813, 0x7FF}},
-        {"overlapping", render({{10, 0, 15, 1}, {20, 0, 10, 1}}), {0x009, 0x813, 0x7FF}},
-        {"two lines", render({{100, 1, 20, 2}}), {1379, 0x813, 1259, 0x813, 0x7FF}},
-        {"full-width lines merge", render({{0, 1, 1280, 3}}), {1279, 0x800 | 2047, 0x800 | (3840 - 2048 - 1), 0x7FF}},
-        {"wider than the line", render({{1200, 0, 500, 1}}), {1199, 0x800 | 79, 0x7FF}},
-        {"left of 0", render({{-10, 0, 30, 1}}), {0x800 | 19, 0x7FF}},
-        {"above the picture", render({{5, -3, 10, 4}}), {4, 0x809, 0x7FF}},
-        {"fully above", render({{5, -3, 10, 3}}), {0x7FF, 0x7FF}},
-        {"below is not clipped", render({{0, 900, 4, 1}}, 1280), {0x7FF}},
+        {"full line", render({{{0, 0}, {1280, 1}}}), {0xCFF, 0x7FF}},
+        {"touching", render({{{10, 0}, {10, 1}}, {{20, 0}, {10, 1}}}), {0x009, 0x813, 0x7FF}},
+        {"overlapping", render({{{10, 0}, {15, 1}}, {{20, 0}, {10, 1}}}), {0x009, 0x813, 0x7FF}},
+        {"two lines", render({{{100, 1}, {20, 2}}}), {1379, 0x813, 1259, 0x813, 0x7FF}},
+        {"full-width lines merge",
+         render({{{0, 1}, {1280, 3}}}),
+         {1279, 0x800 | 2047, 0x800 | (3840 - 2048 - 1), 0x7FF}},
+        {"wider than the line", render({{{1200, 0}, {500, 1}}}), {1199, 0x800 | 79, 0x7FF}},
+        {"left of 0", render({{{-10, 0}, {30, 1}}}), {0x800 | 19, 0x7FF}},
+        {"above the picture", render({{{5, -3}, {10, 4}}}), {4, 0x809, 0x7FF}},
+        {"fully above", render({{{5, -3}, {10, 3}}}), {0x7FF, 0x7FF}},
+        {"below is not clipped", render({{{0, 900}, {4, 1}}}, 1280), {0x7FF}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +77,7 @@ TEST(lut_bypass_mask, runs_of_rectangles)
             EXPECT_EQ(c.head[i], c.r.codes[i]) << i;
     }
     // Below the picture: 900 lines of outside runs first, then the run.
-    render_result below = render({{0, 900, 4, 1}});
+    render_result below = render({{{0, 900}, {4, 1}}});
     size_t i = 0;
     int64_t outside = 0;
     while (!(below.codes[i] & 0x800))
