@@ -174,7 +174,12 @@ int sim_platform::init_module(const void *image, unsigned long len, const char *
         write_proc_modules();
         irqk_delay = irqk_delay_ms_;
     }
-    record("insmod " + name + (params && *params ? " " + std::string(params) : ""));
+    std::string line = "insmod " + name;
+    if (params && *params) {
+        line += ' ';
+        line += params;
+    }
+    record(line);
     if (name == "irqk") {
         uint64_t at = clock_.now_ns() + static_cast<uint64_t>(std::max(irqk_delay, 0)) * 1000000ull;
         add_device("/dev/irqk", std::make_shared<delayed_device>(clock_, at, irqk_delay < 0));

@@ -124,8 +124,11 @@ bool may_go_deeper()
 std::string chain_path()
 {
     std::string out;
-    for (const node_ptr &n : _b.chain)
-        out += (out.empty() ? "" : "/") + std::string(n->name);
+    for (const node_ptr &n : _b.chain) {
+        if (!out.empty())
+            out += '/';
+        out += n->name;
+    }
     return out;
 }
 
@@ -133,8 +136,10 @@ std::string chain_path()
 bool rebuild_path()
 {
     std::string path = _b.provider_name;
-    for (const node_ptr &n : _b.chain)
-        path += "/" + std::string(n->name);
+    for (const node_ptr &n : _b.chain) {
+        path += '/';
+        path += n->name;
+    }
     if (path.size() > kPathMax) {
         LOGMSG(LOG_err, "menu-nodebrowser: path too long\n");
         return false;

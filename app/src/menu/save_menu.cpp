@@ -558,7 +558,8 @@ void save_menu_open(const save_menu_request *request)
         request->default_name(buffer, sizeof(buffer));
     buffer[sizeof(buffer) - 1] = '\0';
     _d.name = buffer;
-    const std::string suffix = "." + extension();
+    std::string suffix = ".";
+    suffix += extension();
     if (suffix.size() > 1 && _d.name.size() > suffix.size() &&
         _d.name.compare(_d.name.size() - suffix.size(), suffix.size(), suffix) == 0)
         _d.name.erase(_d.name.size() - suffix.size());

@@ -30,7 +30,8 @@ std::string range_text(const look_lumarange_adj_t &r)
         int sector = r.colorbal_hue >= 330 ? (r.colorbal_hue - 330) / 60 : (r.colorbal_hue + 30) / 60;
         // A hue from a look file is not checked against 0..359.
         sector = sector < 0 ? 0 : sector > 5 ? 5 : sector;
-        text = (r.colorbal_strength > 0 ? "+" : "-") + std::string(kSectorNames[sector]);
+        text += r.colorbal_strength > 0 ? '+' : '-';
+        text += kSectorNames[sector];
     }
     if (r.luma != 0) {
         if (!text.empty())
@@ -71,7 +72,7 @@ void grade_summary_widget_set_grade(widget_t *widget, const look_gradenode_t *gr
         shown += !texts[i].empty();
     }
     if (grade->saturation != 0) {
-        texts[4] = grade->saturation > 0 ? ">" : "<";
+        texts[4].assign(1, grade->saturation > 0 ? '>' : '<');
         ++shown;
     }
     g->rects.clear(widget);

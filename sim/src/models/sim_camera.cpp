@@ -230,9 +230,11 @@ int sim_camera::ioctl(unsigned long request, void *arg, bool nonblocking)
 {
     std::unique_lock<std::mutex> g(lock_);
     std::string line = request_name(request);
-    if (request == VIDIOC_QBUF || request == VIDIOC_S_INPUT)
-        line += " " + std::to_string(request == VIDIOC_QBUF ? static_cast<v4l2_buffer *>(arg)->index
-                                                            : *static_cast<unsigned *>(arg));
+    if (request == VIDIOC_QBUF || request == VIDIOC_S_INPUT) {
+        line += ' ';
+        line += std::to_string(request == VIDIOC_QBUF ? static_cast<v4l2_buffer *>(arg)->index
+                                                      : *static_cast<unsigned *>(arg));
+    }
     if (request != VIDIOC_DQBUF)
         record(line);
     auto fault = faults_.find(request);
