@@ -34,9 +34,9 @@ struct setup {
         static const compctrl_handlers_t kHandlers = {set_prop, set_func, nullptr, nullptr};
         static const config_default_t kDefaults[] = {{"opt.help_tips.on", "0"}};
         static const menu_config_t kNoMenus = {};
-        static menu_controller_t caller = {"caller",       "Caller",       caller_init, caller_nothing, caller_nothing,
-                                           caller_nothing, nullptr,        nullptr,     nullptr,        nullptr,
-                                           caller_handle,  nullptr,        nullptr,     nullptr};
+        static menu_controller_t caller = {"caller",       "Caller", caller_init, caller_nothing, caller_nothing,
+                                           caller_nothing, nullptr,  nullptr,     nullptr,        nullptr,
+                                           caller_handle,  nullptr,  nullptr,     nullptr};
         root();
         kt9_fb_init({1280, 800}, {640, 400});
         widgets_init();
