@@ -137,7 +137,7 @@ const char *failure_text(int failure)
     case IMAGE_FAILURE_SIZE: return "The overlay image is larger than 3840 x 2160 pixels.";
     case IMAGE_FAILURE_DAMAGED: return "The overlay image is damaged.";
     case IMAGE_FAILURE_MEMORY: return "There is not enough memory for the overlay image.";
-    default: return "The overlay image was not found.";
+    default: return "The overlay image could not be read.";
     }
 }
 

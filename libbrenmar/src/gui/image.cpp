@@ -15,6 +15,7 @@
 
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/regular_file.h"
 #include "brenmar/base/unique_fd.h"
 #include "brenmar/codec/buffer_memory.h"
 #include "brenmar/codec/image_codec.h"
@@ -412,7 +413,9 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
                filename, why, strerror(why));
         return jpeg_fail(input, nullptr);
     }
-    FILE *f = plat_fopen(filename, "rb");
+    // A picture the user picked may be anything on the card: only an
+    // ordinary file is read, never a link out of it or a FIFO.
+    FILE *f = regular_file_fopen(filename);
     if (!f) {
         int err = errno;
         LOGMSG(LOG_err, "Unable to open %s: [%d] %s\n", filename, err, strerror(err));
@@ -499,7 +502,7 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
 // is refused, as no size could be checked. IMAGE_FAILURE_NONE, or why not.
 int sdl_load_image(image_t *image, const char *filename)
 {
-    unique_fd fd(plat_open(filename, O_RDONLY));
+    unique_fd fd = regular_file_open(filename);
     struct stat st {
     };
     if (!fd || plat_fstat(fd.get(), &st) != 0) {

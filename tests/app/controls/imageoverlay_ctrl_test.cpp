@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
@@ -246,6 +247,10 @@ TEST_F(imageoverlay_ctrl_test, AnImageThatCannotBeShownSaysWhyAndSwitchesOff)
     std::string huge = "\xff\xd8\xff\xc0";
     huge += std::string("\x00\x0b\x08\x17\x70\x1f\x40\x01\x01\x11\x00\xff\xd9", 13);
     resgen::write_file(card + "/huge.jpg", std::vector<uint8_t>(huge.begin(), huge.end()));
+    // A picture elsewhere, reached through a link on the card, and a FIFO,
+    // whose open would wait for a writer.
+    std::filesystem::create_symlink(host("/media/flash/images-captured/a.png"), card + "/outside.png");
+    ASSERT_EQ(mkfifo((card + "/fifo.png").c_str(), 0644), 0);
     struct row {
         const char *store_path;
         const char *says;
@@ -253,6 +258,8 @@ TEST_F(imageoverlay_ctrl_test, AnImageThatCannotBeShownSaysWhyAndSwitchesOff)
         {"sdcard/text.jpg", "\"Image Not Shown\": \"The overlay image is not a JPEG, PNG or TGA picture.\""},
         {"sdcard/huge.jpg", "\"Image Not Shown\": \"The overlay image is larger than 3840 x 2160 pixels.\""},
         {"sdcard/gone.jpg", "\"Image Not Found\": \"The overlay image was not found.\""},
+        {"sdcard/outside.png", "\"Image Not Shown\": \"The overlay image could not be read.\""},
+        {"sdcard/fifo.png", "\"Image Not Shown\": \"The overlay image could not be read.\""},
     };
     imageoverlay_ctrl_enable_notices(1);
     for (const row &r : rows) {
