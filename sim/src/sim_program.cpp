@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/models/sim_camera.h"
@@ -23,32 +24,45 @@ std::unique_ptr<sim_platform> program_sim;
 // Held for the program's life: one program on a root at a time, since two
 // would share the simulated devices and neither could be reached reliably.
 int root_lock = -1;
+std::string root_lock_path;
 
 // Takes the root's lock, or says who holds it. The lock file keeps the
-// holder's pid for the message.
+// holder's pid for the message, and goes at the holder's end: a program
+// that opened it just before then holds a lock on a name that no longer
+// exists, and takes the new file instead.
 bool lock_root(const std::string &root)
 {
     const std::string path = root + "/.sim/lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        fprintf(stderr, "simulator: cannot open %s: %s\n", path.c_str(), strerror(errno));
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        char pid[32] = {};
-        ssize_t n = ::pread(fd, pid, sizeof(pid) - 1, 0);
-        std::string holder = n > 0 ? std::string(pid, strcspn(pid, "\n")) : "?";
-        fprintf(stderr,
-                "simulator: another program (pid %s) runs on the simulator root %s; end it first, or set "
-                "KT9_SIM_ROOT to another root\n",
-                holder.c_str(), root.c_str());
+    int fd = -1;
+    for (;;) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            fprintf(stderr, "simulator: cannot open %s: %s\n", path.c_str(), strerror(errno));
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            char pid[32] = {};
+            ssize_t n = ::pread(fd, pid, sizeof(pid) - 1, 0);
+            std::string holder = n > 0 ? std::string(pid, strcspn(pid, "\n")) : "?";
+            fprintf(stderr,
+                    "simulator: another program (pid %s) runs on the simulator root %s; end it first, or set "
+                    "KT9_SIM_ROOT to another root\n",
+                    holder.c_str(), root.c_str());
+            ::close(fd);
+            return false;
+        }
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            break;
         ::close(fd);
-        return false;
     }
     const std::string mine = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, mine.data(), mine.size(), 0) != static_cast<ssize_t>(mine.size()))
         fprintf(stderr, "simulator: cannot note the pid in %s\n", path.c_str());
     root_lock = fd;
+    root_lock_path = path;
     return true;
 }
 
@@ -112,8 +126,12 @@ void sim_program_stop()
         program_sim->clock().set_mode(sim_clock::mode::auto_advance);
     plat_set_backend(nullptr);
     program_sim.reset();
-    if (root_lock >= 0)
+    if (root_lock >= 0) {
+        // Removed while still held, so that it never names a lock of nobody
+        // that another program then takes.
+        ::unlink(root_lock_path.c_str());
         ::close(root_lock);
+    }
     root_lock = -1;
 }
 

@@ -160,6 +160,8 @@ bool app_session::start(const std::vector<std::string> &args, const std::vector<
     for (auto &a : args)
         command += " " + shell_quoted(a);
     command += " > " + shell_quoted(out_path_) + " 2> " + shell_quoted(err_path_);
+    if (!console_.empty())
+        command += " < " + shell_quoted(console_);
     std::vector<std::string> environment = {"KT9_SIM_ROOT=" + root_, "KT9_SIM_HEADLESS=1", "KT9_SIM_CLOCK=manual"};
     drives_clock_ = true;
     for (const auto &e : env) {
@@ -181,6 +183,12 @@ bool app_session::start(const std::vector<std::string> &args, const std::vector<
 }
 
 bool app_session::running() { return app_ && app_->running(); }
+
+void app_session::signal(int sig)
+{
+    if (app_)
+        app_->signal(sig);
+}
 
 void app_session::refresh_log()
 {

@@ -68,6 +68,11 @@ public:
     // The working directory (a host path) of the next start; by default
     // the test's own.
     void set_working_directory(const std::string &host_dir) { cwd_ = host_dir; }
+    // The terminal (a host path) the next start has for its console, in
+    // place of no input at all.
+    void set_console(const std::string &host_tty) { console_ = host_tty; }
+    // Sends the running program a signal (SIGINT: Ctrl-C on its console).
+    void signal(int sig);
     bool running();
 
     // Standard output and standard error so far.
@@ -124,6 +129,7 @@ private:
     std::string root_;
     std::string out_path_, err_path_;
     std::string cwd_;
+    std::string console_;
     std::string out_text_, err_text_;
     std::unique_ptr<child_process> app_;
     // Whether this session moves the program's clock (not when the test

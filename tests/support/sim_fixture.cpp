@@ -372,6 +372,12 @@ child_process::~child_process()
         close(err_);
 }
 
+void child_process::signal(int sig)
+{
+    if (pid_ > 0)
+        kill(pid_, sig);
+}
+
 void child_process::pump(int wait_ms)
 {
     struct pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};

@@ -151,6 +151,7 @@ public:
     process_result finish(int timeout_ms = 60000);
     // Whether the program still runs (its output is collected meanwhile).
     bool running();
+    void signal(int sig);
 
 private:
     pid_t pid_ = -1;

@@ -1,11 +1,13 @@
 #include "app/main/main_loop.h"
 
+#include <csignal>
 #include <cstdint>
 
 #include "app/base/tasks.h"
 #include "app/base/uevent.h"
 #include "app/controls/lock_ctrl.h"
 #include "app/main/startup.h"
+#include "app/main/stop_signal.h"
 #include "app/menu/menu.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/popup.h"
@@ -56,6 +58,10 @@ int main_loop(void)
     for (;;) {
         if (check_do_reboot_at_end())
             return 0;
+        if (int sig = stop_signal_pending()) {
+            LOGMSG(LOG_info, "signal %s: shutting down\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+            return 0;
+        }
         // Without the MSP430 start-up stops before the kernel's messages
         // are opened, and the loop runs on to show the error: asking for
         // them would log "not initialized" on every pass.

@@ -21,6 +21,7 @@
 #include "app/controls/lock_ctrl.h"
 #include "app/main/cmdline.h"
 #include "app/main/main_loop.h"
+#include "app/main/stop_signal.h"
 #include "app/ui/confirm_ctrl.h"
 #include "app/ui/popup.h"
 #include "app/ui/response_ctrl.h"
@@ -334,8 +335,13 @@ int app_run(void)
         LOGMSG(LOG_dbg, "selected 720P for fpga video-in standard\n");
     }
 
-    if (load_modules() != 0)
+    // From here on: a stop asked for while the program comes up is taken
+    // by the first pass of the main loop.
+    stop_signal_install();
+    if (load_modules() != 0) {
+        stop_signal_uninstall();
         return 1;
+    }
     buffer_memory_init();
     if (!startup.skip_base_init)
         system_base_init();
@@ -343,6 +349,7 @@ int app_run(void)
         LOGMSG(LOG_err, "failed to initialize UI core\n");
         // Leave nothing half open behind (the console mode above all).
         ui_core_uninit();
+        stop_signal_uninstall();
         return 1;
     }
 
@@ -373,6 +380,7 @@ int app_run(void)
     msp430_uninit();
     ui_core_uninit();
     LOGMSG(LOG_info, "KT9 app all done\n");
+    stop_signal_uninstall();
 
     if (check_do_reboot_at_end()) {
         printf("rebooting...\n");

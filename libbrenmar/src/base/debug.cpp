@@ -5,6 +5,8 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include "brenmar/base/console_mode.h"
+
 namespace
 {
 
@@ -41,6 +43,7 @@ void crash_signal_handler(int sig)
     write_str(signal_name(sig));
     write_str("\n");
     dump_backtrace();
+    console_mode_restore();
     _exit(1);
 }
 
@@ -51,12 +54,17 @@ void install_crash_handlers(void)
     void *warm[1];
     backtrace(warm, 1);
 
+    static const int fatal[] = {SIGSEGV, SIGBUS, SIGABRT, 0};
+    set_signal_handler(fatal, crash_signal_handler, SA_RESETHAND);
+}
+
+void set_signal_handler(const int *signals, void (*handler)(int), int flags)
+{
     struct sigaction sa {
     };
-    sa.sa_handler = crash_signal_handler;
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(SIGSEGV, &sa, nullptr);
-    sigaction(SIGBUS, &sa, nullptr);
-    sigaction(SIGABRT, &sa, nullptr);
+    sa.sa_flags = flags;
+    for (; *signals; ++signals)
+        sigaction(*signals, &sa, nullptr);
 }

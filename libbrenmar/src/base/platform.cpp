@@ -45,6 +45,8 @@ public:
         errno = ENOSYS;
         return nullptr;
     }
+    int tcgetattr(int, struct termios *) override { return fail(); }
+    int tcsetattr(int, int, const struct termios *) override { return fail(); }
     int stat(const char *, struct stat *) override { return fail(); }
     int lstat(const char *, struct stat *) override { return fail(); }
     int access(const char *, int) override { return fail(); }
@@ -117,6 +119,8 @@ int plat_fsync(int fd) { return be().fsync(fd); }
 int plat_fstat(int fd, struct stat *st) { return be().fstat(fd, st); }
 FILE *plat_fopen(const char *path, const char *mode) { return be().fopen(path, mode); }
 FILE *plat_fdopen(int fd, const char *mode) { return be().fdopen(fd, mode); }
+int plat_tcgetattr(int fd, struct termios *attrs) { return be().tcgetattr(fd, attrs); }
+int plat_tcsetattr(int fd, int actions, const struct termios *attrs) { return be().tcsetattr(fd, actions, attrs); }
 
 int plat_stat(const char *path, struct stat *st) { return be().stat(path, st); }
 int plat_lstat(const char *path, struct stat *st) { return be().lstat(path, st); }

@@ -42,6 +42,8 @@ public:
     int fstat(int fd, struct stat *st) override { return ::fstat(fd, st); }
     FILE *fopen(const char *path, const char *mode) override { return ::fopen(path, mode); }
     FILE *fdopen(int fd, const char *mode) override { return ::fdopen(fd, mode); }
+    int tcgetattr(int fd, struct termios *attrs) override { return ::tcgetattr(fd, attrs); }
+    int tcsetattr(int fd, int actions, const struct termios *attrs) override { return ::tcsetattr(fd, actions, attrs); }
 
     int stat(const char *path, struct stat *st) override { return ::stat(path, st); }
     int lstat(const char *path, struct stat *st) override { return ::lstat(path, st); }

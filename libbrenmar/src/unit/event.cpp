@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <iterator>
 #include <string>
-#include <termios.h>
 #include <unistd.h>
 
+#include "brenmar/base/console_mode.h"
 #include "brenmar/base/linked_list.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
@@ -427,12 +427,7 @@ int event_init(void)
     events.ignore_userctrl = 0;
 
     // Single key presses arrive without a line end.
-    struct termios tio {
-    };
-    if (tcgetattr(stdin_fd, &tio) == 0) {
-        tio.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        tcsetattr(stdin_fd, TCSANOW, &tio);
-    }
+    console_mode_keys(stdin_fd);
     pipe_pending.clear();
     pipe_init();
     events.inited = 1;
@@ -445,6 +440,7 @@ void event_uninit(void)
         return;
     plat_unlink(kPipePath);
     pipe_fd.reset();
+    console_mode_restore();
     pipe_pending.clear();
     while (void *e = linked_list_pop(events.event_queue))
         free(e);

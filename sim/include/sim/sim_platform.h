@@ -169,6 +169,11 @@ public:
     int fstat(int fd, struct stat *st) override;
     FILE *fopen(const char *path, const char *mode) override;
     FILE *fdopen(int fd, const char *mode) override;
+    // The host's own terminal: the console keys of a program on the
+    // simulator are typed there. Looks at no table of the simulator, so
+    // that a signal handler may call it.
+    int tcgetattr(int fd, struct termios *attrs) override { return ::tcgetattr(fd, attrs); }
+    int tcsetattr(int fd, int actions, const struct termios *attrs) override { return ::tcsetattr(fd, actions, attrs); }
     int stat(const char *path, struct stat *st) override;
     int lstat(const char *path, struct stat *st) override;
     int access(const char *path, int mode) override;

@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -104,6 +105,56 @@ TEST(kt9_app_process_test, RunsUntilExitIsWrittenToTheEventPipe)
               std::string::npos)
         << journal;
     EXPECT_FALSE(fs::exists(root + "/tmp/kt9-event")) << "the pipe is removed at shutdown";
+}
+
+// However the program is ended, from its console or by a signal, it shuts
+// down in order: the console has its line editing back, and neither the
+// pipes nor the lock of the run are left behind.
+TEST(kt9_app_process_test, EveryEndGivesTheConsoleBackAndLeavesNothingBehind)
+{
+    struct {
+        const char *name;
+        int signal; // 0: the key
+        const char *key;
+    } cases[] = {
+        {"ESC", 0, "\x1b"},
+        {"SIGINT", SIGINT, nullptr},
+        {"SIGTERM", SIGTERM, nullptr},
+    };
+    for (auto &c : cases) {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        const int console = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(console, 0);
+        auto canonical = [&] {
+            struct termios mode {
+            };
+            return tcgetattr(console, &mode) == 0 && (mode.c_lflag & ICANON);
+        };
+        ASSERT_TRUE(canonical());
+
+        app_session app;
+        app.set_console(ptsname(master));
+        ASSERT_TRUE(app.start({"--console"})) << c.name << app.log();
+        EXPECT_FALSE(canonical()) << c.name << ": keys arrive one by one while it runs";
+        if (c.signal)
+            app.signal(c.signal);
+        else
+            ASSERT_EQ(write(master, c.key, strlen(c.key)), static_cast<ssize_t>(strlen(c.key)));
+        process_result r = app.wait_end();
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_NE(r.out.find("KT9 app all done\n"), std::string::npos) << c.name << r.out;
+        if (c.signal) {
+            EXPECT_NE(r.out.find(std::string("signal ") + c.name + ": shutting down\n"), std::string::npos) << r.out;
+        }
+        EXPECT_TRUE(canonical()) << c.name;
+        for (const char *left : {"/tmp/kt9-event", "/.sim/control", "/.sim/lock"})
+            EXPECT_FALSE(fs::exists(fs::symlink_status(app.host(left)))) << c.name << ": " << left;
+        close(console);
+        close(master);
+    }
 }
 
 TEST(kt9_app_process_test, UpgradeFlagRuleAtStartUp)

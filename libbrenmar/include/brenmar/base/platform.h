@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <termios.h>
 
 // Files and device nodes.
 int plat_open(const char *path, int flags, mode_t mode = 0);
@@ -40,6 +41,11 @@ FILE *plat_fopen(const char *path, const char *mode);
 // A stream over a descriptor of the seam, which it now owns: fclose closes
 // the descriptor. NULL with errno on failure (the descriptor stays open).
 FILE *plat_fdopen(int fd, const char *mode);
+// A terminal's attributes (the console's line editing). tcsetattr is safe
+// in a signal handler in both backends, so a handler may put the console
+// back.
+int plat_tcgetattr(int fd, struct termios *attrs);
+int plat_tcsetattr(int fd, int actions, const struct termios *attrs);
 
 // Paths.
 int plat_stat(const char *path, struct stat *st);
@@ -124,6 +130,8 @@ public:
     virtual int fstat(int fd, struct stat *st) = 0;
     virtual FILE *fopen(const char *path, const char *mode) = 0;
     virtual FILE *fdopen(int fd, const char *mode) = 0;
+    virtual int tcgetattr(int fd, struct termios *attrs) = 0;
+    virtual int tcsetattr(int fd, int actions, const struct termios *attrs) = 0;
 
     virtual int stat(const char *path, struct stat *st) = 0;
     virtual int lstat(const char *path, struct stat *st) = 0;
