@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "brenmar/base/line_splitter.h"
+#include "brenmar/base/log.h"
 #include "sim/sim_platform.h"
 
 namespace
@@ -30,6 +32,10 @@ std::map<std::string, command> &commands()
     static std::map<std::string, command> table;
     return table;
 }
+
+// The longest command line, line end included: a command with a path of
+// the unit fits.
+constexpr size_t kMaxCommandLine = 4096;
 
 std::thread server;
 std::atomic<bool> stopping{false};
@@ -157,7 +163,7 @@ void append_answer(const std::string &path, const std::string &block)
 // as after writing to a plain file, not by a broken pipe.
 void serve(sim_platform *sim, int fd, int keep, int stale)
 {
-    std::string pending;
+    line_splitter lines(kMaxCommandLine);
     bool told = false;
     while (!stopping && fd >= 0) {
         struct pollfd fds[3] = {{fd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}, {stale, POLLIN, 0}};
@@ -183,11 +189,16 @@ void serve(sim_platform *sim, int fd, int keep, int stale)
         ssize_t n = ::read(fd, buf, sizeof(buf));
         if (n <= 0)
             continue;
-        pending.append(buf, static_cast<size_t>(n));
-        size_t eol;
-        while ((eol = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, eol);
-            pending.erase(0, eol + 1);
+        lines.append(buf, static_cast<size_t>(n));
+        std::string line;
+        size_t length = 0;
+        for (line_splitter::result r; (r = lines.next(&line, &length)) != line_splitter::NEED_MORE;) {
+            if (r == line_splitter::DROPPED) {
+                append_answer(sim->root() + "/.sim/control.out",
+                              "> " + log_printable(line) + "...\nerror: a line of " + std::to_string(length) +
+                                  " bytes, longer than " + std::to_string(kMaxCommandLine) + ": not carried out\n");
+                continue;
+            }
             std::string answer = sim_control_execute(*sim, line);
             append_answer(sim->root() + "/.sim/control.out", "> " + line + "\n" + answer);
         }

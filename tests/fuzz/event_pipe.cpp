@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         done += static_cast<size_t>(n);
     }
     close(fd);
-    // Each call takes at least one line or one read of the pipe.
+    // Each call reads what the pipe holds and takes one event of it.
     struct event e;
     for (size_t i = 0; i < size + 4; i++)
         if (event_get(&e) == 1 && (e.type < EVENT_INVALID || e.type > EVENT_EXIT))

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <iterator>
 #include <string>
 #include <unistd.h>
 
 #include "brenmar/base/console_mode.h"
+#include "brenmar/base/line_splitter.h"
 #include "brenmar/base/linked_list.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
@@ -22,8 +24,7 @@ namespace
 {
 
 const char kPipePath[] = "/tmp/kt9-event";
-constexpr size_t kPipeRead = 127;
-constexpr int kMaxEventsPerCall = 100;
+constexpr size_t kMaxEventsPerCall = 100;
 
 const event_map ev_maps[] = {
     {EVENT_INVALID, "invalid", EVENT_CATEGORY_INVALID},
@@ -88,9 +89,16 @@ struct {
 
 unique_fd pipe_fd;
 int stdin_fd = STDIN_FILENO;
-// Complete lines read from the pipe and not yet taken, plus the start of a
-// line whose end is still in the pipe.
-std::string pipe_pending;
+// The longest line the pipe takes, line end included: an event's name with
+// room for an info text, as one read of the pipe took it.
+constexpr size_t kPipeMaxLine = 127;
+constexpr size_t kPipeChunk = 4096;
+// The most a pipe of Linux holds (its largest size): one call reads no
+// more, whatever writers keep adding meanwhile.
+constexpr size_t kPipeMaxDrain = 1u << 20;
+line_splitter pipe_lines(kPipeMaxLine);
+// Events read from the pipe and not yet queued.
+std::deque<struct event> pipe_events;
 
 event_type console_key(unsigned char byte)
 {
@@ -247,55 +255,93 @@ void refuse_pipe_text(const std::string &text)
     LOGMSG(LOG_err, "invalid content read from event pipe: [%s]\n", log_printable(text).c_str());
 }
 
-// Reads from the pipe when no complete line is pending. Text without a line
-// end is refused once no more of it can follow: the read came short (the
-// writer's data ended there) or the writers have gone.
-void pipe_fill()
+void drop_pipe_line(const std::string &start, size_t length)
 {
-    if (pipe_pending.find('\n') != std::string::npos)
-        return;
-    char buf[kPipeRead + 1] = {};
-    ssize_t n = plat_read(pipe_fd.get(), buf, kPipeRead);
-    if (n < 0) {
-        int err = errno;
-        if (err != EAGAIN && err != EWOULDBLOCK)
-            LOGMSG(LOG_err, "failed to read from event pipe: [%d] %s\n", err, strerror(err));
-        return;
-    }
-    pipe_pending.append(buf, static_cast<size_t>(n));
-    if (static_cast<size_t>(n) == kPipeRead && pipe_pending.size() <= 4 * kPipeRead)
-        return;
-    size_t last = pipe_pending.rfind('\n');
-    if (last == std::string::npos) {
-        if (!pipe_pending.empty())
-            refuse_pipe_text(pipe_pending);
-        pipe_pending.clear();
-    } else if (last + 1 < pipe_pending.size()) {
-        refuse_pipe_text(pipe_pending.substr(last + 1));
-        pipe_pending.erase(last + 1);
-    }
+    LOGMSG(LOG_err, "event pipe: dropped a line of %zu bytes, longer than any event: [%s...]\n", length,
+           log_printable(start).c_str());
 }
 
-bool pipe_get_event(struct event *e)
+void take_pipe_line(std::string line)
 {
-    pipe_fill();
-    size_t eol = pipe_pending.find('\n');
-    if (eol == std::string::npos)
-        return false;
-    std::string line = pipe_pending.substr(0, eol);
-    pipe_pending.erase(0, eol + 1);
-
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
         LOGMSG(LOG_warn, "event: info not currently supported (%s)\n", log_printable(line.substr(colon + 1)).c_str());
         line.erase(colon);
     }
     for (int i = 1; i < kTypeCount; ++i) {
-        if (line == ev_maps[i].type_name)
-            return make_event(ev_maps[i].type, e);
+        if (line == ev_maps[i].type_name) {
+            struct event e {
+            };
+            make_event(ev_maps[i].type, &e);
+            pipe_events.push_back(e);
+            return;
+        }
     }
     LOGMSG(LOG_err, "invalid event id read from event pipe: [%s]\n", log_printable(line).c_str());
-    return false;
+}
+
+// Takes the lines of what was read; a line over the bound is dropped whole.
+void split_pipe_lines()
+{
+    std::string text;
+    size_t length = 0;
+    for (;;) {
+        switch (pipe_lines.next(&text, &length)) {
+        case line_splitter::NEED_MORE: return;
+        case line_splitter::LINE: take_pipe_line(std::move(text)); break;
+        case line_splitter::DROPPED: drop_pipe_line(text, length); break;
+        }
+    }
+}
+
+// Reads what the pipe holds, so that text that is no event (a flood of it
+// included) is gone in one call and an event written after it is taken at
+// once. Only the events taken bound a call: with enough of them waiting,
+// the rest stays in the pipe, which holds its writers back.
+//
+// Text without a line end is refused once no more of it can follow: the
+// pipe is empty (each write is one line) or the writers have gone. A line
+// already over the bound is dropped whole when its end comes, however
+// many writes it takes.
+void pipe_drain()
+{
+    char buf[kPipeChunk];
+    size_t total = 0;
+    while (pipe_events.size() < kMaxEventsPerCall && total < kPipeMaxDrain) {
+        const ssize_t n = plat_read(pipe_fd.get(), buf, sizeof(buf));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            int err = errno;
+            LOGMSG(LOG_err, "failed to read from event pipe: [%d] %s\n", err, strerror(err));
+            return;
+        }
+        if (n <= 0) {
+            if (n < 0 && pipe_lines.in_long_line())
+                return;
+            std::string text;
+            size_t length = 0;
+            switch (pipe_lines.end_line(&text, &length)) {
+            case line_splitter::NEED_MORE: break;
+            case line_splitter::LINE: refuse_pipe_text(text); break;
+            case line_splitter::DROPPED: drop_pipe_line(text, length); break;
+            }
+            return;
+        }
+        total += static_cast<size_t>(n);
+        pipe_lines.append(buf, static_cast<size_t>(n));
+        split_pipe_lines();
+    }
+}
+
+bool pipe_get_event(struct event *e)
+{
+    pipe_drain();
+    if (pipe_events.empty())
+        return false;
+    *e = pipe_events.front();
+    pipe_events.pop_front();
+    return true;
 }
 
 bool stdin_get_event(struct event *e)
@@ -389,7 +435,7 @@ void queue_events()
             add_event(&e);
             queued = true;
         }
-        if (!queued || linked_list_size(events.event_queue) - start >= kMaxEventsPerCall)
+        if (!queued || static_cast<size_t>(linked_list_size(events.event_queue) - start) >= kMaxEventsPerCall)
             return;
     }
 }
@@ -428,7 +474,8 @@ int event_init(void)
 
     // Single key presses arrive without a line end.
     console_mode_keys(stdin_fd);
-    pipe_pending.clear();
+    pipe_lines.clear();
+    pipe_events.clear();
     pipe_init();
     events.inited = 1;
     return 0;
@@ -441,7 +488,8 @@ void event_uninit(void)
     plat_unlink(kPipePath);
     pipe_fd.reset();
     console_mode_restore();
-    pipe_pending.clear();
+    pipe_lines.clear();
+    pipe_events.clear();
     while (void *e = linked_list_pop(events.event_queue))
         free(e);
     linked_list_destroy(events.event_queue);

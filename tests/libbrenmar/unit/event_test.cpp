@@ -24,7 +24,8 @@ protected:
     }
     void TearDown() override
     {
-        close(writer_);
+        if (writer_ >= 0)
+            close(writer_);
         event_uninit();
     }
     void send(const std::string &text) { ASSERT_EQ(write(writer_, text.data(), text.size()), (ssize_t)text.size()); }
@@ -81,6 +82,84 @@ TEST_F(event_test, PipeLinesLongerThanOneReadAreKeptWhole)
     std::vector<event_type> got = drain();
     EXPECT_EQ(got, std::vector<event_type>(20, EVENT_BUTTON_8_RELEASE));
     EXPECT_FALSE(log_.has("invalid content read from event pipe: [button-8-rel]\n"));
+}
+
+// A line is taken only whole: one longer than the longest the pipe takes
+// (127 bytes with its line end) is dropped with one message, whatever it
+// ends in, and the line after it is read as usual.
+TEST_F(event_test, PipeDropsLinesOverTheBoundWholeAndReadsTheNext)
+{
+    struct {
+        std::string line;
+        std::vector<event_type> taken;
+        size_t dropped; // the length in the message, 0 for none
+    } cases[] = {
+        {std::string(635, 'A') + "button-1-press\n", {}, 650},
+        {std::string(520, 'x') + "\n", {}, 521},
+        {std::string(1999, 'A') + "\n", {}, 2000},
+        {"scroll-left:" + std::string(114, '9') + "\n", {EVENT_SCROLL_LEFT}, 0},
+        {"scroll-left:" + std::string(115, '9') + "\n", {}, 128},
+    };
+    for (auto &c : cases) {
+        log_.clear();
+        send(c.line + "button-2-press\n");
+        std::vector<event_type> expected = c.taken;
+        expected.push_back(EVENT_BUTTON_2_PRESS);
+        EXPECT_EQ(drain(), expected) << c.line.size();
+        const std::string message = "event pipe: dropped a line of " + std::to_string(c.dropped) +
+                                    " bytes, longer than any event: [" + c.line.substr(0, 40) + "...]\n";
+        EXPECT_EQ(log_.count(message), c.dropped ? 1 : 0) << c.line.size();
+        // One message for the line: its drop, or the warning about its info.
+        EXPECT_EQ(log_.lines().size(), 1u) << c.line.size();
+    }
+}
+
+// Over the bound, a line stays dropped until its end comes, however many
+// writes it takes and however long it grows; its writer going ends it too.
+TEST_F(event_test, PipeLineOverTheBoundIsDroppedAcrossWritesAndAtItsWritersEnd)
+{
+    send(std::string(300, 'A'));
+    EXPECT_TRUE(drain().empty());
+    send(std::string(20000, 'B'));
+    EXPECT_TRUE(drain().empty());
+    send("button-1-press\npush\n");
+    EXPECT_EQ(drain(), std::vector<event_type>{EVENT_PUSH});
+    EXPECT_EQ(log_.lines(), std::vector<std::string>{"event pipe: dropped a line of 20315 bytes, longer than any "
+                                                     "event: [" +
+                                                     std::string(40, 'A') + "...]\n"});
+
+    log_.clear();
+    send(std::string(200, 'C'));
+    EXPECT_TRUE(drain().empty());
+    close(writer_);
+    writer_ = -1;
+    EXPECT_TRUE(drain().empty());
+    EXPECT_EQ(log_.lines(), std::vector<std::string>{"event pipe: dropped a line of 200 bytes, longer than any "
+                                                     "event: [" +
+                                                     std::string(40, 'C') + "...]\n"});
+}
+
+// Text that is no event goes in one call however much of it the pipe
+// holds, so that an exit written after a flood is taken at once.
+TEST_F(event_test, ExitAfterAFullPipeOfJunkIsTakenByTheNextCall)
+{
+    // As large as this machine lets a pipe grow (64 KiB at the least).
+    fcntl(writer_, F_SETPIPE_SZ, 1 << 20);
+    const int capacity = fcntl(writer_, F_GETPIPE_SZ);
+    ASSERT_GE(capacity, 65536);
+    std::string junk;
+    for (int i = 0; i < 1000; ++i)
+        junk += "foo\n";
+    const size_t long_line = capacity - junk.size() - 6;
+    junk += std::string(long_line - 1, 'J') + "\n";
+    send(junk + "exit\n");
+    struct event e {
+    };
+    ASSERT_EQ(event_get(&e), 1);
+    EXPECT_EQ(e.type, EVENT_EXIT);
+    EXPECT_EQ(log_.count("event pipe: dropped a line of " + std::to_string(long_line) +
+                         " bytes, longer than any event: [" + std::string(40, 'J') + "...]\n"),
+              1);
 }
 
 TEST_F(event_test, ConsoleKeysFollowTheKeyTable)
