@@ -73,6 +73,8 @@ struct look_ctrl_state {
     std::string pending_path;
     int pending_slot = 0;
     task_t *pending_task = nullptr;
+    look_ctrl_load_done_fn pending_done = nullptr;
+    void *pending_user = nullptr;
 
     bool sdi_condition_met = false;
     bool sdi_notice_posted = false;
@@ -230,8 +232,13 @@ int load_look_task(void *)
     std::string path;
     path.swap(_s.pending_path);
     const int slot = _s.pending_slot;
+    const look_ctrl_load_done_fn done = _s.pending_done;
+    void *const user = _s.pending_user;
+    _s.pending_done = nullptr;
+    _s.pending_user = nullptr;
     look_type type = LOOK_TYPE_UNKNOWN;
-    if (look_t *look = load(path, true, &type)) {
+    look_t *look = load(path, true, &type);
+    if (look) {
         // A power cut must find the look loaded or not, never half of its
         // keys.
         config_ctrl_group whole;
@@ -249,6 +256,8 @@ int load_look_task(void *)
         sdi_notice_update();
     }
     sysmsg_clear();
+    if (done)
+        done(look ? 1 : 0, user);
     return 1;
 }
 
@@ -354,6 +363,8 @@ void look_ctrl_uninit(void)
         tasks_stop(_s.pending_task);
     _s.pending_task = nullptr;
     _s.pending_path.clear();
+    _s.pending_done = nullptr;
+    _s.pending_user = nullptr;
     unsaved_store_loop_stop();
     if (_s.sdi_notice_posted)
         popup_cancel(&sdi_notice);
@@ -495,6 +506,11 @@ int look_ctrl_target_from_name(const char *name)
 
 int look_ctrl_load_look(int slot, const char *look_path)
 {
+    return look_ctrl_load_look_then(slot, look_path, nullptr, nullptr);
+}
+
+int look_ctrl_load_look_then(int slot, const char *look_path, look_ctrl_load_done_fn done, void *user)
+{
     if (!valid_slot(slot) || !look_path)
         return -1;
     // The path goes into the configuration, whose lines cannot hold a line
@@ -507,6 +523,12 @@ int look_ctrl_load_look(int slot, const char *look_path)
     sysmsg_set_info("Loading look...", nullptr);
     _s.pending_path = look_path;
     _s.pending_slot = slot;
+    const look_ctrl_load_done_fn replaced = _s.pending_done;
+    void *const replaced_user = _s.pending_user;
+    _s.pending_done = done;
+    _s.pending_user = user;
+    if (replaced)
+        replaced(0, replaced_user);
     if (!_s.pending_task)
         _s.pending_task = tasks_add(load_look_task, nullptr, 1, 0);
     return 0;

@@ -60,6 +60,15 @@ struct look_skedit_state {
     bool shown = false;
     int alpha = 255;
     int held_button = -1;
+    // The key's new look while it loads: bound only once it is in its
+    // slot, so that a look that cannot be read leaves the key as it was.
+    struct {
+        bool waiting = false;
+        int index = -1;
+        int target = LOOK_TARGET_SCREEN;
+        int type = LOOK_TYPE_UNKNOWN;
+        std::string path, name, location;
+    } binding;
 };
 
 look_skedit_state _l;
@@ -265,6 +274,24 @@ void to_smart()
 
 void back_pressed(menu_item_t *, const struct event *) { to_smart(); }
 
+void selected_look_loaded(int loaded, void *)
+{
+    if (!_l.binding.waiting)
+        return;
+    _l.binding.waiting = false;
+    if (!loaded) {
+        LOGMSG(LOG_err, "menu-skedit-look: failed to load selected look\n");
+        return;
+    }
+    const auto &b = _l.binding;
+    if (sk_look_info_t *info = sk_look_info_new(b.path.c_str(), b.type, b.target, b.name.c_str(), b.location.c_str())) {
+        smart_assign_look(b.index, info);
+        sk_look_info_free(info);
+    }
+    if (_l.shown)
+        redraw();
+}
+
 void look_item_pressed(menu_item_t *item, const struct event *)
 {
     const look_item *l = priv_of(item);
@@ -272,19 +299,25 @@ void look_item_pressed(menu_item_t *item, const struct event *)
         return;
     _l.selected = l->name;
     const std::string path = item_path(*l);
-    if (look_ctrl_load_look(_l.target, path.c_str()) != 0) {
-        LOGMSG(LOG_err, "menu-skedit-look: failed to load selected look\n");
-        return;
-    }
     // The short forms: key labels are cut to a little over 180 pixels.
     char name[1024];
     char location[kLookPathMax];
     lookstore_ctrl_get_display_name(path.c_str(), 0, name, sizeof(name));
     lookstore_ctrl_get_display_path(_l.look_folder.c_str(), 0, location, sizeof(location));
-    if (sk_look_info_t *info = sk_look_info_new(path.c_str(), l->type, _l.target, name, location)) {
-        smart_assign_look(_l.index, info);
-        sk_look_info_free(info);
+    // A choice of ours still loading is replaced, which ends it at once: it
+    // must not bind this one.
+    _l.binding.waiting = false;
+    _l.binding.index = _l.index;
+    _l.binding.target = _l.target;
+    _l.binding.type = l->type;
+    _l.binding.path = path;
+    _l.binding.name = name;
+    _l.binding.location = location;
+    if (look_ctrl_load_look_then(_l.target, path.c_str(), selected_look_loaded, nullptr) != 0) {
+        LOGMSG(LOG_err, "menu-skedit-look: failed to load selected look\n");
+        return;
     }
+    _l.binding.waiting = true;
     redraw();
 }
 
@@ -402,6 +435,7 @@ void look_skedit_deinit()
 {
     look_ctrl_remove_listener(look_changed);
     lookstore_ctrl_remove_listener(stores_changed);
+    _l.binding.waiting = false;
     free_items();
     widget_delete(_l.marker);
     widget_delete(_l.label);

@@ -622,6 +622,32 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
     EXPECT_STREQ(config_ctrl_get_str("sk.8.id"), "");
 }
 
+// A look chosen in the editor that cannot be read is reported and leaves
+// the key bound to its look.
+TEST_F(menu_smart_test, look_key_editor_keeps_the_key_when_the_look_cannot_be_read)
+{
+    card_look("A.cube");
+    write_unit_file("/media/sdcard/B.cube", "no table of colours here\n");
+    start();
+    sk_look_info_t *info = sk_look_info_new("sdcard/A.cube", LOOK_TYPE_LUT, LOOK_TARGET_SCREEN, "A", "SD");
+    ASSERT_EQ(smart_assign_look(7, info), 0);
+    sk_look_info_free(info);
+    hold(8, 1300);
+    send(release(8));
+    after(20);
+    idle();
+    ASSERT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/A.cube");
+
+    send(EVENT_SCROLL_RIGHT); // B.cube
+    send(EVENT_RELEASE);
+    after(20);
+    idle();
+    EXPECT_TRUE(log_.has("menu-skedit-look: failed to load selected look\n"));
+    EXPECT_STREQ(config_ctrl_get_str("sk.8.details.path"), "sdcard/A.cube");
+    EXPECT_STREQ(view(7).label, "A");
+    EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/A.cube");
+}
+
 // A factory reset and a loaded profile replace the configuration under the
 // keys: "Factory" shows the default keys, "Previous" the user's again, and
 // a profile its own, with an entry that no longer resolves left empty.

@@ -58,6 +58,12 @@ int look_ctrl_target_from_name(const char *name);
 // another waits replaces it. 0, or -1 for a slot above 1 or a path the
 // stores refuse.
 int look_ctrl_load_look(int slot, const char *look_path);
+// The same, and once the load has ended `done` is called with 1 when the
+// look is in its slot, 0 when it could not be read or a later request
+// replaced this one (not at all when look control stops first). For what
+// must follow only a look that loaded (a key bound to it).
+typedef void (*look_ctrl_load_done_fn)(int loaded, void *user);
+int look_ctrl_load_look_then(int slot, const char *look_path, look_ctrl_load_done_fn done, void *user);
 // Puts a copy of `look` into the slot (an edit: the screen look becomes
 // unsaved), or empties the slot for NULL.
 void look_ctrl_set_look(int slot, const look_t *look);
