@@ -83,7 +83,7 @@ std::string looks_fixture::str(const char *key)
 
 std::string looks_fixture::slot_path(int slot)
 {
-    char buf[256];
+    char buf[kLookPathMax];
     look_ctrl_get_look_path(slot, buf, sizeof(buf));
     return buf;
 }

@@ -22,7 +22,6 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kHighlightMs = 1500;
 constexpr uint32_t kShowMs = 3000;
 constexpr int kTickMs = 15;
-constexpr size_t kDisplayPathMax = 128;
 
 struct tracker {
     int slot = 0;
@@ -185,10 +184,14 @@ void place_icons()
                     _l.output_icon->y);
 }
 
+// The whole display path: the name box cuts it to its room with "...".
+// A shorter buffer would leave out a name that does not fit it whole, and
+// the badge would show only the store.
 std::string display_path(const tracker &t)
 {
-    char text[kDisplayPathMax];
-    lookstore_ctrl_get_display_path(t.path.c_str(), 0, text, sizeof(text));
+    std::string text(kLookPathMax, '\0');
+    lookstore_ctrl_get_display_path(t.path.c_str(), 0, text.data(), text.size());
+    text.resize(text.find('\0'));
     return text;
 }
 

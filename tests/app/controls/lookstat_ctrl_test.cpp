@@ -229,6 +229,40 @@ TEST_F(lookstat_ctrl_test, LongNamesAreCutSoThatTheSidesNeverMeet)
     EXPECT_EQ(name_width(screen_name()), left_before);
 }
 
+// A name as long as the card allows (255 bytes with its extension, made
+// of two-byte characters) is cut with "..." to fill the room of its side,
+// between characters, instead of being left out.
+TEST_F(lookstat_ctrl_test, ANameOfTheLongestFileNameIsCutBetweenCharacters)
+{
+    std::string stem = "KT";
+    while (stem.size() + 2 + 5 <= 255)
+        stem += "\xc3\xa9"; // é
+    const std::string file = stem + ".cube";
+    ASSERT_EQ(file.size(), 255u);
+    write_unit_file("/media/sdcard/" + file, cube_text());
+    start();
+    lookstat_ctrl_set_screen_display(1);
+    load(0, ("sdcard/" + file).c_str());
+
+    // Whole characters of "SD Card / KTéé", as many as fit with the dots
+    // in 440 - 34 - 14 pixels (one advance each in this font).
+    const int room = 440 - 34 - 14, chars = room / mono_advance(20) - 3;
+    const std::string full = "SD Card / " + stem;
+    size_t cut = 0;
+    for (int n = 0; n < chars; ++n)
+        cut += static_cast<unsigned char>(full[cut]) >= 0xc0 ? 2 : 1;
+    widget_t *expected = widget_create(0, 0, 450, 40);
+    element_t *text = widget_add_text(expected, 0, 0, mono(20), 0xFF666666, (full.substr(0, cut) + "...").c_str());
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(shown(screen_name()));
+    ASSERT_GE(widget_nelements(screen_name()), 1);
+    element_t *grey = widget_element(screen_name(), 0);
+    EXPECT_EQ(grey->w, text->w);
+    EXPECT_EQ(grey->w, (chars + 3) * mono_advance(20));
+    EXPECT_EQ(surface_pixels(grey->surface), surface_pixels(text->surface)) << "the same text";
+    widget_delete(expected);
+}
+
 // The badge on the panel with the product's icons and font: a screen look
 // at the left, a separate output look at the right.
 TEST_F(lookstat_ctrl_test, PanelShowsBothLooks)
