@@ -37,10 +37,11 @@ sh scripts/deps.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 
 total=${KT9_FUZZ_TOTAL_SECONDS:-60}
 build=build-fuzz
-# Warnings are GCC's business (the other legs build with -Werror); clang's
-# own warnings must not keep the fuzzers from running.
+# Warnings are errors here too: this is CI's only clang build, and clang
+# sees what GCC does not (dead code, char subscripts, empty formats) in
+# every library the targets link.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_FUZZ=ON \
-  -DKT9_WERROR=OFF >/dev/null
+  -DKT9_WERROR=ON >/dev/null
 
 if [ $# -gt 0 ]; then
   targets="$*"
