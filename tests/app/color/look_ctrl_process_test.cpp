@@ -25,7 +25,7 @@ std::string screen_lut(const std::string &fpga)
     return at == std::string::npos ? "" : fpga.substr(at, fpga.find('\n', at) - at);
 }
 
-int red(uint32_t p) { return (p >> 16) & 0xff; }
+int red_of(uint32_t p) { return (p >> 16) & 0xff; }
 
 // The brightest red of a line of the picture through the colour bars (75 %
 // white, yellow, magenta and red reach it). The bars move, so the line is
@@ -34,7 +34,7 @@ int white_bar(const panel_shot &s)
 {
     int top = 0;
     for (int x = 0; x < s.w; ++x)
-        top = std::max(top, red(s.at(x, 600)));
+        top = std::max(top, red_of(s.at(x, 600)));
     return top;
 }
 
@@ -42,7 +42,7 @@ int white_bar(const panel_shot &s)
 // middle.
 int badge_text(const panel_shot &s)
 {
-    return s.count(50, 0, 600, 40, [](uint32_t p) { return red(p) > 60 && red(p) < 200; });
+    return s.count(50, 0, 600, 40, [](uint32_t p) { return red_of(p) > 60 && red_of(p) < 200; });
 }
 
 TEST(look_ctrl_process_test, ScreenLookIsRestoredAtStartAndItsLossIsSurvived)

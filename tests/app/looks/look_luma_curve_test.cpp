@@ -1,4 +1,4 @@
-#include "app/color/look_luma_curve.h"
+#include "app/looks/look_luma_curve.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 // monotonic. Elsewhere the double expression is evaluated: for about one
 // input in a hundred, and for every input of a curve whose exact value is
 // a whole number wherever it is, such as the flat one (exponent 0).
-#include "app/color/look_luma_curve.h"
+#include "app/looks/look_luma_curve.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/color/look_luma_curve.h"
 #include "app/looks/fixed_point.h"
 #include "app/looks/look.h"
+#include "app/looks/look_luma_curve.h"
 
 namespace
 {

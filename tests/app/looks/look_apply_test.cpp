@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <random>
 
-#include "app/color/look_luma_curve.h"
 #include "app/looks/fixed_point.h"
 #include "app/looks/look.h"
+#include "app/looks/look_luma_curve.h"
 
 namespace
 {
