@@ -31,7 +31,7 @@ case "${1:-}" in
     ;;
   --sanitize)
     build=build-sanitize
-    flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON -DKT9_BUILD_BENCH=OFF"
+    flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON -DKT9_JPEG_PUBLIC_ONLY=ON -DKT9_BUILD_BENCH=OFF"
     ;;
   --tsan)
     build=build-tsan

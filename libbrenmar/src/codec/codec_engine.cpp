@@ -15,9 +15,31 @@
 #include <vector>
 
 #include <jpeglib.h>
-// For the inverse DCT's entry points, which a decode wraps (see
-// take_flat_blocks_short).
+// The flat-block shortcut (take_flat_blocks_short) wraps the inverse DCT's
+// entry points, which only the library's internal header declares. That
+// header promises nothing between versions (the record holding the entry
+// points changed after 2.x), so the shortcut is built only for the 8-bit
+// 2.x series whose record it was written against, its layout checked
+// below; with any other library, or with KT9_JPEG_PUBLIC_ONLY
+// (one CI build sets it so that this path stays tested), every block takes
+// the library's own inverse DCT through the public calls alone.
+#if !defined(KT9_JPEG_PUBLIC_ONLY) && defined(LIBJPEG_TURBO_VERSION_NUMBER) &&                                         \
+    LIBJPEG_TURBO_VERSION_NUMBER >= 2000000 && LIBJPEG_TURBO_VERSION_NUMBER < 3000000 && BITS_IN_JSAMPLE == 8
+#define KT9_JPEG_FLAT_BLOCKS 1
+#include <cstddef>
+#include <type_traits>
+
 #include <jpegint.h>
+static_assert(std::is_same_v<inverse_DCT_method_ptr,
+                             void (*)(j_decompress_ptr, jpeg_component_info *, JCOEFPTR, JSAMPARRAY, JDIMENSION)>,
+              "the inverse DCT's entry point is not the one the flat-block shortcut wraps");
+static_assert(std::is_same_v<decltype(jpeg_inverse_dct::inverse_DCT), inverse_DCT_method_ptr[MAX_COMPONENTS]> &&
+                  offsetof(jpeg_inverse_dct, inverse_DCT) == sizeof(void (*)(j_decompress_ptr)) &&
+                  sizeof(jpeg_inverse_dct) == (MAX_COMPONENTS + 1) * sizeof(inverse_DCT_method_ptr),
+              "the inverse DCT's record is not the one the flat-block shortcut was written against");
+#else
+#define KT9_JPEG_FLAT_BLOCKS 0
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -608,6 +630,7 @@ void read_raw(jpeg_decompress_struct &d, const raw_layout &raw, int w, int even_
     }
 }
 
+#if KT9_JPEG_FLAT_BLOCKS
 // A block with no AC coefficients is one value in all its samples, and
 // in a picture with flat areas (skies, walls, graphics) many blocks are
 // such; the library's vector inverse DCT still takes each the whole way.
@@ -703,6 +726,9 @@ void take_flat_blocks_short(jpeg_decompress_struct &d)
     }
     d.client_data = f;
 }
+#else
+void take_flat_blocks_short(jpeg_decompress_struct &) {}
+#endif
 
 // Any other layout: full-size scanlines, each pixel pair's chroma averaged.
 void read_scanlines(jpeg_decompress_struct &d, int w, int even_w, bool grey, uint8_t *out)
