@@ -101,6 +101,10 @@ pid_t sim_platform::waitpid(pid_t pid, int *status, int options)
     return pid;
 }
 
+// The program is a process of this machine: the simulated kernel's sockets
+// know it by its own id.
+pid_t sim_platform::getpid() { return ::getpid(); }
+
 int sim_platform::kill(pid_t pid, int sig)
 {
     std::string line;

@@ -78,7 +78,7 @@ int uevent_init(void)
     struct sockaddr_nl addr {
     };
     addr.nl_family = AF_NETLINK;
-    addr.nl_pid = static_cast<__u32>(getpid());
+    addr.nl_pid = static_cast<__u32>(plat_getpid());
     addr.nl_groups = kKernelGroup;
     if (plat_bind(fd.get(), reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)) != 0) {
         int err = errno;

@@ -77,6 +77,7 @@ public:
     pid_t spawn(const char *, char *const[]) override { return fail(); }
     pid_t waitpid(pid_t, int *, int) override { return fail(); }
     int kill(pid_t, int) override { return fail(); }
+    pid_t getpid() override { return fail(); }
     void openlog(const char *, int, int) override {}
     void syslog(int, const char *) override {}
     void closelog() override {}
@@ -152,6 +153,7 @@ int plat_sethostname(const char *name, size_t len) { return be().sethostname(nam
 pid_t plat_spawn(const char *file, char *const argv[]) { return be().spawn(file, argv); }
 pid_t plat_waitpid(pid_t pid, int *status, int options) { return be().waitpid(pid, status, options); }
 int plat_kill(pid_t pid, int sig) { return be().kill(pid, sig); }
+pid_t plat_getpid(void) { return be().getpid(); }
 
 void plat_openlog(const char *ident, int option, int facility) { be().openlog(ident, option, facility); }
 void plat_syslog(int priority, const char *text) { be().syslog(priority, text); }

@@ -90,6 +90,7 @@ public:
     }
     pid_t waitpid(pid_t pid, int *status, int options) override { return ::waitpid(pid, status, options); }
     int kill(pid_t pid, int sig) override { return ::kill(pid, sig); }
+    pid_t getpid() override { return ::getpid(); }
 
     void openlog(const char *ident, int option, int facility) override { ::openlog(ident, option, facility); }
     void syslog(int priority, const char *text) override { ::syslog(priority, "%s", text); }

@@ -197,6 +197,7 @@ public:
     pid_t spawn(const char *file, char *const argv[]) override;
     pid_t waitpid(pid_t pid, int *status, int options) override;
     int kill(pid_t pid, int sig) override;
+    pid_t getpid() override;
     void openlog(const char *ident, int option, int facility) override;
     void syslog(int priority, const char *text) override;
     void closelog() override;

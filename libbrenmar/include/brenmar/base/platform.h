@@ -81,6 +81,8 @@ int plat_sethostname(const char *name, size_t len);
 pid_t plat_spawn(const char *file, char *const argv[]);
 pid_t plat_waitpid(pid_t pid, int *status, int options);
 int plat_kill(pid_t pid, int sig);
+// The process's own id (the address a netlink socket binds to).
+pid_t plat_getpid(void);
 
 // syslog.
 void plat_openlog(const char *ident, int option, int facility);
@@ -158,6 +160,7 @@ public:
     virtual pid_t spawn(const char *file, char *const argv[]) = 0;
     virtual pid_t waitpid(pid_t pid, int *status, int options) = 0;
     virtual int kill(pid_t pid, int sig) = 0;
+    virtual pid_t getpid() = 0;
 
     virtual void openlog(const char *ident, int option, int facility) = 0;
     virtual void syslog(int priority, const char *text) = 0;
