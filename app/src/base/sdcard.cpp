@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 #include <vector>
 
+#include "app/base/listeners.h"
 #include "app/base/system.h"
 #include "app/base/uevent.h"
 #include "brenmar/base/log.h"
@@ -22,15 +23,11 @@ const char kMountPoint[] = "/media/sdcard";
 const char kFsType[] = "vfat";
 const unsigned long kMountFlags = MS_NOATIME | MS_SYNCHRONOUS;
 
-std::vector<sdcard_mount_listener_fn> listeners;
+listeners<sdcard_mount_listener_fn> told;
 
 void notify(int unmounted)
 {
-    // A listener may remove itself while being told.
-    std::vector<sdcard_mount_listener_fn> current = listeners;
-    for (sdcard_mount_listener_fn fn : current)
-        if (std::find(listeners.begin(), listeners.end(), fn) != listeners.end())
-            fn(unmounted);
+    told.notify([&](sdcard_mount_listener_fn fn) { fn(unmounted); });
 }
 
 // The card may be gone already: a busy file system (a file left open on
@@ -142,7 +139,7 @@ int unmount_sdcard(void) { return unmount(false); }
 
 int sdcard_init(void)
 {
-    listeners.clear();
+    told.clear();
     uevent_remove_watcher(&watcher);
     uevent_add_watcher(&watcher);
     if (sdcard_present())
@@ -155,18 +152,13 @@ void sdcard_uninit(void)
     uevent_remove_watcher(&watcher);
     if (sdcard_mounted())
         unmount_sdcard();
-    listeners.clear();
+    told.clear();
 }
 
 void sdcard_add_mount_listener(sdcard_mount_listener_fn fn)
 {
     if (fn)
-        listeners.push_back(fn);
+        told.add(fn);
 }
 
-void sdcard_remove_mount_listener(sdcard_mount_listener_fn fn)
-{
-    auto it = std::find(listeners.begin(), listeners.end(), fn);
-    if (it != listeners.end())
-        listeners.erase(it);
-}
+void sdcard_remove_mount_listener(sdcard_mount_listener_fn fn) { told.remove(fn); }

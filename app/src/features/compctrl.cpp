@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/base/listeners.h"
 #include "app/config/config_ctrl.h"
 #include "app/features/fmap.h"
 #include "brenmar/base/log.h"
@@ -43,10 +44,12 @@ struct controller {
     std::vector<std::unique_ptr<func_rec>> funcs; // catalogue order
     std::unordered_map<const comp_prop_t *, prop_rec *> by_prop;
     std::unordered_map<const comp_func_t *, func_rec *> by_func;
-    std::vector<compctrl_listener_t *> listeners;
 };
 
 std::unique_ptr<controller> _c;
+// Beside the controller, not in it: a listener may uninitialise the
+// controller while the list is walked.
+listeners<compctrl_listener_t *> told;
 
 // The text of compctrl_debug_text, rebuilt on the main thread when its
 // outermost change ends and read by any thread.
@@ -155,14 +158,12 @@ bool location_allowed(const comp_prop_t *prop, const char *value)
 
 template <typename F> void each_listener(F call)
 {
-    // A listener may remove itself or another one while it is told: walk a
-    // copy and skip whoever left meanwhile.
-    const std::vector<compctrl_listener_t *> snapshot = _c->listeners;
-    for (compctrl_listener_t *l : snapshot) {
-        if (!_c || std::find(_c->listeners.begin(), _c->listeners.end(), l) == _c->listeners.end())
-            continue;
-        call(l);
-    }
+    // A listener may uninitialise the controller while it is told: the
+    // walk is over with the list.
+    told.notify([&](compctrl_listener_t *l) {
+        if (_c)
+            call(l);
+    });
 }
 
 void notify_prop(const comp_prop_t *prop, const prop_rec &r)
@@ -428,6 +429,7 @@ void compctrl_uninit(void)
         return;
     change_scope change;
     _c.reset();
+    told.clear();
     fmap_uninit();
 }
 
@@ -723,16 +725,14 @@ void compctrl_add_listener(compctrl_listener_t *listener)
 {
     if (!init_check() || !listener)
         return;
-    _c->listeners.push_back(listener);
+    told.add(listener);
 }
 
 void compctrl_remove_listener(compctrl_listener_t *listener)
 {
     if (!_c)
         return;
-    auto it = std::find(_c->listeners.begin(), _c->listeners.end(), listener);
-    if (it != _c->listeners.end())
-        _c->listeners.erase(it);
+    told.remove(listener);
 }
 
 linked_list_t *compctrl_get_active_funcs(void)

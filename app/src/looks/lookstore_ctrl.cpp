@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/base/listeners.h"
 #include "app/base/sdcard.h"
 #include "app/base/system.h"
 #include "app/looks/look_file.h"
@@ -31,12 +33,13 @@ struct listener {
     std::string uid;
     lookstore_listener_fn callback;
     void *user;
+    bool operator==(const listener &) const = default;
 };
 
 struct lookstore_ctrl_state {
     bool initialised = false;
     std::vector<lookstore_t *> stores; // in registration order
-    std::vector<listener> listeners;
+    listeners<listener> told;
 };
 
 lookstore_ctrl_state _s;
@@ -336,7 +339,7 @@ void lookstore_ctrl_uninit(void)
         if (s->free)
             s->free(s);
     _s.stores.clear();
-    _s.listeners.clear();
+    _s.told.clear();
     _s.initialised = false;
 }
 
@@ -344,32 +347,25 @@ void lookstore_ctrl_add_listener(const char *uid, lookstore_listener_fn callback
 {
     if (!callback)
         return;
-    _s.listeners.push_back({uid == nullptr, uid ? uid : "", callback, user});
+    _s.told.add({uid == nullptr, uid ? uid : "", callback, user});
 }
 
 void lookstore_ctrl_remove_listener(lookstore_listener_fn callback)
 {
-    auto it = std::find_if(_s.listeners.begin(), _s.listeners.end(),
-                           [&](const listener &l) { return l.callback == callback; });
-    if (it != _s.listeners.end())
-        _s.listeners.erase(it);
+    _s.told.remove_first([&](const listener &l) { return l.callback == callback; });
 }
 
 void lookstore_ctrl_remove_listener_user(lookstore_listener_fn callback, void *user)
 {
-    auto it = std::find_if(_s.listeners.begin(), _s.listeners.end(),
-                           [&](const listener &l) { return l.callback == callback && l.user == user; });
-    if (it != _s.listeners.end())
-        _s.listeners.erase(it);
+    _s.told.remove_first([&](const listener &l) { return l.callback == callback && l.user == user; });
 }
 
 void lookstore_ctrl_notify(const char *uid)
 {
-    // A listener may add or remove listeners while it is told.
-    std::vector<listener> listeners = _s.listeners;
-    for (const listener &l : listeners)
+    _s.told.notify([&](const listener &l) {
         if (l.all || (uid && l.uid == uid))
             l.callback(l.user);
+    });
 }
 
 int lookstore_ctrl_path_valid(const char *look_path) { return path_is_safe(look_path) ? 1 : 0; }
@@ -533,39 +529,42 @@ int lookstore_lutstore_path_conv(const char *collection_type, const char *collec
 namespace
 {
 
+// Owns a record until it is handed on, and frees it with its module's
+// destroy function on every way out before that.
+template <auto destroy> struct destroyed_by {
+    template <typename T> void operator()(T *p) const { destroy(p); }
+};
+template <typename T, auto destroy> using owned = std::unique_ptr<T, destroyed_by<destroy>>;
+
 // A text LUT file as a look of one LUT node whose path is the look path;
 // LOOK_ERR_INVALID when the file is no LUT the reader takes.
 look_t *lut_look(const std::string &fs, const char *look_path, int *result)
 {
-    lut_t *lut = lut_new();
-    if (!lut) {
-        *result = LOOK_ERR_UNKNOWN;
+    *result = LOOK_ERR_UNKNOWN;
+    owned<lut_t, lut_unref> lut(lut_new());
+    if (!lut)
         return nullptr;
-    }
-    if (!lut_load_file(fs.c_str(), lut)) {
-        lut_unref(lut);
+    if (!lut_load_file(fs.c_str(), lut.get())) {
         *result = LOOK_ERR_INVALID;
         return nullptr;
     }
-    look_t *look = look_new();
-    look_node_t *node = look_node_new(LOOK_NODE_LOOK);
-    look_looknode_t *payload = look_looknode_new();
-    if (!look || !node || !payload) {
-        look_looknode_free(payload);
-        look_node_free(node);
-        look_destroy(look);
-        lut_unref(lut);
-        *result = LOOK_ERR_UNKNOWN;
+    owned<look_t, look_destroy> look(look_new());
+    owned<look_node_t, look_node_free> node(look_node_new(LOOK_NODE_LOOK));
+    owned<look_looknode_t, look_looknode_free> payload(look_looknode_new());
+    if (!look || !node || !payload)
         return nullptr;
-    }
-    look_looknode_set_path(payload, look_path);
-    look_looknode_set_lut(payload, lut);
-    node->payload = payload;
+    look_looknode_set_path(payload.get(), look_path);
+    // The payload takes a reference of its own; ours goes with `lut`.
+    look_looknode_set_lut(payload.get(), lut.get());
+    node->payload = payload.get();
     node->enabled = 1;
-    linked_list_append(look->nodes, node);
-    lut_unref(lut);
+    if (!linked_list_append(look->nodes, node.get()))
+        return nullptr;
+    // The look owns both now.
+    node.release();
+    payload.release();
     *result = LOOK_SUCCESS;
-    return look;
+    return look.release();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/listeners.h"
 #include "app/base/tasks.h"
 #include "app/config/config_ctrl.h"
 #include "app/features/compctrl.h"
@@ -57,7 +58,7 @@ struct menu_module {
     int tips_on = 0, tips_shown = 0, tip_screen = -1;
     banner title, hint;
     uint32_t last_scroll_ms = 0, last_scroll_gap = 0;
-    std::vector<void (*)(void)> close_listeners;
+    listeners<void (*)(void)> close_listeners;
     bool initialized = false;
 };
 
@@ -478,22 +479,16 @@ void menu_move_to_state(menu_state state)
     _m.state = state;
     LOGMSG(LOG_info, "menu: moved to state: %s\n", state_name(state));
     if (state == MENU_STATE_OFF)
-        for (void (*fn)(void) : std::vector<void (*)(void)>(_m.close_listeners))
-            fn();
+        _m.close_listeners.notify([](void (*fn)(void)) { fn(); });
 }
 
 void menu_add_close_listener(void (*fn)(void))
 {
-    if (fn && std::find(_m.close_listeners.begin(), _m.close_listeners.end(), fn) == _m.close_listeners.end())
-        _m.close_listeners.push_back(fn);
+    if (fn && !_m.close_listeners.contains(fn))
+        _m.close_listeners.add(fn);
 }
 
-void menu_remove_close_listener(void (*fn)(void))
-{
-    auto it = std::find(_m.close_listeners.begin(), _m.close_listeners.end(), fn);
-    if (it != _m.close_listeners.end())
-        _m.close_listeners.erase(it);
-}
+void menu_remove_close_listener(void (*fn)(void)) { _m.close_listeners.remove(fn); }
 
 void menu_swallow_next_release(void)
 {

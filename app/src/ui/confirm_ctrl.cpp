@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/base/listeners.h"
 #include "app/ui/response_ctrl.h"
 #include "app/ui/widgets/widget_box.h"
 #include "app/ui/widgets/widget_button.h"
@@ -17,11 +18,12 @@ constexpr int kMaxOptions = 3;
 struct listener {
     confirm_ctrl_listener_fn callback;
     void *user;
+    bool operator==(const listener &) const = default;
 };
 
 struct confirm_state {
     confirm_ctrl_resources *res = nullptr;
-    std::vector<listener> listeners;
+    listeners<listener> told;
     widget_t *dim = nullptr, *box = nullptr, *title = nullptr, *message = nullptr;
     widget_t *buttons[kMaxOptions] = {nullptr, nullptr, nullptr};
     const confirm_ctrl_request *req = nullptr;
@@ -38,10 +40,7 @@ responder_t confirm_responder = {"confirm-ctrl", EVENT_CATEGORY_USER_INPUT, null
 
 void notify_listeners()
 {
-    // A listener may remove itself.
-    std::vector<listener> copy = _c.listeners;
-    for (const listener &l : copy)
-        l.callback(l.user);
+    _c.told.notify([](const listener &l) { l.callback(l.user); });
 }
 
 void focus_selected()
@@ -109,7 +108,7 @@ int confirm_ctrl_init(confirm_ctrl_resources *r)
     if (!r)
         return -1;
     _c.res = r;
-    _c.listeners.clear();
+    _c.told.clear();
     return 0;
 }
 
@@ -226,15 +225,11 @@ int confirm_ctrl_add_listener(confirm_ctrl_listener_fn callback, void *user)
 {
     if (!callback)
         return -1;
-    _c.listeners.push_back({callback, user});
+    _c.told.add({callback, user});
     return 0;
 }
 
 void confirm_ctrl_remove_listener(confirm_ctrl_listener_fn callback)
 {
-    for (auto it = _c.listeners.begin(); it != _c.listeners.end(); ++it)
-        if (it->callback == callback) {
-            _c.listeners.erase(it);
-            return;
-        }
+    _c.told.remove_first([&](const listener &l) { return l.callback == callback; });
 }

@@ -339,6 +339,23 @@ TEST_F(lookstore_registry_test, LoadsTakeOnlyTheCardsOwnFiles)
     EXPECT_EQ(unmount_sdcard(), 0);
 }
 
+// A listener that lets another go while it is told (a menu closing its
+// sibling view) must not see that one called afterwards: its user data may
+// be gone.
+void drop_sdcard_listener(void *) { lookstore_ctrl_remove_listener(tell_sdcard); }
+
+TEST_F(lookstore_registry_test, AListenerRemovedDuringANotificationIsNotCalled)
+{
+    lookstore_ctrl_add_listener("sdcard", drop_sdcard_listener, nullptr);
+    lookstore_ctrl_add_listener("sdcard", tell_sdcard, nullptr);
+    lookstore_ctrl_add_listener(nullptr, tell_all, const_cast<char *>("all"));
+    lookstore_ctrl_notify("sdcard");
+    EXPECT_EQ(told, std::vector<std::string>{"all"});
+    told.clear();
+    lookstore_ctrl_remove_listener(drop_sdcard_listener);
+    lookstore_ctrl_remove_listener(tell_all);
+}
+
 // The card's store is always registered, but its folder is there only
 // while a card is mounted; the flash stores' folders always are.
 TEST_F(lookstore_registry_test, TheCardsFolderIsThereWhileACardIsMounted)
