@@ -1,6 +1,9 @@
 #!/bin/sh
 # Source checks: formatting, and no system call for the outside world
-# anywhere but in the two backends of the platform seam.
+# anywhere but in the two backends of the platform seam, by name in the
+# sources, before anything is built. The layers and the same calls on the
+# objects' symbols are checked after the build (ctest's check.layers,
+# scripts/check-layers.py).
 set -eu
 . "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
@@ -20,5 +23,4 @@ if [ -n "$bad" ]; then
   echo "$bad" >&2
   exit 1
 fi
-sh scripts/check-layers.sh
 echo "source checks passed"

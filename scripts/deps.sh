@@ -15,7 +15,7 @@ BUILD_PACKAGES="cmake ninja-build g++ pkg-config ccache libsdl1.2-dev
   libsdl-image1.2-dev libsdl-ttf2.0-dev zlib1g-dev libasound2-dev
   libjpeg62-turbo-dev libpng-dev fonts-dejavu-core"
 TEST_PACKAGES="clang-format libgtest-dev libgmock-dev libbenchmark-dev
-  device-tree-compiler srecord"
+  device-tree-compiler srecord python3"
 case "${1:-}" in
 --build)
   shift
