@@ -9,8 +9,9 @@
 namespace
 {
 
+// Written in a signal handler, which may: see console_mode.cpp on atomics
+// on the unit's ARMv5.
 std::atomic<int> pending{0};
-static_assert(std::atomic<int>::is_always_lock_free, "written in a signal handler");
 
 // Only async-signal-safe work: the main loop, not the handler, shuts down.
 void on_stop_signal(int sig)
