@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "app/scopes/overlays.h"
+#include "app/scopes/overlays_lumahistogram.h"
+#include "app/scopes/overlays_waveform.h"
+#include "app/scopes/overlays_ycbcrparade.h"
+#include "app/scopes/overlays_ycbcrvectorscope.h"
 #include "brenmar/base/platform.h"
 #include "sim_fixture.h"
 
@@ -146,5 +150,25 @@ protected:
         scope.compute(frame.data(), plane.data());
         EXPECT_TRUE(plane.guards_intact());
         return plane;
+    }
+};
+
+// The four software scopes set up for each test.
+class all_scopes_test : public scope_test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(waveform_init(), 0);
+        ASSERT_EQ(lumahistogram_init(), 0);
+        ASSERT_EQ(ycbcrparade_init(), 0);
+        ASSERT_EQ(ycbcrvectorscope_init(), 0);
+    }
+    void TearDown() override
+    {
+        waveform_uninit();
+        lumahistogram_uninit();
+        ycbcrparade_uninit();
+        ycbcrvectorscope_uninit();
     }
 };

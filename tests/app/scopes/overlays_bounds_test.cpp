@@ -26,24 +26,9 @@ std::vector<uint8_t> busy_frame(rect_size_t s)
     });
 }
 
-class overlays_bounds_test : public scope_test
+class overlays_bounds_test : public all_scopes_test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(waveform_init(), 0);
-        ASSERT_EQ(lumahistogram_init(), 0);
-        ASSERT_EQ(ycbcrparade_init(), 0);
-        ASSERT_EQ(ycbcrvectorscope_init(), 0);
-    }
-    void TearDown() override
-    {
-        waveform_uninit();
-        lumahistogram_uninit();
-        ycbcrparade_uninit();
-        ycbcrvectorscope_uninit();
-    }
-
     // Draws with every size, markings, param and flips; `variant` switches the
     // scope's own settings between the draws.
     void sweep(const overlay_scope_t &scope, std::initializer_list<int> sizes, int variants,

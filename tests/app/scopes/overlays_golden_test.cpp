@@ -113,24 +113,7 @@ std::vector<golden_case> golden_cases()
 
 #include "overlays_golden_digests.inc"
 
-class overlays_golden_test : public scope_test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(waveform_init(), 0);
-        ASSERT_EQ(lumahistogram_init(), 0);
-        ASSERT_EQ(ycbcrparade_init(), 0);
-        ASSERT_EQ(ycbcrvectorscope_init(), 0);
-    }
-    void TearDown() override
-    {
-        waveform_uninit();
-        lumahistogram_uninit();
-        ycbcrparade_uninit();
-        ycbcrvectorscope_uninit();
-    }
-};
+using overlays_golden_test = all_scopes_test;
 
 const overlay_scope_t &golden_scope(int id)
 {
