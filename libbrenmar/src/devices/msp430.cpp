@@ -387,6 +387,7 @@ void msp430_uninit(void)
 {
     if (!msp430)
         return;
+    msp430_upload_forget();
     msp430_event_uninit();
     irq_fd.reset();
     opened = false;

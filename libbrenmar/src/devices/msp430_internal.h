@@ -65,6 +65,10 @@ int msp430_write_byte(int addr, uint8_t value);
 // the cache (cached) or the chip. A failed read writes nothing.
 int msp430_mod_field(int addr, int shift, int width, int value, bool cached);
 
+// Forgets an upload left unfinished: a session with the chip ends with the
+// module, and the next one must not finish an upload it never started.
+void msp430_upload_forget(void);
+
 // The event side: thread and queue.
 int msp430_event_init(int irq_fd);
 void msp430_event_uninit(void);

@@ -165,6 +165,8 @@ int msp430_upload_send_data(const unsigned char *buf, int len, int /*write_size*
     return 0;
 }
 
+void msp430_upload_forget(void) { msp430_current_programming = MSP430_TYPE_IDLE; }
+
 int msp430_upload_end(void)
 {
     if (msp430_current_programming == MSP430_TYPE_IDLE)

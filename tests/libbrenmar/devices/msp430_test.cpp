@@ -562,6 +562,17 @@ TEST_F(msp430_upload_test, AnEraseThatNeverBecomesReadyFailsAfterFourReads)
     EXPECT_EQ(msp430_upload_end(), 0) << "no upload in progress";
 }
 
+TEST_F(msp430_upload_test, AnUploadLeftUnfinishedEndsWithTheModule)
+{
+    ASSERT_EQ(msp430_upload_start(0, MSP430_TYPE_MAIN), 0);
+    msp430_uninit();
+    init();
+    EXPECT_EQ(msp430_upload_end(), 0) << "no upload in progress";
+    EXPECT_FALSE(log_.has("msp430: set upload register to idle.\n"));
+    for (const std::string &line : bus_->log_text())
+        EXPECT_NE(line.rfind("W 12: 60", 0), 0u) << "the upload register was written: " << line;
+}
+
 TEST_F(msp430_upload_test, AnErrorVerdictFailsTheEnd)
 {
     chip_->set_upload_switches({.error_verdict = true});
