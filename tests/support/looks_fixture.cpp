@@ -75,11 +75,7 @@ std::vector<uint8_t> looks_fixture::lut(fpga_lut_sel sel)
     return fpga_->lut(sel);
 }
 
-std::string looks_fixture::str(const char *key)
-{
-    const char *s = config_ctrl_get_str(key);
-    return s ? s : "(none)";
-}
+std::string looks_fixture::str(const char *key) { return config_ctrl_get_string(key).value_or("(none)"); }
 
 std::string looks_fixture::slot_path(int slot)
 {

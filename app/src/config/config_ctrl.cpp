@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <string>
 #include <string_view>
@@ -648,6 +649,17 @@ int config_ctrl_find_int(const char *path, int *value)
         return -1;
     std::lock_guard<std::mutex> g(lock);
     return config_find_int(tree, path, value);
+}
+
+std::optional<std::string> config_ctrl_get_string(const char *path)
+{
+    if (!check_init())
+        return std::nullopt;
+    std::lock_guard<std::mutex> g(lock);
+    const char *s = config_get_str(tree, path);
+    if (!s)
+        return std::nullopt;
+    return std::string(s);
 }
 
 const char *config_ctrl_get_str(const char *path)

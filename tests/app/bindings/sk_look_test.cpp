@@ -26,11 +26,7 @@ protected:
         compctrl_init_components();
         rec_.calls.clear();
     }
-    static std::string str(const std::string &key)
-    {
-        const char *s = config_ctrl_get_str(key.c_str());
-        return s ? s : "(none)";
-    }
+    static std::string str(const std::string &key) { return config_ctrl_get_string(key.c_str()).value_or("(none)"); }
     static int num(const std::string &key)
     {
         int v = 0;

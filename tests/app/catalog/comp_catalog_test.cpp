@@ -116,7 +116,7 @@ TEST_F(comp_catalog_test, EveryKeyHasADefault)
             keys.push_back(p->config_key);
         for (auto &key : keys) {
             int v = 0;
-            const bool present = config_ctrl_find_int(key.c_str(), &v) == 0 || config_ctrl_get_str(key.c_str());
+            const bool present = config_ctrl_find_int(key.c_str(), &v) == 0 || config_ctrl_get_string(key.c_str());
             EXPECT_EQ(present, m.absent.count(key) == 0) << key;
         }
     }

@@ -477,7 +477,7 @@ TEST_F(config_def_test, OldFormatProfileSetsTheGuideColoursItLeavesOut)
     ASSERT_EQ(config_ctrl_load("/media/sdcard/kt9.cnf"), 0);
     EXPECT_EQ(config_ctrl_get_int("opt.guide.safe.on"), 1);
     for (const char *key : {"opt.guide.safe.color", "opt.guide.aspect.color", "opt.guide.crosshatch.color"}) {
-        EXPECT_STREQ(config_ctrl_get_str(key), "0x808080") << key;
+        EXPECT_EQ(config_ctrl_get_string(key), "0x808080") << key;
     }
     EXPECT_TRUE(log_.has("config-v1-v2: guide_aspect_color: 'white' is no guide colour, "
                          "opt.guide.aspect.color takes its default\n"));
@@ -499,7 +499,7 @@ TEST_F(config_def_test, OldFormatFanOffKeepsTheFanOff)
         SCOPED_TRACE(c.fan_level);
         migrate(c.model, std::string("fan_level: \"") + c.fan_level + "\"\n");
         EXPECT_EQ(config_ctrl_get_int("opt.fan.on"), c.fan_on);
-        EXPECT_STREQ(config_ctrl_get_str("opt.fan.level"), c.level);
+        EXPECT_EQ(config_ctrl_get_string("opt.fan.level"), c.level);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -161,7 +162,7 @@ TEST_F(config_ctrl_test, LoadCases)
         write_unit_file(kPath, c.file);
         EXPECT_EQ(config_ctrl_load_local(), c.rc);
         EXPECT_EQ(config_ctrl_get_int("opt.backlight"), c.backlight);
-        EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), c.style);
+        EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), c.style);
         if (!c.logged.empty()) {
             EXPECT_TRUE(log_.has(c.logged)) << c.logged;
         }
@@ -280,7 +281,7 @@ TEST_F(config_ctrl_test, ReloadingTheLocalFileGivesBackExactlyItsSettings)
     config_ctrl_set_int("opt.backlight", 7);
     EXPECT_EQ(config_ctrl_load_local(), -1);
     EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 7);
-    EXPECT_STREQ(config_ctrl_get_str("look.screen.path"), "sdcard/a.cube");
+    EXPECT_EQ(config_ctrl_get_string("look.screen.path"), "sdcard/a.cube");
 }
 
 // A profile near the size limit with 50,000 keys, most of them in one map
@@ -344,7 +345,7 @@ TEST_F(config_ctrl_test, OldFlatFormatGoesThroughTheOldTable)
     EXPECT_EQ(config_ctrl_load_local(), 0);
     EXPECT_EQ(v1_applied, 1);
     EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 60);
-    EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), "rec");
+    EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), "rec");
     EXPECT_TRUE(log_.has("config-ctrl: current format version not found, attemping v1 load.\n"));
     EXPECT_TRUE(log_.has("config-v1: load: unsupported item name: unknown_item\n"));
     EXPECT_TRUE(log_.has("config-v1: load: invalid line: no quotes here\n"));
@@ -355,7 +356,7 @@ TEST_F(config_ctrl_test, OldFlatFormatGoesThroughTheOldTable)
     EXPECT_EQ(config_ctrl_load_local(), 0);
     EXPECT_EQ(v1_applied, 2);
     EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 100);
-    EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), "hlg");
+    EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), "hlg");
 
     // A file naming no known item changes nothing and fails.
     write_unit_file(kPath, "backlight: \"60\"\n");
@@ -592,7 +593,7 @@ TEST_F(config_ctrl_test, StoreCanBeStoppedAndRestarted)
 TEST_F(config_ctrl_test, CallsBeforeInitFail)
 {
     EXPECT_EQ(config_ctrl_get_int("opt.backlight"), -1);
-    EXPECT_EQ(config_ctrl_get_str("opt.backlight"), nullptr);
+    EXPECT_EQ(config_ctrl_get_string("opt.backlight"), std::nullopt);
     EXPECT_EQ(config_ctrl_set_int("opt.backlight", 1), -1);
     EXPECT_EQ(config_ctrl_start(), -1);
     EXPECT_EQ(config_ctrl_save(kPath), -1);
@@ -605,6 +606,32 @@ TEST_F(config_ctrl_test, CallsBeforeInitFail)
     EXPECT_EQ(config_ctrl_init_v1(kOldItems, 2, v1_apply), 0);
     EXPECT_EQ(config_ctrl_init_v1(kOldItems, 2, v1_apply), -1);
     EXPECT_TRUE(log_.has("config-ctrl: v1 already initialized\n"));
+}
+
+// What a caller read stays what it read while its key is set again (to a
+// longer text, so the tree's string moves), reloaded from the file and
+// reset to the defaults.
+TEST_F(config_ctrl_test, StringCopySurvivesChangesOfItsKey)
+{
+    setup();
+    write_unit_file(kPath, std::string(kHeader) + "opt.false_color.style: 'rec'\n");
+    ASSERT_EQ(config_ctrl_load_local(), 0);
+    const std::optional<std::string> style = config_ctrl_get_string("opt.false_color.style");
+    ASSERT_EQ(style, "rec");
+
+    config_ctrl_set_str("opt.false_color.style", std::string(4096, 'x').c_str());
+    EXPECT_EQ(style, "rec");
+    write_unit_file(kPath, std::string(kHeader) + "opt.false_color.style: 'hlg'\n");
+    ASSERT_EQ(config_ctrl_load_local(), 0);
+    EXPECT_EQ(style, "rec");
+    config_ctrl_restore_defaults(0);
+    EXPECT_EQ(style, "rec");
+    EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), "arri");
+
+    // Missing, of another type, stored empty.
+    EXPECT_EQ(config_ctrl_get_string("opt.no_such_key"), std::nullopt);
+    EXPECT_EQ(config_ctrl_get_string("opt.backlight"), std::nullopt);
+    EXPECT_EQ(config_ctrl_get_string("look.screen.path"), "");
 }
 
 TEST_F(config_ctrl_test, OldTableRowsAreChecked)

@@ -71,7 +71,7 @@ protected:
             return config_ctrl_store_error() == err;
         });
     }
-    std::string level() { return config_ctrl_get_str(kLevelKey) ? config_ctrl_get_str(kLevelKey) : "(none)"; }
+    std::string level() { return config_ctrl_get_string(kLevelKey).value_or("(none)"); }
     void answer(bool previous)
     {
         // "Previous" is the default; a turn to the left selects "Factory".
@@ -272,10 +272,9 @@ TEST_P(profile_models_test, SetsOnlyWhatTheModelOffers)
     EXPECT_EQ(int_or_absent("opt.display_brightness"), c.brightness);
     EXPECT_EQ(int_or_absent("opt.backlight"), c.backlight);
     EXPECT_EQ(int_or_absent("opt.fan.on"), c.fan_on);
-    const char *level = config_ctrl_get_str("opt.fan.level");
-    EXPECT_STREQ(level, c.fan_level);
-    const char *colorspace = config_ctrl_get_str("opt.colorspace.selection");
-    EXPECT_STREQ(colorspace, c.colorspace);
+    const auto or_absent = [](const char *s) { return s ? std::optional<std::string>(s) : std::nullopt; };
+    EXPECT_EQ(config_ctrl_get_string("opt.fan.level"), or_absent(c.fan_level));
+    EXPECT_EQ(config_ctrl_get_string("opt.colorspace.selection"), or_absent(c.colorspace));
     datareset_ctrl_uninit();
 }
 

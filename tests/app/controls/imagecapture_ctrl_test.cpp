@@ -139,7 +139,7 @@ TEST_F(imagecapture_ctrl_test, NumberingFillsGapsAndTheJpegShowsTheFrame)
     EXPECT_EQ(read_unit_file("/media/flash/images-captured/Image-3.jpg"), "three");
     EXPECT_FALSE(exists("/media/flash/images-captured/Image-2.jpg.tmp"));
     EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
-    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "internal/Image-2.jpg");
+    EXPECT_EQ(config_ctrl_get_string("opt.image_overlay.last_path"), "internal/Image-2.jpg");
 
     const auto grey = still("/media/flash/images-captured/Image-2.jpg");
     ASSERT_TRUE(grey);
@@ -192,7 +192,7 @@ TEST_F(imagecapture_ctrl_test, ACardPulledBeforeTheSaveIsAFailedSave)
     EXPECT_TRUE(log.has("confirm_ctrl: presenting \"Image Save Failed\": "
                         "\"The SD card was removed. The image was not saved.\"\n"));
     EXPECT_FALSE(exists("/media/sdcard/Image-1.jpg"));
-    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "");
+    EXPECT_EQ(config_ctrl_get_string("opt.image_overlay.last_path"), "");
     EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
 }
 
@@ -204,7 +204,7 @@ TEST_F(imagecapture_ctrl_test, FailedSaveLeavesNoFile)
     EXPECT_TRUE(log.has("imagecapture-ctrl: failed to save current video frame\n"));
     EXPECT_TRUE(logged_dialog("Image Save Failed"));
     EXPECT_FALSE(exists("/media/flash/images-captured/Image-1.jpg.tmp"));
-    EXPECT_EQ(config_ctrl_get_str("opt.image_overlay.last_path"), std::string(""));
+    EXPECT_EQ(config_ctrl_get_string("opt.image_overlay.last_path"), "");
     EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
 }
 
@@ -237,7 +237,7 @@ TEST_P(imagecapture_medium_test, AFailedSaveNamesTheMediumsState)
     const std::string dir = std::string(c.location) == "sdcard" ? "/media/sdcard" : "/media/flash/images-captured";
     EXPECT_FALSE(exists(dir + "/Image-1.jpg"));
     EXPECT_FALSE(exists(dir + "/Image-1.jpg.tmp"));
-    EXPECT_EQ(config_ctrl_get_str("opt.image_overlay.last_path"), std::string(""));
+    EXPECT_EQ(config_ctrl_get_string("opt.image_overlay.last_path"), "");
     EXPECT_FALSE(sysmsg_is_pending() || sysmsg_is_active());
 }
 

@@ -202,7 +202,7 @@ TEST_F(imageoverlay_ctrl_test, NewCaptureAndDataResetReloadTheMostRecent)
     EXPECT_TRUE(sysmsg_is_pending());
     load();
     EXPECT_NE(overlay(), nullptr);
-    EXPECT_STREQ(config_ctrl_get_str("opt.image_overlay.last_path"), "internal/b.png");
+    EXPECT_EQ(config_ctrl_get_string("opt.image_overlay.last_path"), "internal/b.png");
 
     // A reset brings the stored value back as the most recent capture.
     ASSERT_EQ(switch_func("image_overlay", 0), 0);

@@ -70,9 +70,8 @@ void probe_prop(const comp_prop_t *prop, const comp_prop_val_t *value, void *use
 {
     auto *p = static_cast<probe *>(user);
     const std::string v = value->is_string ? value->string : std::to_string(value->integer);
-    const char *stored = config_ctrl_get_str(prop->config_key);
-    const std::string in_config =
-        value->is_string ? (stored ? stored : "(none)") : std::to_string(config_ctrl_get_int(prop->config_key));
+    const std::string in_config = value->is_string ? config_ctrl_get_string(prop->config_key).value_or("(none)")
+                                                   : std::to_string(config_ctrl_get_int(prop->config_key));
     p->trace->push_back(p->name + ": " + prop->name + " " + v + " (config " + in_config + ")");
     for (auto *l : p->remove_on_call)
         compctrl_remove_listener(l);
@@ -220,7 +219,7 @@ TEST_F(compctrl_test, LocationsStayInsideTheirStorage)
         EXPECT_EQ(set_str(&p_where, c.value), c.accepted ? 0 : -1);
         EXPECT_EQ(rec_.calls.empty(), !c.accepted) << "a refused value never reaches the handler";
         EXPECT_EQ(get_str(&p_where), c.accepted ? c.value : "sdcard/before");
-        EXPECT_EQ(config_ctrl_get_str("t.lamp.where"), get_str(&p_where));
+        EXPECT_EQ(config_ctrl_get_string("t.lamp.where"), get_str(&p_where));
 
         // From a profile, a value outside the card becomes the default.
         ASSERT_EQ(config_ctrl_set_str("t.lamp.where", c.value), 0);
@@ -236,7 +235,7 @@ TEST_F(compctrl_test, LocationsStayInsideTheirStorage)
     log_capture log;
     compctrl_init_components();
     EXPECT_EQ(get_str(&p_where), "sdcard/Stills");
-    EXPECT_STREQ(config_ctrl_get_str("t.lamp.where"), "sdcard/Stills");
+    EXPECT_EQ(config_ctrl_get_string("t.lamp.where"), "sdcard/Stills");
     EXPECT_TRUE(log.has("comp: stored location '/etc' of 'where' is outside its storage, using 'sdcard/Stills'\n"));
 }
 
@@ -247,7 +246,7 @@ TEST_F(compctrl_test, TheStoredStringMayBeHandedBack)
     ASSERT_EQ(compctrl_get_prop_val(&p_mode, &v), 0);
     EXPECT_EQ(compctrl_set_prop_val(&p_mode, &v), 0);
     EXPECT_EQ(get_str(&p_mode), "b");
-    EXPECT_STREQ(config_ctrl_get_str("t.lamp.mode"), "b");
+    EXPECT_EQ(config_ctrl_get_string("t.lamp.mode"), "b");
     // An unknown key is kept as it stands; the handler chooses its fallback.
     ASSERT_EQ(set_str(&p_mode, "sepia"), 0);
     EXPECT_EQ(get_str(&p_mode), "sepia");

@@ -58,8 +58,7 @@ protected:
     }
     std::string key_id(int n)
     {
-        const char *s = config_ctrl_get_str(("sk." + std::to_string(n) + ".id").c_str());
-        return s ? s : "(none)";
+        return config_ctrl_get_string(("sk." + std::to_string(n) + ".id").c_str()).value_or("(none)");
     }
 };
 

@@ -353,7 +353,7 @@ TEST_F(menu_smart_test, editor_writes_the_keys_value_and_applies_it)
     send(EVENT_RELEASE);
     send(EVENT_SCROLL_RIGHT);
     send(EVENT_RELEASE);
-    EXPECT_STREQ(config_ctrl_get_str("sk.5.details.waveform_style"), "blue_chrominance");
+    EXPECT_EQ(config_ctrl_get_string("sk.5.details.waveform_style"), "blue_chrominance");
     EXPECT_EQ(value("waveform", "waveform_style"), "blue_chrominance");
 
     // The last row, "Delete": the function off and the key empty.
@@ -361,8 +361,8 @@ TEST_F(menu_smart_test, editor_writes_the_keys_value_and_applies_it)
         send(EVENT_SCROLL_RIGHT);
     send(EVENT_RELEASE);
     EXPECT_EQ(onoff("waveform"), 0);
-    EXPECT_STREQ(config_ctrl_get_str("sk.5.id"), "");
-    EXPECT_EQ(config_ctrl_get_str("sk.5.details.waveform_style"), nullptr);
+    EXPECT_EQ(config_ctrl_get_string("sk.5.id"), "");
+    EXPECT_EQ(config_ctrl_get_string("sk.5.details.waveform_style"), std::nullopt);
     EXPECT_STREQ(view(4).label, "(Empty)");
     EXPECT_EQ(smart_get_mode(), SMART_MODE_NORMAL);
 }
@@ -376,8 +376,8 @@ TEST_F(menu_smart_test, look_keys_load_remove_and_ask_before_changing_the_output
     ASSERT_EQ(smart_assign_look(7, screen), 0);
     ASSERT_EQ(smart_assign_look(6, output), 0);
     EXPECT_TRUE(log_.has("menu-smart: key '8' assigned with look 'Warm'\n"));
-    EXPECT_STREQ(config_ctrl_get_str("sk.8.id"), "look");
-    EXPECT_STREQ(config_ctrl_get_str("sk.8.details.target"), "screen");
+    EXPECT_EQ(config_ctrl_get_string("sk.8.id"), "look");
+    EXPECT_EQ(config_ctrl_get_string("sk.8.details.target"), "screen");
     EXPECT_STREQ(view(7).label, "Warm");
     EXPECT_STREQ(view(7).details[0], "SD Card");
     EXPECT_EQ(view(7).indicator, SMARTKEY_LOOK_SCREEN_OFF);
@@ -433,11 +433,11 @@ TEST_F(menu_smart_test, assignment_checks_its_index_and_what_it_stores)
         smart_set_single_key(bad);
         smart_set_key_highlight(bad, 1);
     }
-    EXPECT_STREQ(config_ctrl_get_str("sk.24.id"), "");
+    EXPECT_EQ(config_ctrl_get_string("sk.24.id"), "");
 
     set("waveform", "waveform_intensity", 35);
     ASSERT_EQ(smart_assign_link(20, &wf), 0);
-    EXPECT_STREQ(config_ctrl_get_str("sk.21.id"), "func_waveform");
+    EXPECT_EQ(config_ctrl_get_string("sk.21.id"), "func_waveform");
     EXPECT_EQ(num("sk.21.details.waveform_intensity"), 35);
     EXPECT_TRUE(log_.has("menu-smart: key '21' assigned with function 'Waveform'\n"));
     EXPECT_EQ(smart_count_link_keys(&wf), 2);
@@ -445,7 +445,7 @@ TEST_F(menu_smart_test, assignment_checks_its_index_and_what_it_stores)
     const menu_point_t *mp = menu_find_menu_point("activefunc");
     const smart_link_t menu = {SMART_LINK_MENUPOINT, mp, nullptr, 0, nullptr};
     ASSERT_EQ(smart_assign_link(21, &menu), 0);
-    EXPECT_STREQ(config_ctrl_get_str("sk.22.id"), "menu_activefunc");
+    EXPECT_EQ(config_ctrl_get_string("sk.22.id"), "menu_activefunc");
 
     // Functions with no switch, action or single range: bound, and logged.
     for (const char *name : {"image_color_balance", "look_export_fmt", "look_save_location"}) {
@@ -458,7 +458,7 @@ TEST_F(menu_smart_test, assignment_checks_its_index_and_what_it_stores)
     }
 
     smart_clear_key(20);
-    EXPECT_STREQ(config_ctrl_get_str("sk.21.id"), "");
+    EXPECT_EQ(config_ctrl_get_string("sk.21.id"), "");
     EXPECT_EQ(num("sk.21.details.waveform_intensity"), -1000);
     EXPECT_STREQ(view(20).label, "(Empty)");
 
@@ -466,7 +466,7 @@ TEST_F(menu_smart_test, assignment_checks_its_index_and_what_it_stores)
     sk_look_info_t *bad = sk_look_info_new("sdcard/a\nb.cube", LOOK_TYPE_LUT, 0, "a", "SD");
     EXPECT_EQ(smart_assign_look(22, bad), -1);
     sk_look_info_free(bad);
-    EXPECT_STREQ(config_ctrl_get_str("sk.23.id"), "");
+    EXPECT_EQ(config_ctrl_get_string("sk.23.id"), "");
 
     // Display mode shows only the keys of the target link.
     smart_set_target_link(&wf);
@@ -553,7 +553,7 @@ TEST_F(menu_smart_test, location_row_browses_and_writes_the_keys_value)
     send(EVENT_PUSH);
     send(EVENT_RELEASE);
     after(600);
-    EXPECT_STREQ(config_ctrl_get_str("sk.13.details.image_capture_location"), "sdcard/Stills");
+    EXPECT_EQ(config_ctrl_get_string("sk.13.details.image_capture_location"), "sdcard/Stills");
     EXPECT_EQ(value("image_capture", "image_capture_location"), "sdcard/Stills");
     EXPECT_EQ(smart_get_mode(), SMART_MODE_SINGLE) << "back in the key editor";
     nodebrowse_menu_unregister();
@@ -595,7 +595,7 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
     after(20);
     idle();
     EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L02.cube");
-    EXPECT_STREQ(config_ctrl_get_str("sk.8.details.path"), "sdcard/L02.cube");
+    EXPECT_EQ(config_ctrl_get_string("sk.8.details.path"), "sdcard/L02.cube");
     EXPECT_STREQ(view(7).label, "L02");
 
     // "Delete" empties the slot holding the key's look, and the key.
@@ -603,7 +603,7 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
         send(EVENT_SCROLL_RIGHT);
     send(EVENT_RELEASE);
     EXPECT_EQ(look_ctrl_get_look_state(LOOK_TARGET_SCREEN), 0);
-    EXPECT_STREQ(config_ctrl_get_str("sk.8.id"), "");
+    EXPECT_EQ(config_ctrl_get_string("sk.8.id"), "");
     EXPECT_EQ(smart_get_mode(), SMART_MODE_NORMAL);
 
     // With another look in the slot, "Delete" leaves the slot alone.
@@ -619,7 +619,7 @@ TEST_F(menu_smart_test, look_key_editor_pages_rebinds_and_deletes)
         send(EVENT_SCROLL_RIGHT);
     send(EVENT_RELEASE);
     EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/L05.cube");
-    EXPECT_STREQ(config_ctrl_get_str("sk.8.id"), "");
+    EXPECT_EQ(config_ctrl_get_string("sk.8.id"), "");
 }
 
 // A look chosen in the editor that cannot be read is reported and leaves
@@ -643,7 +643,7 @@ TEST_F(menu_smart_test, look_key_editor_keeps_the_key_when_the_look_cannot_be_re
     after(20);
     idle();
     EXPECT_TRUE(log_.has("menu-skedit-look: failed to load selected look\n"));
-    EXPECT_STREQ(config_ctrl_get_str("sk.8.details.path"), "sdcard/A.cube");
+    EXPECT_EQ(config_ctrl_get_string("sk.8.details.path"), "sdcard/A.cube");
     EXPECT_STREQ(view(7).label, "A");
     EXPECT_EQ(slot_path(LOOK_TARGET_SCREEN), "sdcard/A.cube");
 }
@@ -719,7 +719,7 @@ TEST_F(menu_smart_test, factory_reset_gives_the_keys_the_factory_values)
 {
     ASSERT_EQ(datareset_ctrl_init(), 0);
     start();
-    ASSERT_STREQ(config_ctrl_get_str("sk.6.id"), "func_vectorscope");
+    ASSERT_EQ(config_ctrl_get_string("sk.6.id"), "func_vectorscope");
     tap(6);
     tap(6);
     EXPECT_EQ(num("sk.6.details.vectorscope_intensity"), 50) << "a new unit's key";

@@ -21,6 +21,9 @@
 // the controller is not initialised.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "app/config/config.h"
 #include "app/config/config_v1.h"
 
@@ -96,6 +99,10 @@ int config_ctrl_get_int(const char *path);
 // stored at `path`; -1 when the key is missing, holds another type (logged)
 // or the controller is not initialised. *value is left alone on -1.
 int config_ctrl_find_int(const char *path, int *value);
+// A copy of the string stored at `path`; none when the key is missing,
+// holds another type (logged) or the controller is not initialised. The
+// copy is the caller's: a later set, load or reset leaves it as it was.
+std::optional<std::string> config_ctrl_get_string(const char *path);
 // The stored string itself, NULL when missing. Valid until that key
 // changes; only the thread that changes it may keep it after the call.
 const char *config_ctrl_get_str(const char *path);
