@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/config/config_ctrl.h"
 #include "app/features/compctrl.h"
@@ -23,7 +26,26 @@ bool has_line_end(const char *s) { return s && std::strpbrk(s, "\r\n") != nullpt
 
 char *dup(const char *s) { return strdup(s ? s : ""); }
 
-const char *str_member(int index, const char *name) { return config_ctrl_get_str(member_path(index, name).c_str()); }
+std::optional<std::string> str_member(int index, const char *name)
+{
+    return config_ctrl_get_string(member_path(index, name).c_str());
+}
+
+// The keys' own strings handed out by sk_details_prop_get, by member path.
+// A copy is replaced only once the stored value differs, so a string handed
+// out stays valid until its element changes, whichever thread changes the
+// configuration meanwhile. Map nodes keep their place as the map grows.
+std::mutex held_lock;
+std::unordered_map<std::string, std::string> held;
+
+const char *hold(const std::string &member, std::string value)
+{
+    std::lock_guard<std::mutex> g(held_lock);
+    std::string &kept = held[member];
+    if (kept != value)
+        kept = std::move(value);
+    return kept.c_str();
+}
 
 bool same_str(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
 
@@ -82,7 +104,8 @@ int sk_details_prop_set(int index, const comp_prop_t *prop, const comp_prop_val_
     // value: it is replaced, or each value the user gives the key would be
     // lost without a word.
     int stored = 0;
-    if (value->is_string ? !config_ctrl_get_str(member.c_str()) : config_ctrl_find_int(member.c_str(), &stored) != 0) {
+    if (value->is_string ? !config_ctrl_get_string(member.c_str())
+                         : config_ctrl_find_int(member.c_str(), &stored) != 0) {
         config_ctrl_remove(member.c_str());
         write();
     }
@@ -98,9 +121,9 @@ int sk_details_prop_get(int index, const comp_func_t *, const comp_prop_t *prop,
         return -1;
     const std::string member = member_path(index, prop->name);
     if (current.is_string) {
-        if (const char *stored = config_ctrl_get_str(member.c_str())) {
+        if (std::optional<std::string> stored = config_ctrl_get_string(member.c_str())) {
             out->is_string = 1;
-            out->string = stored;
+            out->string = hold(member, std::move(*stored));
             return 0;
         }
     } else {
@@ -248,14 +271,14 @@ sk_look_info_t *sk_look_info_get(int index)
 {
     if (!index_ok(index))
         return nullptr;
-    const char *id = config_ctrl_get_str((key_path(index) + ".id").c_str());
-    if (!id || !*id) {
+    const std::optional<std::string> id = config_ctrl_get_string((key_path(index) + ".id").c_str());
+    if (!id || id->empty()) {
         LOGMSG(LOG_err, "sk-look: failed to get key id config\n");
         return nullptr;
     }
-    if (std::strcmp(id, "look") == 0)
+    if (*id == "look")
         return _sk_look_info_get(index);
-    if (std::strcmp(id, "lut") == 0)
+    if (*id == "lut")
         return _sk_look_info_lut_get(index);
     LOGMSG(LOG_err, "sk-look: non-look key id config\n");
     return nullptr;
@@ -265,48 +288,50 @@ sk_look_info_t *_sk_look_info_get(int index)
 {
     if (!index_ok(index))
         return nullptr;
-    const char *path = str_member(index, "path");
-    const char *type = str_member(index, "type");
-    const char *target = str_member(index, "target");
-    const char *name = str_member(index, "name");
-    const char *location = str_member(index, "location_name");
+    const std::optional<std::string> path = str_member(index, "path");
+    const std::optional<std::string> type = str_member(index, "type");
+    const std::optional<std::string> target = str_member(index, "target");
+    const std::optional<std::string> name = str_member(index, "name");
+    const std::optional<std::string> location = str_member(index, "location_name");
     if (!path || !type || !target || !name || !location) {
         LOGMSG(LOG_err, "sk-look: look details missing\n");
         return nullptr;
     }
     // The configuration may come from a card profile: a path the stores
     // refuse is never bound.
-    if (!lookstore_ctrl_path_valid(path)) {
+    if (!lookstore_ctrl_path_valid(path->c_str())) {
         LOGMSG(LOG_err, "sk-look: refused look path of key %d\n", index + 1);
         return nullptr;
     }
-    return sk_look_info_new(path, look_type_from_name(type), look_ctrl_target_from_name(target), name, location);
+    return sk_look_info_new(path->c_str(), look_type_from_name(type->c_str()),
+                            look_ctrl_target_from_name(target->c_str()), name->c_str(), location->c_str());
 }
 
 sk_look_info_t *_sk_look_info_lut_get(int index)
 {
     if (!index_ok(index))
         return nullptr;
-    const char *lut_uid = str_member(index, "lut_uid");
-    const char *short_name = str_member(index, "lut_shortname");
-    const char *name = short_name ? short_name : str_member(index, "lut_name");
-    const char *collection_type = str_member(index, "collection_type");
-    const char *collection_uid = str_member(index, "collection_uid");
-    const char *collection_name = str_member(index, "collection_name");
-    const char *target = str_member(index, "target");
+    const std::optional<std::string> lut_uid = str_member(index, "lut_uid");
+    std::optional<std::string> name = str_member(index, "lut_shortname");
+    if (!name)
+        name = str_member(index, "lut_name");
+    const std::optional<std::string> collection_type = str_member(index, "collection_type");
+    const std::optional<std::string> collection_uid = str_member(index, "collection_uid");
+    const std::optional<std::string> collection_name = str_member(index, "collection_name");
+    const std::optional<std::string> target = str_member(index, "target");
     if (!lut_uid || !name || !collection_type || !collection_uid || !collection_name || !target) {
         LOGMSG(LOG_err, "sk-look: look (lut) details missing\n");
         return nullptr;
     }
     char path[kLookPathMax];
-    if (lookstore_lutstore_path_conv(collection_type, collection_uid, lut_uid, path, sizeof(path)) != 0)
+    if (lookstore_lutstore_path_conv(collection_type->c_str(), collection_uid->c_str(), lut_uid->c_str(), path,
+                                     sizeof(path)) != 0)
         return nullptr;
     if (!lookstore_ctrl_path_valid(path)) {
         LOGMSG(LOG_err, "sk-look: refused look path of key %d\n", index + 1);
         return nullptr;
     }
     LOGMSG(LOG_info, "sk-look: converted lut details to look path '%s'\n", path);
-    return sk_look_info_new(path, LOOK_TYPE_LUT,
-                            std::strcmp(target, "primary") == 0 ? LOOK_TARGET_SCREEN : LOOK_TARGET_OUTPUT, name,
-                            collection_name);
+    return sk_look_info_new(path, LOOK_TYPE_LUT, *target == "primary" ? LOOK_TARGET_SCREEN : LOOK_TARGET_OUTPUT,
+                            name->c_str(), collection_name->c_str());
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/base/listener.h"
@@ -61,12 +62,12 @@ void set_look(smart_link_t &link, const sk_look_info_t *info)
 bool bind_from_conf(int index)
 {
     smart_link_t &link = _m.links[static_cast<size_t>(index)];
-    const char *id_raw = smart_key_entry(index);
-    if (!id_raw) {
+    const std::optional<std::string> entry = smart_key_entry(index);
+    if (!entry) {
         LOGMSG(LOG_err, "menu-smart: failed to get key function config\n");
         return false;
     }
-    const std::string id = id_raw;
+    const std::string &id = *entry;
     if (id.empty()) {
         smart_link_clear(&link);
         return true;
@@ -216,9 +217,9 @@ const smart_link_t *smart_key_link(int index)
     return index_ok(index) ? &_m.links[static_cast<size_t>(index)] : nullptr;
 }
 
-const char *smart_key_entry(int index)
+std::optional<std::string> smart_key_entry(int index)
 {
-    return index_ok(index) ? config_ctrl_get_str(key_id_path(index).c_str()) : nullptr;
+    return index_ok(index) ? config_ctrl_get_string(key_id_path(index).c_str()) : std::nullopt;
 }
 
 void smart_keys_bind_late_menu_points(void)
@@ -228,9 +229,9 @@ void smart_keys_bind_late_menu_points(void)
     for (int i = 0; i < kSmartKeyCount; ++i) {
         if (_m.links[static_cast<size_t>(i)].type != SMART_LINK_EMPTY)
             continue;
-        const char *id = smart_key_entry(i);
-        if (id && std::strncmp(id, "menu_", 5) == 0 && smart_menu_point_bindable(id + 5) &&
-            menu_find_menu_point(id + 5) && bind_from_conf(i))
+        const std::optional<std::string> id = smart_key_entry(i);
+        if (id && id->starts_with("menu_") && smart_menu_point_bindable(id->c_str() + 5) &&
+            menu_find_menu_point(id->c_str() + 5) && bind_from_conf(i))
             tell_key(i);
     }
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "app/color/look_ctrl.h"
 #include "app/config/config_ctrl.h"
@@ -196,8 +198,8 @@ void update_availability(smart_key &k)
 // then would write the old function's values beside the new binding's.
 bool func_binding_current(const smart_key &k)
 {
-    const char *id = smart_key_entry(k.index);
-    return id && std::strncmp(id, "func_", 5) == 0 && std::strcmp(id + 5, k.link().func->name) == 0;
+    const std::optional<std::string> id = smart_key_entry(k.index);
+    return id && id->starts_with("func_") && id->compare(5, std::string::npos, k.link().func->name) == 0;
 }
 
 bool add_detail(smart_key &k, int kind, const comp_prop_t *prop, const smart_custom_detail_t *custom)

@@ -73,6 +73,17 @@ TEST_F(sk_look_test, missing_values_are_taken_from_the_current_ones_and_stored_o
     ASSERT_EQ(sk_details_prop_get(4, wf, prop("waveform", "waveform_style"), &v), 0);
     EXPECT_EQ(std::string(v.string), first);
 
+    // The string read stays readable while the key's value is replaced (by a
+    // longer text, so the configuration's own copy moves); the next read
+    // gives the new one.
+    const comp_prop_t *style = prop("waveform", "waveform_style");
+    const std::string longer(4096, 'x');
+    config_ctrl_set_str("sk.5.details.waveform_style", longer.c_str());
+    EXPECT_EQ(std::string(v.string), first);
+    comp_prop_val_t again{};
+    ASSERT_EQ(sk_details_prop_get(4, wf, style, &again), 0);
+    EXPECT_EQ(std::string(again.string), longer);
+
     // Outside 0..23 nothing is read or written.
     EXPECT_EQ(sk_details_prop_get(24, wf, prop("waveform", "waveform_style"), &v), -1);
     EXPECT_EQ(sk_details_prop_set(-1, lower, &minus5), -1);

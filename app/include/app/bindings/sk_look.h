@@ -49,8 +49,9 @@ typedef struct sk_look_info {
 // property.
 int sk_details_prop_set(int index, const comp_prop_t *prop, const comp_prop_val_t *value);
 // The key's own value of one property; a missing one is created from the
-// property's current value. A string points into the configuration or the
-// controller and stays theirs. 0, or -1 when the controller has no current
+// property's current value. A string is this module's copy of the stored
+// one, kept until a later read finds that element changed, or points into
+// the controller; it stays theirs. 0, or -1 when the controller has no current
 // value.
 int sk_details_prop_get(int index, const comp_func_t *func, const comp_prop_t *prop, comp_prop_val_t *out);
 // Sets every property of the function to the key's value, stopping at the

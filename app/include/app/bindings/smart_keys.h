@@ -13,6 +13,9 @@
 // refused (-1, NULL or nothing done).
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "app/bindings/sk_look.h"
 #include "brenmar/unit/event.h"
 
@@ -42,10 +45,10 @@ int smart_keys_init(void);
 void smart_keys_uninit(void);
 // The key's link (empty until bound), or NULL for a bad index.
 const smart_link_t *smart_key_link(int index);
-// The key's entry ("sk.N.id") as the configuration holds it now, which may
-// differ from the link while a data reset replaces the configuration; NULL
-// when it is missing or for a bad index.
-const char *smart_key_entry(int index);
+// A copy of the key's entry ("sk.N.id") as the configuration holds it now,
+// which may differ from the link while a data reset replaces the
+// configuration; none when it is missing or for a bad index.
+std::optional<std::string> smart_key_entry(int index);
 // Binds an empty key again whose entry names a menu point the main menu
 // offers that was registered after the key was bound.
 void smart_keys_bind_late_menu_points(void);
