@@ -1,6 +1,7 @@
 #include "app/catalog/config_def.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -375,10 +376,10 @@ bool contains(const char *const *list, size_t count, const char *text)
 // A copy of a string setting, or false when it is missing.
 bool get_str(const char *path, std::string *out)
 {
-    const char *s = config_ctrl_get_str(path);
+    std::optional<std::string> s = config_ctrl_get_string(path);
     if (!s)
         return false;
-    *out = s;
+    *out = std::move(*s);
     return true;
 }
 

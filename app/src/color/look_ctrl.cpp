@@ -261,11 +261,7 @@ int load_look_task(void *)
     return 1;
 }
 
-std::string config_str(const char *key)
-{
-    const char *s = config_ctrl_get_str(key);
-    return s ? s : "";
-}
+std::string config_str(const char *key) { return config_ctrl_get_string(key).value_or(""); }
 
 int config_int(const char *key, int fallback)
 {

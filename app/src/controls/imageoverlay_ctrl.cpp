@@ -316,8 +316,4 @@ void imageoverlay_ctrl_set_flip(int horizontal, int vertical)
 
 void imageoverlay_ctrl_enable_notices(int enable) { ov.notices = enable != 0; }
 
-void imageoverlay_ctrl_reload_last_path(void)
-{
-    const char *stored = config_ctrl_get_str(kLastPathKey);
-    ov.last_path = stored ? stored : "";
-}
+void imageoverlay_ctrl_reload_last_path(void) { ov.last_path = config_ctrl_get_string(kLastPathKey).value_or(""); }

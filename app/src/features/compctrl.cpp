@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -242,26 +243,27 @@ int load_prop_val(prop_rec &r, bool report = true)
     case COMP_PROP_LOCATION: {
         r.has_string = false;
         r.string.clear();
-        const char *s = config_ctrl_get_str(prop->config_key);
+        std::optional<std::string> s = config_ctrl_get_string(prop->config_key);
         if (!s) {
             if (report)
                 LOGMSG(LOG_err, "comp: failed to get value for %s property\n", type_word(prop->type));
             return -1;
         }
-        r.string = s;
+        r.string = std::move(*s);
         r.has_string = true;
-        if (report && prop->type == COMP_PROP_SELECT && !select_value_offered(prop, s)) {
+        if (report && prop->type == COMP_PROP_SELECT && !select_value_offered(prop, r.string.c_str())) {
             const std::string refused = r.string;
-            const char *fallback =
-                config_ctrl_restore_default(prop->config_key) == 0 ? config_ctrl_get_str(prop->config_key) : nullptr;
+            std::optional<std::string> fallback = config_ctrl_restore_default(prop->config_key) == 0
+                                                      ? config_ctrl_get_string(prop->config_key)
+                                                      : std::nullopt;
             if (fallback) {
-                r.string = fallback;
+                r.string = std::move(*fallback);
                 LOGMSG(LOG_warn, "comp: stored value '%s' of '%s' is not offered on this unit, using '%s'\n",
                        refused.c_str(), prop->name, r.string.c_str());
             }
             return 0;
         }
-        if (prop->type == COMP_PROP_LOCATION && !location_allowed(prop, s)) {
+        if (prop->type == COMP_PROP_LOCATION && !location_allowed(prop, r.string.c_str())) {
             // "None" would leave an action such as a capture doing nothing,
             // without a word: the default is a place the catalogue allows,
             // and stored, the next start needs no repair.
@@ -269,10 +271,11 @@ int load_prop_val(prop_rec &r, bool report = true)
             r.string.clear();
             if (!report)
                 return 0;
-            const char *fallback =
-                config_ctrl_restore_default(prop->config_key) == 0 ? config_ctrl_get_str(prop->config_key) : nullptr;
-            if (fallback && location_allowed(prop, fallback))
-                r.string = fallback;
+            std::optional<std::string> fallback = config_ctrl_restore_default(prop->config_key) == 0
+                                                      ? config_ctrl_get_string(prop->config_key)
+                                                      : std::nullopt;
+            if (fallback && location_allowed(prop, fallback->c_str()))
+                r.string = std::move(*fallback);
             LOGMSG(LOG_warn, "comp: stored location '%s' of '%s' is outside its storage, using %s\n", refused.c_str(),
                    prop->name, r.string.empty() ? "none" : ("'" + r.string + "'").c_str());
         }

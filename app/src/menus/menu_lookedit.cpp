@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -465,8 +466,7 @@ void save_default_location(char *buffer, int size)
                (starts_with(path, "internal_created") || starts_with(path, "sdcard"))) {
         copy_out(folder_part(path), buffer, size);
     } else {
-        const char *conf = config_ctrl_get_str("look.save_location");
-        copy_out(conf ? conf : "internal_created", buffer, size);
+        copy_out(config_ctrl_get_string("look.save_location").value_or("internal_created"), buffer, size);
     }
 }
 
@@ -532,9 +532,9 @@ int export_format_index()
 {
     if (_e.export_row >= 0)
         return _e.export_row;
-    const char *key = config_ctrl_get_str("look.export_fmt");
+    const std::optional<std::string> key = config_ctrl_get_string("look.export_fmt");
     for (int i = 0; key && i < look_export_format_count; i++)
-        if (strcmp(look_export_formats[i].key, key) == 0)
+        if (*key == look_export_formats[i].key)
             return i;
     return 0;
 }
