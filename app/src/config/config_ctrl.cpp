@@ -45,8 +45,13 @@ config_user_tag_handler tag_handler;
 bool v1_registered;
 void (*v1_apply)(void);
 
-// Guards the tree, the dirty flag's changes and the user tag.
-std::mutex lock;
+// Guards the tree, the dirty flag's changes and the user tag. Recursive,
+// because a thread holding it for a read lock (below) may still call the
+// getters.
+std::recursive_mutex lock;
+// How many read locks this thread holds; the strings config_ctrl_get_str
+// gives stay as they are only while it is above 0.
+thread_local int read_depth = 0;
 // One save at a time: the store thread and a caller saving the same path
 // would share the temporary file.
 std::mutex save_lock;
@@ -78,7 +83,7 @@ bool check_init()
 void mark_dirty()
 {
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         dirty = true;
     }
     store.wake();
@@ -141,7 +146,7 @@ int deserialize(const std::string &text, bool rebuild)
         // over on its own: the user keeps every other setting of the file.
         std::string current;
         {
-            std::lock_guard<std::mutex> g(lock);
+            std::lock_guard<std::recursive_mutex> g(lock);
             if (rebuild)
                 config_restore_defaults(tree);
             config_apply_str(tree, text.c_str() + body);
@@ -167,7 +172,7 @@ int deserialize(const std::string &text, bool rebuild)
     }
     LOGMSG(LOG_info, "config-ctrl: appling v1 load\n");
     if (rebuild) {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         config_restore_defaults(tree);
     }
     if (v1_apply)
@@ -191,7 +196,7 @@ bool has_key(const std::string &path)
 // defaults, and one this model has no default for is not added.
 void keep_unoffered_defaults()
 {
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     for (const std::string &key : unoffered)
         if (config_restore_default(tree, key.c_str()) != 0 && has_key(key))
             config_remove(tree, key.c_str());
@@ -271,7 +276,7 @@ int load(const char *path, bool *missing = nullptr, bool rebuild = false)
 // stopping, when a pending change must reach the file).
 int serialize(std::string *out, bool whole_groups = false)
 {
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     if (whole_groups && group_depth > 0 && !store.stopping())
         return 1;
     char *body = config_to_str(tree);
@@ -344,7 +349,7 @@ void local_store_if_needed()
         store.wait([] { return dirty.load() && group_depth.load() == 0; });
         bool was_dirty;
         {
-            std::lock_guard<std::mutex> g(lock);
+            std::lock_guard<std::recursive_mutex> g(lock);
             was_dirty = dirty.exchange(false);
         }
         if (was_dirty) {
@@ -455,7 +460,7 @@ void config_ctrl_uninit(void)
         return;
     local_store_loop_stop();
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         config_destroy(tree);
         tree = nullptr;
         user_tag.clear();
@@ -474,7 +479,7 @@ int config_ctrl_set_user_tag(const char *tag)
 {
     if (!check_init() || !tag)
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     user_tag = tag;
     return 0;
 }
@@ -483,7 +488,7 @@ const char *config_ctrl_get_user_tag(void)
 {
     if (!check_init())
         return nullptr;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     return user_tag.c_str();
 }
 
@@ -508,7 +513,7 @@ int config_ctrl_set_unoffered(const char *const *keys, int count)
 {
     if (!check_init() || (count > 0 && !keys))
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     unoffered.assign(keys, keys + std::max(count, 0));
     return 0;
 }
@@ -517,7 +522,7 @@ int config_ctrl_add_defaults(const config_default_t *rows, int count)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     config_add_defaults(tree, rows, count);
     return 0;
 }
@@ -528,7 +533,7 @@ int config_ctrl_restore_defaults(int store)
         return -1;
     LOGMSG(LOG_dbg, "config-ctrl: restoring defaults...\n");
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         config_restore_defaults(tree);
     }
     if (store)
@@ -542,7 +547,7 @@ int config_ctrl_restore_default(const char *path)
         return -1;
     int rc = 0;
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         rc = config_restore_default(tree, path);
     }
     if (rc == 0)
@@ -639,7 +644,7 @@ int config_ctrl_get_int(const char *path)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     return config_get_int(tree, path);
 }
 
@@ -647,7 +652,7 @@ int config_ctrl_find_int(const char *path, int *value)
 {
     if (!check_init() || !value)
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     return config_find_int(tree, path, value);
 }
 
@@ -655,7 +660,7 @@ std::optional<std::string> config_ctrl_get_string(const char *path)
 {
     if (!check_init())
         return std::nullopt;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     const char *s = config_get_str(tree, path);
     if (!s)
         return std::nullopt;
@@ -666,15 +671,39 @@ const char *config_ctrl_get_str(const char *path)
 {
     if (!check_init())
         return nullptr;
-    std::lock_guard<std::mutex> g(lock);
+    // Without the lock held another thread's set or reload could free the
+    // string while the caller reads it.
+    if (read_depth == 0) {
+        LOGMSG(LOG_err, "config-ctrl: string of '%s' read without the read lock\n", path ? path : "(null)");
+        return nullptr;
+    }
+    std::lock_guard<std::recursive_mutex> g(lock);
     return config_get_str(tree, path);
+}
+
+int config_ctrl_read_begin(void)
+{
+    if (!check_init())
+        return -1;
+    lock.lock();
+    ++read_depth;
+    return 0;
+}
+
+void config_ctrl_read_end(void)
+{
+    // An end without its begin, or after a begin that failed, holds nothing.
+    if (read_depth == 0)
+        return;
+    --read_depth;
+    lock.unlock();
 }
 
 void config_ctrl_group_begin(void)
 {
     if (!check_init())
         return;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     ++group_depth;
 }
 
@@ -683,7 +712,7 @@ void config_ctrl_group_end(void)
     if (!check_init())
         return;
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         if (group_depth == 0)
             return;
         --group_depth;
@@ -696,7 +725,7 @@ int config_ctrl_set_int(const char *path, int value)
     if (!check_init())
         return -1;
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         config_set_int(tree, path, value);
     }
     mark_dirty();
@@ -708,7 +737,7 @@ int config_ctrl_set_str(const char *path, const char *value)
     if (!check_init())
         return -1;
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         config_set_str(tree, path, value);
     }
     mark_dirty();
@@ -720,7 +749,7 @@ int config_ctrl_remove(const char *path)
     if (!check_init())
         return -1;
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<std::recursive_mutex> g(lock);
         config_remove(tree, path);
     }
     mark_dirty();
@@ -731,7 +760,7 @@ int config_ctrl_add_map(const char *parent, const char *name)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     config_add_map(tree, parent, name);
     return 0;
 }
@@ -740,7 +769,7 @@ int config_ctrl_add_int(const char *parent, const char *name)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     config_add_int(tree, parent, name);
     return 0;
 }
@@ -749,7 +778,7 @@ int config_ctrl_add_str(const char *parent, const char *name)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::mutex> g(lock);
+    std::lock_guard<std::recursive_mutex> g(lock);
     config_add_str(tree, parent, name);
     return 0;
 }

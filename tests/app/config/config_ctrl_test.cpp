@@ -634,6 +634,47 @@ TEST_F(config_ctrl_test, StringCopySurvivesChangesOfItsKey)
     EXPECT_EQ(config_ctrl_get_string("look.screen.path"), "");
 }
 
+// The stored string itself only inside a read lock, where no other thread
+// can replace it: a set from another thread waits for the lock's end.
+TEST_F(config_ctrl_test, StoredStringOnlyInsideTheReadLock)
+{
+    setup();
+    EXPECT_EQ(config_ctrl_get_str("opt.false_color.style"), nullptr);
+    EXPECT_TRUE(log_.has("config-ctrl: string of 'opt.false_color.style' read without the read lock\n"));
+
+    std::atomic<bool> setting{false};
+    std::atomic<bool> set{false};
+    std::thread setter;
+    {
+        config_ctrl_read_lock read;
+        const char *style = config_ctrl_get_str("opt.false_color.style");
+        ASSERT_STREQ(style, "arri");
+        EXPECT_EQ(config_ctrl_get_str("opt.no_such_key"), nullptr);
+        setter = std::thread([&] {
+            setting = true;
+            config_ctrl_set_str("opt.false_color.style", std::string(4096, 'x').c_str());
+            set = true;
+        });
+        while (!setting)
+            std::this_thread::yield();
+        {
+            config_ctrl_read_lock nested;
+            EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), "arri");
+        }
+        EXPECT_FALSE(set);
+        EXPECT_STREQ(style, "arri");
+    }
+    setter.join();
+    EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), std::string(4096, 'x'));
+    EXPECT_EQ(config_ctrl_get_str("opt.false_color.style"), nullptr) << "the lock has ended";
+
+    // An end without its begin holds nothing and frees nothing.
+    config_ctrl_read_end();
+    config_ctrl_uninit();
+    EXPECT_EQ(config_ctrl_read_begin(), -1);
+    config_ctrl_read_end();
+}
+
 TEST_F(config_ctrl_test, OldTableRowsAreChecked)
 {
     const config_v1_item_t no_name[] = {{nullptr, 0, nullptr, CONFIG_V1_INT}};
