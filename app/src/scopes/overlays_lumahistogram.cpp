@@ -86,12 +86,7 @@ void fit_bg()
     if (!hist.bg_loaded || hist.bg_loaded->w <= hist.plane_w || hist.fitted_w == hist.plane_w)
         return;
     const int src_w = hist.bg_loaded->w, dst_w = hist.plane_w;
-    try {
-        hist.fitted.resize(static_cast<size_t>(dst_w) * kRows * 2);
-    } catch (const std::bad_alloc &) {
-        hist.bg_loaded = nullptr; // drawn without a background
-        return;
-    }
+    hist.fitted.resize(static_cast<size_t>(dst_w) * kRows * 2);
     for (int r = 0; r < kRows; ++r) {
         const uint8_t *in = hist.bg.data() + static_cast<size_t>(r) * src_w * 2;
         uint8_t *out = hist.fitted.data() + static_cast<size_t>(r) * dst_w * 2;

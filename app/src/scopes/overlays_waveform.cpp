@@ -140,13 +140,7 @@ void place_bg()
         return;
     const background &b = *wf.bg_loaded;
     const int plane_words = wf.plane_w / 2, rows = std::min(b.h, wf.trace_rows);
-    try {
-        wf.placed.assign(static_cast<size_t>(plane_words) * rows, OVERLAYS_BLACK);
-    } catch (const std::bad_alloc &) {
-        std::vector<uint32_t>().swap(wf.placed);
-        LOGMSG(LOG_err, "waveform: no memory for the background\n");
-        return;
-    }
+    wf.placed.assign(static_cast<size_t>(plane_words) * rows, OVERLAYS_BLACK);
     // A plane narrower than the background (a 1024-wide picture) keeps the
     // background's left part and its right edge, where the scale's name
     // sits, so that every label stays whole; the level lines run through.

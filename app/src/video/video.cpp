@@ -405,24 +405,17 @@ int video_color_bars_enable(int on)
     if (!check_inited())
         return -1;
     vidxfer_stop();
-    int rc = 0;
     if (on) {
         std::vector<uint8_t>().swap(video.bars);
-        try {
-            video.bars.resize(static_cast<size_t>(video.width) * static_cast<size_t>(video.height) * 2);
-            color_bars_draw(video.bars.data(), video.width, video.height, video.width);
-            video.bars_redraw = 1;
-            video.bars_on = 1;
-        } catch (const std::bad_alloc &) {
-            LOGMSG(LOG_err, "video: no memory for colour bars\n");
-            video.bars_on = 0;
-            rc = -1;
-        }
+        video.bars.resize(static_cast<size_t>(video.width) * static_cast<size_t>(video.height) * 2);
+        color_bars_draw(video.bars.data(), video.width, video.height, video.width);
+        video.bars_redraw = 1;
+        video.bars_on = 1;
     } else {
         video.bars_on = 0;
     }
     vidxfer_start();
-    return rc;
+    return 0;
 }
 
 int video_image_flip(int hflip, int vflip)

@@ -31,7 +31,7 @@ void video_force_nosync(int on);
 // Non-zero while the no-signal picture is forced over arriving frames (the
 // SDI sync helper's search shows the other input's frames otherwise).
 int video_nosync_forced(void);
-// 0, or -1 when not initialised or when the bars cannot be made.
+// 0, or -1 when not initialised.
 int video_color_bars_enable(int on);
 // Reopens the capture mirrored as asked; 0, or -1 when not initialised or
 // when the capture cannot be reopened (the thread then stays stopped).
