@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "brenmar/base/debug.h"
 #include "brenmar/base/log.h"
@@ -99,6 +101,20 @@ TEST(crash_handler_death_test, AbortPrintsSignalAndBacktraceAndExitsWithOne)
             raise(SIGSEGV);
         },
         testing::ExitedWithCode(1), "Signal SIGSEGV\nBacktrace\n");
+}
+
+// An allocation that fails ends the program the same way: nothing catches
+// the exception (here thrown on a thread, as nothing of the test's own
+// may catch it either).
+TEST(crash_handler_death_test, FailedAllocationEndsThroughTheHandler)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            install_crash_handlers();
+            std::thread([] { throw std::bad_alloc(); }).join();
+        },
+        testing::ExitedWithCode(1), "std::bad_alloc(.|\n)*Signal SIGABRT\nBacktrace\n(.|\n)*End of backtrace\n");
 }
 
 TEST(crash_handler_death_test, OtherSignalsAreNotCaught)
