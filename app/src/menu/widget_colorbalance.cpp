@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "app/ui/widgets/widget_parts.h"
+#include "brenmar/base/checked_alloc.h"
 #include "brenmar/base/log.h"
 #include "brenmar/gui/widget_frame.h"
 
@@ -148,9 +148,7 @@ widget_t *colorbalance_widget_create(font_t *font, image_t *background, image_t 
     widget_t *widget = widget_frame_create(kSize, kSize, &handlers, &c);
     if (!widget)
         return nullptr;
-    try {
-        c->ring_table.resize(static_cast<size_t>(kRing) * kRing);
-    } catch (const std::bad_alloc &) {
+    if (!checked_resize(c->ring_table, static_cast<size_t>(kRing) * kRing)) {
         widget_delete(widget);
         return nullptr;
     }

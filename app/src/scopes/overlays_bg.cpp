@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
+#include "brenmar/base/checked_alloc.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/display/imgconv.h"
@@ -33,10 +33,7 @@ int overlays_bg_load(const char *prefix, const char *path, void *dst, size_t byt
 
 int overlays_bg_read(const char *prefix, const char *path, size_t bytes, std::vector<uint8_t> *out)
 {
-    try {
-        out->resize(bytes);
-    } catch (const std::bad_alloc &) {
-        std::vector<uint8_t>().swap(*out);
+    if (!checked_resize(*out, bytes)) {
         LOGMSG(LOG_err, "%sno memory for '%s'\n", prefix, path);
         return -1;
     }

@@ -1,7 +1,6 @@
 #include "app/scopes/overlays_lumahistogram.h"
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "app/scopes/overlays_bg.h"

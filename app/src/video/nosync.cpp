@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "brenmar/base/checked_alloc.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/display/imgconv.h"
@@ -116,10 +117,7 @@ int nosync_set_image(const char *path, int width, int height, int hflip, int vfl
         return -err;
     }
     std::vector<uint8_t> data, copy;
-    try {
-        data.resize(static_cast<size_t>(expected));
-        copy.resize(static_cast<size_t>(expected));
-    } catch (const std::bad_alloc &) {
+    if (!checked_resize(data, static_cast<size_t>(expected)) || !checked_resize(copy, static_cast<size_t>(expected))) {
         fclose(f);
         LOGMSG(LOG_err, "nosync: unable to allocate memory for frame of size %ld: [%d] %s\n", expected, ENOMEM,
                strerror(ENOMEM));

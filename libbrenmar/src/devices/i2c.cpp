@@ -8,6 +8,7 @@
 #include <linux/i2c-dev.h>
 #include <vector>
 
+#include "brenmar/base/checked_alloc.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/base/unique_fd.h"
@@ -136,11 +137,8 @@ int i2c_write_to_reg(struct i2c_handle *handle, unsigned char reg, const char *b
     if (check_handle(handle) != 0 || !length_ok(len, kMaxMessageLen - 1))
         return -1;
     std::vector<__u8> out;
-    try {
-        out.resize(static_cast<size_t>(len) + 1);
-    } catch (const std::bad_alloc &) {
+    if (!checked_resize(out, static_cast<size_t>(len) + 1))
         return -1;
-    }
     out[0] = reg;
     if (len > 0)
         memcpy(out.data() + 1, buf, static_cast<size_t>(len));

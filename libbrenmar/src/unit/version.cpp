@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "brenmar/base/checked_alloc.h"
 #include "brenmar/base/fdt_tiny.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
@@ -55,14 +56,7 @@ bool read_partition(const char *path, std::vector<unsigned char> *image)
     if (!fd)
         return false;
     off_t size = plat_lseek(fd.get(), 0, SEEK_END);
-    bool ok = size > 0 && plat_lseek(fd.get(), 0, SEEK_SET) == 0;
-    if (ok) {
-        try {
-            image->resize(static_cast<size_t>(size));
-        } catch (const std::bad_alloc &) {
-            ok = false;
-        }
-    }
+    bool ok = size > 0 && plat_lseek(fd.get(), 0, SEEK_SET) == 0 && checked_resize(*image, static_cast<size_t>(size));
     size_t done = 0;
     while (ok && done < image->size()) {
         size_t want = std::min(kReadChunk, image->size() - done);
