@@ -4,6 +4,7 @@
 #include "app/features/compctrl.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,24 +18,39 @@
 #include "app/config/config_ctrl.h"
 #include "app/features/fmap.h"
 #include "brenmar/base/log.h"
+#include "compctrl_internal.h"
 
 namespace
 {
 
-struct prop_rec {
-    const comp_prop_t *prop = nullptr;
+struct prop_value {
     int integer = 0;
     bool has_string = false; // string properties: false until a value is loaded or set
     std::string string;
+};
+
+// Written through set_integer and set_string only.
+struct prop_rec : prop_value {
+    const comp_prop_t *prop = nullptr;
+    // The value when the running change began, kept at its first write in
+    // that change (`before_change` is then the change's number).
+    prop_value before;
+    uint64_t before_change = 0;
 
     bool is_string() const { return prop->type >= COMP_PROP_SELECT; }
 };
 
 struct func_rec {
     const comp_func_t *func = nullptr;
-    int onoff = 0;
+    int onoff = 0;                 // written through set_onoff only
     std::vector<prop_rec *> props; // in item order
     int last_state = COMP_FUNC_OFF;
+    // As prop_rec's `before`: the on/off value and the map's enabled flag
+    // when the running change began.
+    int onoff_before = 0;
+    uint64_t onoff_change = 0;
+    int enabled_before = 0;
+    uint64_t enabled_change = 0;
 };
 
 struct controller {
@@ -52,26 +68,73 @@ std::unique_ptr<controller> _c;
 // controller while the list is walked.
 listeners<compctrl_listener_t *> told;
 
-// The text of compctrl_debug_text, rebuilt on the main thread when its
-// outermost change ends and read by any thread.
-std::mutex debug_lock;
-std::string debug_text;
-int change_depth = 0;
+// The model lock. The main thread holds it only while it writes what the
+// dump reads (values, on/off values, the map's enabled flags, the records
+// themselves at init and uninit), never around a handler, a listener or
+// anything else that may wait: the dump is built under it on whatever
+// thread asks, and the simulator's control thread must get an answer
+// while the main thread sleeps on a manual clock that only that channel
+// advances.
+std::mutex model_lock;
+// Under the model lock: whether an outermost change runs, and its number.
+bool in_change = false;
+uint64_t change_number = 0;
+int change_depth = 0; // main thread only
 
-void rebuild_debug_text();
-
-// Marks an entry point that may change values or states; the debug text is
-// rebuilt when the outermost one ends, not for every nested change.
+// Marks an entry point that may change values or states. While the
+// outermost one runs, the dump shows the model as it stood before it: a
+// change is seen whole or not at all, also when a handler inside it waits.
 struct change_scope {
-    change_scope() { ++change_depth; }
+    change_scope()
+    {
+        if (change_depth++ != 0)
+            return;
+        std::lock_guard<std::mutex> hold(model_lock);
+        in_change = true;
+        ++change_number;
+    }
     ~change_scope()
     {
-        if (--change_depth == 0)
-            rebuild_debug_text();
+        if (--change_depth != 0)
+            return;
+        std::lock_guard<std::mutex> hold(model_lock);
+        in_change = false;
     }
     change_scope(const change_scope &) = delete;
     change_scope &operator=(const change_scope &) = delete;
 };
+
+// The writes of what the dump reads take the model lock and, at the first
+// write of a running change, keep the value from before it.
+template <typename T> void keep_before(const T &now, T &before, uint64_t &change)
+{
+    if (!in_change || change == change_number)
+        return;
+    before = now;
+    change = change_number;
+}
+
+void set_integer(prop_rec &r, int integer)
+{
+    std::lock_guard<std::mutex> hold(model_lock);
+    keep_before<prop_value>(r, r.before, r.before_change);
+    r.integer = integer;
+}
+
+void set_string(prop_rec &r, bool has_string, const std::string &string)
+{
+    std::lock_guard<std::mutex> hold(model_lock);
+    keep_before<prop_value>(r, r.before, r.before_change);
+    r.has_string = has_string;
+    r.string = string;
+}
+
+void set_onoff(func_rec &r, int on)
+{
+    std::lock_guard<std::mutex> hold(model_lock);
+    keep_before(r.onoff, r.onoff_before, r.onoff_change);
+    r.onoff = on;
+}
 
 bool init_check()
 {
@@ -217,7 +280,8 @@ const char *type_word(comp_prop_type type)
 }
 
 // Reads one value from the property's configuration key; `report` says
-// whether what is wrong with it is logged.
+// whether what is wrong with it is logged. A string property whose key is
+// missing is left without a value.
 int load_prop_val(prop_rec &r, bool report = true)
 {
     const comp_prop_t *prop = r.prop;
@@ -235,50 +299,47 @@ int load_prop_val(prop_rec &r, bool report = true)
         const int n = compctrl_normalised_int(prop, v);
         if (n != v && report)
             LOGMSG(LOG_warn, "comp: stored value %d of '%s' is out of range, using %d\n", v, prop->name, n);
-        r.integer = n;
+        set_integer(r, n);
         return 0;
     }
     case COMP_PROP_SELECT:
     case COMP_PROP_COLOR:
     case COMP_PROP_LOCATION: {
-        r.has_string = false;
-        r.string.clear();
         std::optional<std::string> s = config_ctrl_get_string(prop->config_key);
         if (!s) {
+            set_string(r, false, "");
             if (report)
                 LOGMSG(LOG_err, "comp: failed to get value for %s property\n", type_word(prop->type));
             return -1;
         }
-        r.string = std::move(*s);
-        r.has_string = true;
-        if (report && prop->type == COMP_PROP_SELECT && !select_value_offered(prop, r.string.c_str())) {
-            const std::string refused = r.string;
+        std::string value = std::move(*s);
+        if (report && prop->type == COMP_PROP_SELECT && !select_value_offered(prop, value.c_str())) {
+            const std::string refused = value;
             std::optional<std::string> fallback = config_ctrl_restore_default(prop->config_key) == 0
                                                       ? config_ctrl_get_string(prop->config_key)
                                                       : std::nullopt;
             if (fallback) {
-                r.string = std::move(*fallback);
+                value = std::move(*fallback);
                 LOGMSG(LOG_warn, "comp: stored value '%s' of '%s' is not offered on this unit, using '%s'\n",
-                       refused.c_str(), prop->name, r.string.c_str());
+                       refused.c_str(), prop->name, value.c_str());
             }
-            return 0;
-        }
-        if (prop->type == COMP_PROP_LOCATION && !location_allowed(prop, r.string.c_str())) {
+        } else if (prop->type == COMP_PROP_LOCATION && !location_allowed(prop, value.c_str())) {
             // "None" would leave an action such as a capture doing nothing,
             // without a word: the default is a place the catalogue allows,
             // and stored, the next start needs no repair.
-            const std::string refused = r.string;
-            r.string.clear();
-            if (!report)
-                return 0;
-            std::optional<std::string> fallback = config_ctrl_restore_default(prop->config_key) == 0
-                                                      ? config_ctrl_get_string(prop->config_key)
-                                                      : std::nullopt;
-            if (fallback && location_allowed(prop, fallback->c_str()))
-                r.string = std::move(*fallback);
-            LOGMSG(LOG_warn, "comp: stored location '%s' of '%s' is outside its storage, using %s\n", refused.c_str(),
-                   prop->name, r.string.empty() ? "none" : ("'" + r.string + "'").c_str());
+            const std::string refused = value;
+            value.clear();
+            if (report) {
+                std::optional<std::string> fallback = config_ctrl_restore_default(prop->config_key) == 0
+                                                          ? config_ctrl_get_string(prop->config_key)
+                                                          : std::nullopt;
+                if (fallback && location_allowed(prop, fallback->c_str()))
+                    value = std::move(*fallback);
+                LOGMSG(LOG_warn, "comp: stored location '%s' of '%s' is outside its storage, using %s\n",
+                       refused.c_str(), prop->name, value.empty() ? "none" : ("'" + value + "'").c_str());
+            }
         }
+        set_string(r, true, value);
         return 0;
     }
     }
@@ -309,17 +370,19 @@ void store_onoff(func_rec &r, int on)
     on = on ? 1 : 0;
     if (r.onoff == on)
         return;
-    r.onoff = on;
+    set_onoff(r, on);
     config_ctrl_set_int(r.func->onoff_key, on);
 }
 
-comp_func_state state_of(const func_rec &r)
+// `enabled`: the function map's flag (-1 outside the map).
+comp_func_state state_from(const comp_func_t *func, int onoff, int enabled)
 {
-    if (!r.onoff)
+    if (!onoff)
         return COMP_FUNC_OFF;
-    const bool enabled = r.func->fmap_category == 0 || fmap_get_enabled(r.func) > 0;
-    return enabled ? COMP_FUNC_ON : COMP_FUNC_SUPPRESSED;
+    return func->fmap_category == 0 || enabled > 0 ? COMP_FUNC_ON : COMP_FUNC_SUPPRESSED;
 }
+
+comp_func_state state_of(const func_rec &r) { return state_from(r.func, r.onoff, fmap_get_enabled(r.func)); }
 
 std::unique_ptr<prop_rec> new_prop_rec(const comp_prop_t *prop)
 {
@@ -355,32 +418,29 @@ int build(controller &c, const compctrl_def_t *def)
     return 0;
 }
 
-std::string value_text(const prop_rec &r)
+// Under the model lock: what the dump shows of a record, the value from
+// before the running change where that change wrote it.
+const prop_value &shown(const prop_rec &r) { return in_change && r.before_change == change_number ? r.before : r; }
+
+std::string property_line(const prop_rec &r)
 {
-    if (!r.is_string())
-        return std::to_string(r.integer);
-    return r.has_string ? "'" + r.string + "'" : "(none)";
+    const prop_value &v = shown(r);
+    const std::string text = !r.is_string() ? std::to_string(v.integer)
+                             : v.has_string ? "'" + v.string + "'"
+                                            : "(none)";
+    return "property " + std::string(r.prop->name) + " " + text + "\n";
 }
 
-void rebuild_debug_text()
+std::string function_line(const func_rec &r)
 {
-    std::string text;
-    if (_c) {
-        for (prop_rec *r : _c->globals)
-            text += "property " + std::string(r->prop->name) + " " + value_text(*r) + "\n";
-        static const char *const states[] = {"off", "on", "suppressed"};
-        for (auto &fr : _c->funcs) {
-            text += "function " + std::string(fr->func->name);
-            if (fr->func->toggleable)
-                text += " value " + std::to_string(fr->onoff) + " state " + states[state_of(*fr)] + "\n";
-            else
-                text += " -\n";
-            for (prop_rec *r : fr->props)
-                text += "property " + std::string(r->prop->name) + " " + value_text(*r) + "\n";
-        }
-    }
-    std::lock_guard<std::mutex> hold(debug_lock);
-    debug_text = std::move(text);
+    if (!r.func->toggleable)
+        return "function " + std::string(r.func->name) + " -\n";
+    const bool before = in_change && r.onoff_change == change_number;
+    const int onoff = before ? r.onoff_before : r.onoff;
+    const int enabled = in_change && r.enabled_change == change_number ? r.enabled_before : fmap_get_enabled(r.func);
+    static const char *const states[] = {"off", "on", "suppressed"};
+    return "function " + std::string(r.func->name) + " value " + std::to_string(onoff) + " state " +
+           states[state_from(r.func, onoff, enabled)] + "\n";
 }
 
 } // namespace
@@ -406,7 +466,9 @@ int compctrl_init(const compctrl_def_t *def, const compctrl_handlers_t *handlers
     }
     if (!def || !handlers)
         return -1;
-    change_scope change;
+    // The map's lists grow here, which the dump walks: nothing in here
+    // calls out or waits.
+    std::lock_guard<std::mutex> hold(model_lock);
     int rc = -1;
     std::unique_ptr<controller> c;
     try {
@@ -430,7 +492,7 @@ void compctrl_uninit(void)
 {
     if (!_c)
         return;
-    change_scope change;
+    std::lock_guard<std::mutex> hold(model_lock);
     _c.reset();
     told.clear();
     fmap_uninit();
@@ -475,7 +537,7 @@ void compctrl_init_components(void)
         if (config_ctrl_find_int(fr.func->onoff_key, &v) != 0 || v < 0)
             LOGMSG(LOG_err, "comp: failed to get function '%s' on/off config durning initialization\n", fr.func->name);
         else
-            fr.onoff = v != 0 ? 1 : 0;
+            set_onoff(fr, v != 0 ? 1 : 0);
         if (fr.func->fmap_category == 0)
             compctrl_update_for_func_onoff_state(fr.func, 1);
     }
@@ -605,11 +667,10 @@ int compctrl_set_prop_val(const comp_prop_t *prop, const comp_prop_val_t *value)
     if (!r)
         return -1;
     if (r->is_string()) {
-        r->string = text;
-        r->has_string = true;
+        set_string(*r, true, text);
         config_ctrl_set_str(prop->config_key, r->string.c_str());
     } else {
-        r->integer = v.integer;
+        set_integer(*r, v.integer);
         config_ctrl_set_int(prop->config_key, r->integer);
     }
     notify_prop(prop, *r);
@@ -791,6 +852,25 @@ int comp_select_option_offered(const comp_select_option_t *option, enum hw_model
 
 std::string compctrl_debug_text(void)
 {
-    std::lock_guard<std::mutex> hold(debug_lock);
-    return debug_text;
+    std::lock_guard<std::mutex> hold(model_lock);
+    std::string text;
+    if (!_c)
+        return text;
+    for (prop_rec *r : _c->globals)
+        text += property_line(*r);
+    for (auto &fr : _c->funcs) {
+        text += function_line(*fr);
+        for (prop_rec *r : fr->props)
+            text += property_line(*r);
+    }
+    return text;
+}
+
+void compctrl_internal::set_map_enabled(fmap_entry_t *entry, int enabled)
+{
+    std::lock_guard<std::mutex> hold(model_lock);
+    func_rec *r = _c ? find_func_rec(entry->func) : nullptr;
+    if (r)
+        keep_before(entry->enabled, r->enabled_before, r->enabled_change);
+    entry->enabled = enabled;
 }

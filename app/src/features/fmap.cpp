@@ -7,6 +7,9 @@
 
 #include "app/features/compctrl.h"
 #include "brenmar/base/log.h"
+#include "compctrl_internal.h"
+
+using compctrl_internal::set_map_enabled;
 
 namespace
 {
@@ -113,11 +116,11 @@ void fmap_apply(void)
         // before the new values decide again.
         for (fmap_category_t *c = categories; c; c = c->next) {
             for (fmap_entry_t *e = c->solo; e; e = e->next) {
-                e->enabled = 0;
+                set_map_enabled(e, 0);
                 compctrl_update_for_func_onoff_state(e->func, 0);
             }
             for (fmap_entry_t *e = c->multi; e; e = e->next) {
-                e->enabled = 0;
+                set_map_enabled(e, 0);
                 compctrl_update_for_func_onoff_state(e->func, 0);
             }
         }
@@ -131,10 +134,10 @@ void fmap_apply(void)
                 continue;
             solo_on = true;
             for (fmap_entry_t *o = c->solo; o; o = o->next)
-                o->enabled = o == e ? 1 : 0;
+                set_map_enabled(o, o == e ? 1 : 0);
         }
         for (fmap_entry_t *e = c->multi; e; e = e->next)
-            e->enabled = solo_on ? 0 : 1;
+            set_map_enabled(e, solo_on ? 0 : 1);
         std::vector<const comp_func_t *> on;
         for (fmap_entry_t *e = c->solo; e; e = e->next)
             if (e->enabled && stored_on(e->func))
@@ -158,15 +161,15 @@ void fmap_modify(const comp_func_t *func, int on)
     if (on == 1 && func->fmap_kind == FMAP_SOLO) {
         LOGMSG(LOG_dbg, "fmap: modify: enable solo fn\n");
         for (fmap_entry_t *e = c->solo; e; e = e->next)
-            e->enabled = e->func == func ? 1 : 0;
+            set_map_enabled(e, e->func == func ? 1 : 0);
         for (fmap_entry_t *e = c->multi; e; e = e->next)
-            e->enabled = 0;
+            set_map_enabled(e, 0);
     } else {
         LOGMSG(LOG_dbg, "fmap: modify: enable multis\n");
         for (fmap_entry_t *e = c->solo; e; e = e->next)
-            e->enabled = 0;
+            set_map_enabled(e, 0);
         for (fmap_entry_t *e = c->multi; e; e = e->next)
-            e->enabled = 1;
+            set_map_enabled(e, 1);
     }
     for (fmap_entry_t *e = c->solo; e; e = e->next)
         if (e->func != func)

@@ -1,11 +1,16 @@
 // The component controller on a small catalogue of its own: the order of a
 // change (handler, configuration, listeners), what a handler's result does,
 // values kept within the catalogue, states, the first application of stored
-// values, and listeners that leave while they are told.
+// values, listeners that leave while they are told, and the dump of the
+// model that another thread asks for while the main thread changes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/config/config_ctrl.h"
@@ -418,3 +423,181 @@ TEST_F(compctrl_test, TheDebugTextShowsValuesAndStates)
 }
 
 } // namespace
+
+namespace
+{
+
+// A listener that runs code of a test while it is told.
+struct hook {
+    std::function<void(const comp_prop_t *, const comp_prop_val_t *)> prop;
+    std::function<void(const comp_func_t *)> func;
+    compctrl_listener_t listener{};
+
+    hook()
+    {
+        listener.prop_changed = [](const comp_prop_t *p, const comp_prop_val_t *v, void *user) {
+            auto *h = static_cast<hook *>(user);
+            if (h->prop)
+                h->prop(p, v);
+        };
+        listener.func_changed = [](const comp_func_t *f, void *user) {
+            auto *h = static_cast<hook *>(user);
+            if (h->func)
+                h->func(f);
+        };
+        listener.user = this;
+    }
+};
+
+// The dump as another thread gets it, while this one waits for it (as the
+// main thread may wait inside a change for what only the asking thread
+// lets happen).
+std::string asked_elsewhere()
+{
+    std::string text;
+    std::thread asker([&] { text = compctrl_debug_text(); });
+    asker.join();
+    return text;
+}
+
+// The value of "property <name> " in a dump; INT_MIN when it is not there.
+int dumped_int(const std::string &text, const std::string &name)
+{
+    const std::string key = "property " + name + " ";
+    const size_t at = text.rfind(key, 0) == 0 ? 0 : text.find("\n" + key);
+    if (at == std::string::npos)
+        return INT_MIN;
+    return std::stoi(text.substr(at + (at == 0 ? 0 : 1) + key.size()));
+}
+
+} // namespace
+
+TEST_F(compctrl_test, TheDumpFollowsChangesThatNobodyAskedAbout)
+{
+    compctrl_init_components();
+    ASSERT_NE(compctrl_debug_text().find("function solo value 0 state off\n"), std::string::npos);
+    struct {
+        const char *what;
+        std::function<int()> change;
+        const char *line;
+    } steps[] = {
+        {"a range", [&] { return set_int(&p_level, 33); }, "property level 33\n"},
+        {"a select", [&] { return set_str(&p_mode, "b"); }, "property mode 'b'\n"},
+        {"a mapped function on", [&] { return compctrl_set_func_onoff(&f_solo, 1); },
+         "function solo value 1 state on\n"},
+        {"a function on", [&] { return compctrl_set_func_onoff(&f_lamp, 1); }, "function lamp value 1 state on\n"},
+        {"the range again", [&] { return set_int(&p_level, -7); }, "property level -7\n"},
+        {"the mapped function off", [&] { return compctrl_set_func_onoff(&f_solo, 0); },
+         "function solo value 0 state off\n"},
+    };
+    // Every change is made before the dump is asked for again.
+    for (auto &step : steps)
+        ASSERT_EQ(step.change(), 0) << step.what;
+    const std::string text = compctrl_debug_text();
+    for (const char *line : {"property level -7\n", "property mode 'b'\n", "function lamp value 1 state on\n",
+                             "function solo value 0 state off\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // Each change on its own, the dump asked for right after it.
+    for (auto &step : steps) {
+        ASSERT_EQ(step.change(), 0) << step.what;
+        EXPECT_NE(compctrl_debug_text().find(step.line), std::string::npos) << step.what;
+    }
+}
+
+// A change shows whole once it has ended, never half, and the thread that
+// asks gets its answer while the main thread waits inside a change: the
+// value a change set (and what its listeners set in turn) first shows when
+// it has ended, also when the function map takes a function out of its
+// state and back during a change.
+TEST_F(compctrl_test, AChangeShowsOnceItHasEnded)
+{
+    compctrl_init_components();
+    hook h;
+    compctrl_add_listener(&h.listener);
+
+    // A listener of the level sets the mode and switches the mapped
+    // function on, then waits for a thread that asks.
+    const std::string before = compctrl_debug_text();
+    std::string during;
+    bool fired = false;
+    h.prop = [&](const comp_prop_t *p, const comp_prop_val_t *) {
+        if (p != &p_level || fired)
+            return;
+        fired = true;
+        ASSERT_EQ(set_str(&p_mode, "b"), 0);
+        ASSERT_EQ(compctrl_set_func_onoff(&f_solo, 1), 0);
+        during = asked_elsewhere();
+    };
+    ASSERT_EQ(set_int(&p_level, 30), 0);
+    EXPECT_EQ(during, before);
+    const std::string after = compctrl_debug_text();
+    for (const char *line : {"property level 30\n", "property mode 'b'\n", "function solo value 1 state on\n"})
+        EXPECT_NE(after.find(line), std::string::npos) << line << after;
+
+    // Applying the stored values again (a profile load) first drives the
+    // mapped function off through the map: it is suppressed meanwhile,
+    // which nobody outside sees.
+    std::vector<std::string> seen;
+    h.func = [&](const comp_func_t *f) {
+        if (f == &f_solo)
+            seen.push_back(asked_elsewhere());
+    };
+    compctrl_init_components();
+    ASSERT_FALSE(seen.empty());
+    for (const std::string &text : seen)
+        EXPECT_EQ(text, after);
+    EXPECT_EQ(compctrl_debug_text(), after);
+    comp_func_state s = COMP_FUNC_OFF;
+    ASSERT_EQ(compctrl_get_func_onoff_state(&f_solo, &s), 0);
+    EXPECT_EQ(s, COMP_FUNC_ON);
+    compctrl_remove_listener(&h.listener);
+}
+
+// Another thread asks over and over while this one changes the level,
+// whose listener sets the dial to the same value and switches the mapped
+// function on for an odd level, off for an even one: every answer shows
+// the three agree, and the last one the last change.
+TEST_F(compctrl_test, AThreadAskingWhileValuesChangeSeesWholeChanges)
+{
+    compctrl_init_components();
+    hook h;
+    h.prop = [&](const comp_prop_t *p, const comp_prop_val_t *v) {
+        if (p != &p_level)
+            return;
+        EXPECT_EQ(set_int(&p_dial, v->integer), 0);
+        EXPECT_EQ(compctrl_set_func_onoff(&f_solo, v->integer & 1), 0);
+    };
+    compctrl_add_listener(&h.listener);
+    ASSERT_EQ(set_int(&p_level, 100), 0);
+    auto whole = [](const std::string &text) {
+        const int level = dumped_int(text, "level");
+        const char *solo = level & 1 ? "function solo value 1 state on\n" : "function solo value 0 state off\n";
+        return level == dumped_int(text, "dial") && text.find(solo) != std::string::npos;
+    };
+    ASSERT_TRUE(whole(compctrl_debug_text())) << compctrl_debug_text();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> answers{0};
+    std::string torn;
+    std::thread asker([&] {
+        while (!done) {
+            const std::string text = compctrl_debug_text();
+            if (!whole(text) && torn.empty())
+                torn = text;
+            ++answers;
+        }
+    });
+    // Until the other thread has answered a few times while this one
+    // changes, however the two are scheduled.
+    int failed = 0;
+    for (int i = 0; failed == 0 && (i < 3000 || answers < 20); ++i)
+        failed = set_int(&p_level, i % 101) != 0 ? i + 1 : 0;
+    done = true;
+    asker.join();
+    EXPECT_EQ(failed, 0) << "the change of step " << failed - 1 << " failed";
+    EXPECT_EQ(torn, "") << "a change seen half";
+    const std::string last = compctrl_debug_text();
+    EXPECT_TRUE(whole(last)) << last;
+    EXPECT_EQ(dumped_int(last, "level"), get_int(&p_level));
+    compctrl_remove_listener(&h.listener);
+}

@@ -14,6 +14,20 @@
 // (read values, switch other functions, set other properties); a listener
 // may remove itself or another listener while it is told.
 //
+// The dump (compctrl_debug_text) is built only when asked, by the thread
+// that asks (the simulator's control thread, a test), under a model lock.
+// The main thread holds that lock only while it writes a value the dump
+// reads (a property's value, an on/off value, a flag of the function map)
+// and while init and uninit build or free the records; never around a
+// handler, a listener or anything else that may wait. So the asking
+// thread never waits for the main thread's work, even when the main
+// thread sleeps inside a change on a manual clock that only the control
+// channel advances. A change is an outermost entry point of this module
+// (nested calls from its handlers and listeners belong to it); its first
+// write of each value keeps the value from before it, and while it runs
+// the dump shows those: a change is seen whole once it has ended, never
+// half.
+//
 // Results: 0 or -1 unless a comment says otherwise. Calls before
 // compctrl_init log "comp: not initialized" and fail.
 #pragma once
@@ -112,6 +126,7 @@ int comp_select_option_offered(const comp_select_option_t *option, enum hw_model
 // line per function ("function <name> value <0|1> state <off|on|suppressed>",
 // "function <name> -" when it cannot be switched) and per property
 // ("property <name> <value>", strings in single quotes, "(none)" without a
-// value), in catalogue order, as they stood after the last change on the
-// main thread. Empty before compctrl_init.
+// value), in catalogue order, as they stood when the last change on the
+// main thread ended (a change still running is not shown). Built for each
+// call. Empty before compctrl_init.
 std::string compctrl_debug_text(void);

@@ -11,7 +11,9 @@
 // so with the catalogue added in order every list runs in reverse
 // catalogue order; that order decides ties and the order of handler calls.
 //
-// Main thread only, inside the component controller's calls.
+// Main thread only, inside the component controller's calls; the enabled
+// flags change under the controller's model lock, for its dump, which any
+// thread may ask for.
 #pragma once
 
 #include "app/features/comp_types.h"
