@@ -1,9 +1,11 @@
-// The colour-LUT controller's pass, and the simulated FPGA colouring the
-// camera picture with what the pass sent.
+// The colour-LUT controller's pass, the simulated panel colouring the
+// picture with what the pass sent, and the simulated FPGA's tools on the
+// camera picture.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/color/clut.h"
@@ -12,7 +14,10 @@
 #include "bench_support.h"
 #include "brenmar/devices/fpga.h"
 #include "brenmar/display/cmat.h"
+#include "screen_lut.h"
 #include "sim/models/sim_fpga.h"
+#include "sim/models/sim_panel.h"
+#include "sim/sim_dma.h"
 #include "sim/sim_platform.h"
 
 namespace
@@ -20,15 +25,7 @@ namespace
 
 // The split view's mask: the left half of the screen without the LUT, or
 // the right half.
-std::vector<uint8_t> split_mask(bool left)
-{
-    lut_bypass_mask_set_width(1280);
-    const rect_t half{{left ? 0 : 640, 0}, {640, 800}};
-    lut_bypass_mask_add_rect(&half);
-    std::vector<uint8_t> mask(FPGA_CLUT_BYPASS_MASK_BYTES);
-    lut_bypass_mask_render(mask.data(), mask.size());
-    return mask;
-}
+std::vector<uint8_t> split_mask(bool left) { return screen_bypass_mask({{{left ? 0 : 640, 0}, {640, 800}}}); }
 
 // Everything changes at once: the three looks, a picture adjustment and the
 // bypass mask; the time until all of it has been built and sent to the
@@ -101,21 +98,13 @@ std::vector<uint8_t> picture(int kind)
     return frame;
 }
 
-// The simulated FPGA's work on each camera frame once a look is loaded, as
-// the camera runs it (sim_fpga::video_path): the flip of a panel that hangs
-// upside down, matrix, screen LUT (trilinear) and the split bypass; with
-// tools (second argument 1) also zebra 1, focus assist, false colour, the
-// aspect and safe-area guides and the full-width waveform, which the FPGA
-// draws upright on the turned picture.
+// The panel's work on each frame once a look is loaded: the composer
+// converting the 720-line picture through the FPGA's screen path (matrix,
+// screen LUT, trilinear) with the split view's mask, turned as a panel that
+// hangs upside down. moving 1: the picture moves, so every line is
+// converted again; 0: nothing changed since the last frame.
 void sim_screen_frame(benchmark::State &state)
 {
-    root();
-    const std::shared_ptr<sim_fpga> fpga = sim_fpga_get(root().sim());
-    if (!fpga || fpga_init() != 0) {
-        state.SkipWithError("no FPGA");
-        return;
-    }
-    fpga->reset();
     look_t *look = bench_look();
     const bench_screen_chain chain(look, 0);
     std::vector<uint8_t> lut(CLUT_LATTICE_BYTES), matrix(CMAT_PACKED_SIZE);
@@ -124,28 +113,79 @@ void sim_screen_frame(benchmark::State &state)
     cmat_t m;
     cmat_build_screen(&m, 70000, 60000, 80000, 0);
     cmat_pack(&m, matrix.data());
-    const std::vector<uint8_t> mask = split_mask(true);
-    fpga_set_matrix(FPGA_CMAT_SCREEN, matrix.data(), static_cast<int>(matrix.size()));
-    fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, lut.data(), static_cast<int>(lut.size()));
-    fpga_select_lut_bypass(0, 0, 0);
-    fpga_load_lut_bypass(mask.data(), static_cast<int>(mask.size()));
-    fpga_select_lut_bypass(1, 0, 0);
-    fpga_image_flip(1, 1);
-    if (state.range(1)) {
-        fpga_zebra1_lower(90);
-        fpga_zebra1_upper(109);
-        fpga_zebra1(1);
-        fpga_focus_assist_custom_threshold(55);
-        fpga_focus_assist_color(255, 0, 0);
-        fpga_focus_assist(1);
-        fpga_enable_false_color_arri(1);
-        fpga_aspect_ratio(1);
-        fpga_aspect_style(1);
-        fpga_enable_aspect(1);
-        fpga_safe_setting(3);
-        fpga_enable_safe(1);
-        fpga_waveform(1);
+    const auto screen = std::make_shared<const sim_fpga_screen>(matrix, lut, true, split_mask(true));
+
+    // Two frames, the second the first moved by a pixel pair.
+    const std::vector<uint8_t> source = picture(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> frames(2 * source.size());
+    std::memcpy(frames.data(), source.data(), source.size());
+    for (size_t line = 0; line < 720; ++line) {
+        const uint8_t *from = &source[line * 2560];
+        uint8_t *to = &frames[source.size() + line * 2560];
+        std::memcpy(to, from + 4, 2556);
+        std::memcpy(to + 2556, from, 4);
     }
+    sim_panel_planes planes;
+    sim_panel_plane &video = planes.fb[1];
+    video.mem = frames.data();
+    video.capacity = frames.size();
+    video.var.xres = video.var.xres_virtual = 1280;
+    video.var.yres = 720;
+    video.var.yres_virtual = 1440;
+    video.var.bits_per_pixel = 16;
+    video.y = 40;
+    planes.screen = screen;
+    sim_panel_composer composer(1280, 800);
+    const bool moving = state.range(1) != 0;
+    int frame = 0;
+    for (auto _ : state) {
+        if (moving) {
+            frame ^= 1;
+            video.var.yoffset = static_cast<uint32_t>(frame * 720);
+        }
+        {
+            std::lock_guard<std::mutex> d(sim_dma_lock());
+            composer.take(planes);
+        }
+        composer.compose(true);
+        benchmark::DoNotOptimize(composer.frame().data());
+    }
+}
+BENCHMARK(sim_screen_frame)
+    ->ArgNames({"picture", "moving"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The simulated FPGA's work on each camera frame on its way to the capture
+// port (sim_fpga::video_path): the flip of a panel that hangs upside down,
+// and zebra 1, focus assist, false colour, the aspect and safe-area guides
+// and the full-width waveform, which the FPGA draws upright on the turned
+// picture.
+void sim_tools_frame(benchmark::State &state)
+{
+    root();
+    const std::shared_ptr<sim_fpga> fpga = sim_fpga_get(root().sim());
+    if (!fpga || fpga_init() != 0) {
+        state.SkipWithError("no FPGA");
+        return;
+    }
+    fpga->reset();
+    fpga_image_flip(1, 1);
+    fpga_zebra1_lower(90);
+    fpga_zebra1_upper(109);
+    fpga_zebra1(1);
+    fpga_focus_assist_custom_threshold(55);
+    fpga_focus_assist_color(255, 0, 0);
+    fpga_focus_assist(1);
+    fpga_enable_false_color_arri(1);
+    fpga_aspect_ratio(1);
+    fpga_aspect_style(1);
+    fpga_enable_aspect(1);
+    fpga_safe_setting(3);
+    fpga_enable_safe(1);
+    fpga_waveform(1);
 
     const std::vector<uint8_t> source = picture(static_cast<int>(state.range(0)));
     std::vector<uint8_t> frame(source.size());
@@ -158,6 +198,6 @@ void sim_screen_frame(benchmark::State &state)
     fpga->reset();
     fpga_uninit();
 }
-BENCHMARK(sim_screen_frame)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(sim_tools_frame)->ArgName("picture")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 // Per-frame costs of the simulated monitor while the program idles on the
 // moving colour bars: the camera painting a frame into a queued buffer, and
-// the panel reading the planes and composing what changed. At 60 frames a
+// the panel reading the planes and composing what changed through the
+// FPGA's screen path. At 60 frames a
 // second, 1 ms a frame is 6 % of a core.
 #include <benchmark/benchmark.h>
 
@@ -13,10 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/color/lut_bypass_mask.h"
 #include "brenmar/base/platform.h"
-#include "brenmar/devices/fpga.h"
 #include "brenmar/display/cmat.h"
+#include "screen_lut.h"
 #include "sim/models/sim_camera.h"
 #include "sim/models/sim_panel.h"
 #include "sim/sim_dma.h"
@@ -27,56 +27,17 @@ namespace
 
 constexpr int kW = 1280, kH = 720;
 
-// A screen LUT in the FPGA's wire format that gives every colour back: 9 x
-// 9 x 9 points at 0, 32 ... 256 code values, blue fastest, three 12-bit
-// fields of 1/8 code value plus 4 in a little-endian bit stream.
-std::vector<uint8_t> identity_lut()
-{
-    std::vector<uint8_t> out(3281, 0);
-    size_t bit = 0;
-    for (int r = 0; r < 9; ++r)
-        for (int g = 0; g < 9; ++g)
-            for (int b = 0; b < 9; ++b)
-                for (int v : {b, g, r}) {
-                    const unsigned field = static_cast<unsigned>(32 * v * 8 + 4) & 0xfff;
-                    for (int i = 0; i < 12; ++i, ++bit)
-                        if (field >> i & 1)
-                            out[bit / 8] |= static_cast<uint8_t>(1 << (bit % 8));
-                }
-    return out;
-}
-
 // The camera streaming into two user-pointer buffers on a simulated
 // monitor of its own, stepped frame by frame.
 class camera_fixture
 {
 public:
-    // `screen`: 0 the FPGA as powered on; 1 as kt9_app leaves it idle (the
-    // BT.709 matrix, an identity screen LUT, the bypass on with a mask
-    // without regions); 2 the same with the split view's mask.
-    explicit camera_fixture(int screen)
+    camera_fixture()
     {
         root_ = std::filesystem::temp_directory_path() / ("kt9-bench-camera-" + std::to_string(getpid()));
         sim_ = std::make_unique<sim_platform>(root_.string(), sim_clock::mode::auto_advance);
         previous_ = plat_set_backend(sim_.get());
         camera_ = std::dynamic_pointer_cast<sim_camera>(sim_->find_device(sim_camera::kPath));
-        if (screen > 0 && fpga_init() == 0) {
-            const std::vector<uint8_t> lut = identity_lut();
-            std::vector<uint8_t> mask(4608);
-            lut_bypass_mask_set_width(1280);
-            const rect_t left{{0, 0}, {640, 800}};
-            if (screen == 2)
-                lut_bypass_mask_add_rect(&left);
-            lut_bypass_mask_render(mask.data(), mask.size());
-            // The mask goes to slot 1, which is then shown.
-            ok_ = cmat_send(&CMAT_YCBCR709_TO_RGB) == 0 &&
-                  fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, lut.data(), static_cast<int>(lut.size())) == 0 &&
-                  fpga_select_lut_bypass(0, 0, 1) == 0 &&
-                  fpga_load_lut_bypass(mask.data(), static_cast<int>(mask.size())) == 0 &&
-                  fpga_select_lut_bypass(1, 1, 0) == 0;
-            if (!ok_)
-                return;
-        }
         fd_ = plat_open(sim_camera::kPath, O_RDWR);
         v4l2_format f{};
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -100,7 +61,6 @@ public:
     {
         if (fd_ >= 0)
             plat_close(fd_);
-        fpga_uninit();
         plat_set_backend(previous_);
         camera_.reset();
         sim_.reset();
@@ -144,7 +104,7 @@ private:
 // A frame of the moving bars, 1280 x 720, as it reaches the buffer.
 void BM_SimCameraFrame(benchmark::State &state)
 {
-    camera_fixture camera(static_cast<int>(state.range(0)));
+    camera_fixture camera;
     if (!camera.ok()) {
         state.SkipWithError("camera set-up failed");
         return;
@@ -156,7 +116,7 @@ void BM_SimCameraFrame(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_SimCameraFrame)->ArgName("screen")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimCameraFrame)->Unit(benchmark::kMillisecond);
 
 // The planes as kt9_app shows them idle on the SB panel: the 720-line
 // picture in the middle, flipping between two frames of the moving bars;
@@ -217,11 +177,22 @@ struct idle_planes {
 
 // One frame of the panel thread: the planes read and what changed composed,
 // turned as the SB panel hangs. moving 1: the bars move (every picture line
-// changes); 0: nothing changes.
+// changes); 0: nothing changes. screen: the FPGA's screen path the pictures
+// pass, 0 as powered on; 1 as kt9_app leaves it idle (the BT.709 matrix, an
+// identity screen LUT, the bypass on with a mask without regions); 2 the
+// same with the split view's mask.
 void BM_SimPanelFrame(benchmark::State &state)
 {
     const bool moving = state.range(0) != 0;
     idle_planes idle;
+    if (const int screen = static_cast<int>(state.range(1)); screen > 0) {
+        std::vector<uint8_t> matrix(CMAT_PACKED_SIZE);
+        cmat_pack(&CMAT_YCBCR709_TO_RGB, matrix.data());
+        const std::vector<uint8_t> mask =
+            screen == 2 ? screen_bypass_mask({{{0, 0}, {640, 800}}}) : screen_bypass_mask({});
+        idle.planes.screen =
+            std::make_shared<const sim_fpga_screen>(matrix, screen_wire_lut(screen_identity), true, mask);
+    }
     sim_panel_composer composer(1280, 800);
     int frame = 0;
     for (auto _ : state) {
@@ -237,6 +208,9 @@ void BM_SimPanelFrame(benchmark::State &state)
         benchmark::DoNotOptimize(composer.frame().data());
     }
 }
-BENCHMARK(BM_SimPanelFrame)->ArgName("moving")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimPanelFrame)
+    ->ArgNames({"moving", "screen"})
+    ->ArgsProduct({{1, 0}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

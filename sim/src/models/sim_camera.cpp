@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "sim/models/sim_fpga.h"
-#include "sim/models/sim_fpga_screen.h"
 #include "sim/sim_control.h"
 #include "sim/sim_dma.h"
 #include "sim/sim_platform.h"
@@ -417,18 +416,12 @@ bool sim_camera::produce_frame()
         queue_.pop_front();
         buffer &buf = buffers_[index];
         // The buffer should change as briefly as a DMA transfer would
-        // change it. Painting from kept lines or a kept still picture is
-        // such a copy; colouring frame by frame takes milliseconds, so that
-        // is painted aside and copied in one go.
+        // change it: painting from kept lines or a kept still picture is
+        // such a copy.
         auto *dst = reinterpret_cast<uint8_t *>(buf.userptr);
-        if (paints_by_copying()) {
+        {
             std::lock_guard<std::mutex> d(sim_dma_lock());
             paint(dst, frames_);
-        } else {
-            scratch_.resize(static_cast<size_t>(fmt_.bytesperline) * fmt_.height);
-            paint(scratch_.data(), frames_);
-            std::lock_guard<std::mutex> d(sim_dma_lock());
-            std::memcpy(dst, scratch_.data(), std::min(scratch_.size(), buf.length));
         }
         struct timespec now;
         sim_.clock().gettime(CLOCK_REALTIME, &now);
@@ -476,65 +469,40 @@ void sim_camera::producer_loop()
     }
 }
 
-bool sim_camera::paints_by_copying() const
-{
-    if (!source_.empty())
-        return true;
-    auto fpga = fpga_.lock();
-    auto screen = fpga ? fpga->screen() : nullptr;
-    return !screen || screen->passes_unchanged() || screen->same_everywhere();
-}
-
 void sim_camera::paint(uint8_t *dst, uint64_t frame) const
 {
-    // The FPGA's video path (sim_fpga::video_path), with the flip and the
-    // screen path kept in the painted pictures where they allow it. The
-    // picture is turned on its way in, before the screen path, whose
-    // bypass mask lies over the picture as it leaves.
+    // The FPGA's video path (sim_fpga::video_path), with the flip kept in
+    // the painted pictures.
     auto fpga = fpga_.lock();
     const int flip = fpga ? fpga->picture_flip() : 0;
-    std::shared_ptr<const sim_fpga_screen> screen = fpga ? fpga->screen() : nullptr;
-    if (screen && screen->passes_unchanged())
-        screen.reset();
     const std::shared_ptr<const sim_fpga_picture> drawing = fpga ? fpga->picture() : nullptr;
-    // The scaler moves the picture under the bypass mask: while it works,
-    // the frame is coloured after it.
-    const bool scales = drawing && drawing->scales();
     if (source_.empty())
-        paint_bars(dst, frame, flip, scales ? nullptr : screen);
+        paint_bars(dst, frame, flip);
     else
-        paint_still(dst, flip, scales ? nullptr : screen);
+        paint_still(dst, flip);
     const int w = static_cast<int>(fmt_.width), h = static_cast<int>(fmt_.height);
-    if (scales) {
+    if (drawing) {
         // The bars stand for an HD camera's signal: the one-to-one pixel
         // zoom enlarges them as it would a 1920-pixel line.
-        drawing->scale(dst, w, h, fmt_.bytesperline, source_.empty() ? 1920 : source_w_, flip);
-        if (screen)
-            screen->apply(dst, w, h, fmt_.bytesperline);
-    }
-    if (drawing)
+        if (drawing->scales())
+            drawing->scale(dst, w, h, fmt_.bytesperline, source_.empty() ? 1920 : source_w_, flip);
         drawing->draw(dst, w, h, fmt_.bytesperline, frame, flip);
+    }
     if (frame_ids_) {
         dst[0] = static_cast<uint8_t>(frame);
         dst[2] = static_cast<uint8_t>(frame);
     }
 }
 
-void sim_camera::paint_bars(uint8_t *dst, uint64_t frame, int flip,
-                            const std::shared_ptr<const sim_fpga_screen> &screen) const
+void sim_camera::paint_bars(uint8_t *dst, uint64_t frame, int flip) const
 {
-    const int w = static_cast<int>(fmt_.width), h = static_cast<int>(fmt_.height);
-    const int pairs = w / 2;
+    const int h = static_cast<int>(fmt_.height);
+    const int pairs = static_cast<int>(fmt_.width) / 2;
     if (pairs <= 0 || h <= 0)
         return;
-    // A mask makes the colour depend on the place: the pattern stays as
-    // painted and the frame passes the screen path whole.
-    const bool coloured_once = screen && screen->same_everywhere();
-    const std::shared_ptr<const sim_fpga_screen> pattern_screen = coloured_once ? screen : nullptr;
-    if (bars_.pairs != pairs || bars_.flip != flip || bars_.screen != pattern_screen) {
+    if (bars_.pairs != pairs || bars_.flip != flip) {
         bars_.pairs = pairs;
         bars_.flip = flip;
-        bars_.screen = pattern_screen;
         for (int band = 0; band < 2; ++band) {
             std::vector<uint8_t> &line = bars_.lines[band];
             line.resize(static_cast<size_t>(pairs) * 8);
@@ -548,8 +516,6 @@ void sim_camera::paint_bars(uint8_t *dst, uint64_t frame, int flip,
                 std::memcpy(&line[static_cast<size_t>(p) * 4], pair, 4);
                 std::memcpy(&line[static_cast<size_t>(p + pairs) * 4], pair, 4);
             }
-            if (pattern_screen)
-                pattern_screen->apply(line.data(), pairs * 4, 1, line.size());
         }
     }
     // Bars drifting left (right when turned), crossed by a bright band
@@ -563,23 +529,20 @@ void sim_camera::paint_bars(uint8_t *dst, uint64_t frame, int flip,
         std::memcpy(dst + static_cast<size_t>(y) * fmt_.bytesperline,
                     &bars_.lines[band ? 1 : 0][static_cast<size_t>(start) * 4], static_cast<size_t>(pairs) * 4);
     }
-    if (screen && !coloured_once)
-        screen->apply(dst, w, h, fmt_.bytesperline);
 }
 
-void sim_camera::paint_still(uint8_t *dst, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const
+void sim_camera::paint_still(uint8_t *dst, int flip) const
 {
     const int w = static_cast<int>(fmt_.width), h = static_cast<int>(fmt_.height);
     const size_t bytes = static_cast<size_t>(fmt_.bytesperline) * fmt_.height;
     still_picture &s = still_;
     if (s.source != source_serial_ || s.width != fmt_.width || s.height != fmt_.height ||
-        s.bytesperline != fmt_.bytesperline || s.flip != flip || s.screen != screen) {
+        s.bytesperline != fmt_.bytesperline || s.flip != flip) {
         s.source = source_serial_;
         s.width = fmt_.width;
         s.height = fmt_.height;
         s.bytesperline = fmt_.bytesperline;
         s.flip = flip;
-        s.screen = screen;
         s.frame.assign(bytes, 0);
         const int pairs = w / 2;
         for (int y = 0; y < h; ++y) {
@@ -589,8 +552,6 @@ void sim_camera::paint_still(uint8_t *dst, int flip, const std::shared_ptr<const
                 std::memcpy(row + 4 * p, src_row + 4 * (p * (source_w_ / 2) / pairs), 4);
         }
         sim_fpga_flip(s.frame.data(), w, h, fmt_.bytesperline, flip);
-        if (screen)
-            screen->apply(s.frame.data(), w, h, fmt_.bytesperline);
     }
     std::memcpy(dst, s.frame.data(), bytes);
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "sim/models/sim_fpga.h"
 #include "sim/models/sim_msp430.h"
 #include "sim/sim_control.h"
 #include "sim/sim_dma.h"
@@ -299,11 +300,13 @@ struct sim_display::impl {
     }
 
     // The planes as the display controller reads them now, over the
-    // program's memory.
+    // program's memory, and the FPGA's screen path they pass to the panel.
     sim_panel_planes planes_now()
     {
-        std::lock_guard<std::mutex> g(lock);
         sim_panel_planes out;
+        if (auto fpga = sim_fpga_get(sim))
+            out.screen = fpga->screen();
+        std::lock_guard<std::mutex> g(lock);
         for (plane &p : planes) {
             sim_panel_plane &v = out.fb[p.number];
             v.mem = p.mem;

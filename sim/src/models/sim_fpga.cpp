@@ -349,17 +349,15 @@ std::shared_ptr<const sim_fpga_picture> sim_fpga::picture() const
 
 void sim_fpga::video_path(uint8_t *frame, int w, int h, size_t stride, uint64_t frame_number, int input_width) const
 {
-    // The picture is turned on its way in, before the screen path, whose
-    // bypass mask lies over the picture as it leaves; the scaler works
-    // between them.
+    // The picture is turned on its way in and scaled; the tools, guides and
+    // scopes measure and draw on it then, belonging to the picture as it
+    // came in and turning with it: upright on a panel that hangs upside
+    // down, as the on-screen display is. The screen path lies on the way to
+    // the panel (sim_panel.h), not here.
     const std::shared_ptr<const sim_fpga_picture> drawing = picture();
     const int flip = picture_flip();
     sim_fpga_flip(frame, w, h, stride, flip);
     drawing->scale(frame, w, h, stride, input_width, flip);
-    screen()->apply(frame, w, h, stride);
-    // The tools, guides and scopes belong to the picture as it came in and
-    // turn with it: upright on a panel that hangs upside down, as the
-    // on-screen display is.
     drawing->draw(frame, w, h, stride, frame_number, flip);
 }
 

@@ -1,8 +1,6 @@
 #include "sim/models/sim_fpga_screen.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -39,17 +37,13 @@ void decode_matrix(const int16_t words[12], int32_t gain[3][3], int32_t offset[3
     }
 }
 
+// The built-in conversion as the FPGA holds it: gains and offsets rounded
+// to the matrix words' own units, as a loaded matrix is.
 struct conversion {
     int32_t gain[3][3];
     int32_t offset[3];
-    // Back from RGB (1/2048 code values, offsets removed) to (Y, Cb, Cr),
-    // in units of 2^-32 code value.
-    int64_t inverse[3][3];
 };
 
-// The built-in conversion as the FPGA holds it, and its exact inverse for
-// the way back to the capture port: what the LUT leaves alone comes back as
-// it went in.
 const conversion &builtin()
 {
     static const conversion c = [] {
@@ -61,19 +55,6 @@ const conversion &builtin()
             words[4 * i + 3] = static_cast<int16_t>((kBt709[i][3] + 8192) >> 12);
         }
         decode_matrix(words, c.gain, c.offset);
-        double m[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m[i][j] = c.gain[i][j];
-        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                // The cofactor of m[j][i] (cyclic form carries the sign).
-                const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
-                c.inverse[i][j] = std::llround((m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0]) / det * 0x1p32);
-            }
         return c;
     }();
     return c;
@@ -106,8 +87,6 @@ sim_fpga_screen::sim_fpga_screen(const std::vector<uint8_t> &matrix, const std::
     const conversion &c = builtin();
     std::copy(&c.gain[0][0], &c.gain[0][0] + 9, &gain_[0][0]);
     std::copy(c.offset, c.offset + 3, offset_);
-    std::copy(&c.inverse[0][0], &c.inverse[0][0] + 9, &back_[0][0]);
-    std::copy(c.offset, c.offset + 3, back_offset_);
     if (matrix.size() == kMatrixBytes) {
         int16_t words[12];
         for (size_t i = 0; i < 12; ++i)
@@ -144,9 +123,18 @@ sim_fpga_screen::sim_fpga_screen(const std::vector<uint8_t> &matrix, const std::
             }
         }
         // A mask without a region bypasses nothing: the path is then the
-        // same everywhere, which the camera's painting relies on.
-        if (std::find(bypass_.begin(), bypass_.end(), 1) == bypass_.end())
+        // same everywhere, and a picture line is coloured alike on every row.
+        row_bypasses_.assign(kScreenH, 0);
+        bool any = false;
+        for (int y = 0; y < kScreenH; ++y) {
+            const auto row = bypass_.begin() + static_cast<std::ptrdiff_t>(y) * kScreenW;
+            row_bypasses_[static_cast<size_t>(y)] = std::find(row, row + kScreenW, 1) != row + kScreenW;
+            any |= row_bypasses_[static_cast<size_t>(y)] != 0;
+        }
+        if (!any) {
             bypass_.clear();
+            row_bypasses_.clear();
+        }
     }
 }
 
@@ -157,7 +145,14 @@ bool sim_fpga_screen::bypassed_at(int x, int y) const
     return bypass_[static_cast<size_t>(y) * kScreenW + x] != 0;
 }
 
-void sim_fpga_screen::map(int y, int cb, int cr, bool bypassed, int out[3]) const
+const uint8_t *sim_fpga_screen::bypass_row(int y) const
+{
+    if (bypass_.empty() || y < 0 || y >= kScreenH || !row_bypasses_[static_cast<size_t>(y)])
+        return nullptr;
+    return &bypass_[static_cast<size_t>(y) * kScreenW];
+}
+
+uint32_t sim_fpga_screen::rgb(int y, int cb, int cr, bool bypassed) const
 {
     const int in[3] = {y, cb, cr};
     int64_t rgb[3];
@@ -184,22 +179,21 @@ void sim_fpga_screen::map(int y, int cb, int cr, bool bypassed, int out[3]) cons
         for (int k = 0; k < 3; ++k)
             rgb[2 - k] = result[k];
     }
-    int64_t d[3];
-    for (int j = 0; j < 3; ++j)
-        d[j] = rgb[j] - back_offset_[j];
-    for (int i = 0; i < 3; ++i) {
-        const int64_t v = back_[i][0] * d[0] + back_[i][1] * d[1] + back_[i][2] * d[2];
-        out[i] = static_cast<int>(std::clamp<int64_t>((v + (int64_t{1} << 31)) >> 32, 0, 255));
-    }
+    // The half code value of bias makes this truncation round.
+    uint32_t out = 0;
+    for (int i = 0; i < 3; ++i)
+        out = out << 8 | static_cast<uint32_t>(std::clamp<int64_t>(rgb[i] >> kUnitBits, 0, 255));
+    return out;
 }
 
-void sim_fpga_screen::apply(uint8_t *frame, int w, int h, size_t stride) const
+void sim_fpga_screen::line_rgb(const uint8_t *uyvy, size_t bytes, int w, bool bypassed, uint32_t *out) const
 {
-    if (passes_unchanged() || w <= 0 || h <= 0)
+    if (w <= 0)
         return;
     // Pictures repeat their colours, from frame to frame above all: a
     // direct-mapped table of results per thread, kept while the thread
-    // applies the same screen, leaves the arithmetic to new colours.
+    // converts with the same screen path, leaves the arithmetic to new
+    // colours.
     constexpr int kMemoBits = 16;
     thread_local std::vector<uint64_t> memo;
     thread_local uint64_t memo_owner = 0;
@@ -207,49 +201,36 @@ void sim_fpga_screen::apply(uint8_t *frame, int w, int h, size_t stride) const
         memo.assign(size_t{1} << kMemoBits, ~uint64_t{0});
         memo_owner = serial_;
     }
-    auto lookup = [&](int y, int cb, int cr, bool bypassed) {
+    auto lookup = [&](int y, int cb, int cr) {
         const uint32_t key = static_cast<uint32_t>(y << 17 | cb << 9 | cr << 1 | (bypassed ? 1 : 0));
         uint64_t &slot = memo[(key * 2654435761u) >> (32 - kMemoBits)];
-        if ((slot >> 32) != key) {
-            int out[3];
-            map(y, cb, cr, bypassed, out);
-            slot = uint64_t{key} << 32 | static_cast<uint64_t>(out[2] << 16 | out[1] << 8 | out[0]);
-        }
+        if ((slot >> 32) != key)
+            slot = uint64_t{key} << 32 | rgb(y, cb, cr, bypassed);
         return static_cast<uint32_t>(slot);
     };
-    // The picture's place on the screen, where the mask applies.
-    std::vector<int> screen_x(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x)
-        screen_x[static_cast<size_t>(x)] = static_cast<int>(static_cast<int64_t>(x) * kScreenW / w);
-    const int shown_h = static_cast<int>(static_cast<int64_t>(h) * kScreenW / w);
-    const int top = (kScreenH - shown_h) / 2;
-    for (int y = 0; y < h; ++y) {
-        uint8_t *row = frame + static_cast<size_t>(y) * stride;
-        const int sy = top + static_cast<int>(static_cast<int64_t>(y) * kScreenW / w);
-        const uint8_t *mask_row =
-            bypass_.empty() || sy < 0 || sy >= kScreenH ? nullptr : &bypass_[static_cast<size_t>(sy) * kScreenW];
-        // A pair like the one before it (a flat area) comes out like it.
-        uint8_t last_in[4] = {}, last_out[4] = {};
-        bool last_b0 = false, last_b1 = false, have_last = false;
-        for (int x = 0; x + 1 < w; x += 2) {
-            uint8_t *pair = row + static_cast<size_t>(x) * 2;
-            const bool b0 = mask_row && mask_row[screen_x[static_cast<size_t>(x)]];
-            const bool b1 = mask_row && mask_row[screen_x[static_cast<size_t>(x) + 1]];
-            if (have_last && b0 == last_b0 && b1 == last_b1 && std::memcmp(pair, last_in, 4) == 0) {
-                std::memcpy(pair, last_out, 4);
-                continue;
-            }
-            std::memcpy(last_in, pair, 4);
-            const uint32_t p0 = lookup(pair[1], pair[0], pair[2], b0);
-            const uint32_t p1 = lookup(pair[3], pair[0], pair[2], b1);
-            pair[0] = static_cast<uint8_t>((((p0 >> 8) & 0xff) + ((p1 >> 8) & 0xff) + 1) / 2);
-            pair[1] = static_cast<uint8_t>(p0);
-            pair[2] = static_cast<uint8_t>(((p0 >> 16) + (p1 >> 16) + 1) / 2);
-            pair[3] = static_cast<uint8_t>(p1);
-            std::memcpy(last_out, pair, 4);
-            last_b0 = b0;
-            last_b1 = b1;
-            have_last = true;
+    // A pair like the one before it (a flat area) comes out like it.
+    uint8_t last[4] = {};
+    bool have_last = false;
+    for (int x = 0; x < w; x += 2) {
+        const size_t at = static_cast<size_t>(x) * 2;
+        if (at + 4 > bytes) {
+            // A pair cut short by the end of the line: what is there of it.
+            out[x] = at + 2 < bytes ? lookup(uyvy[at + 1], uyvy[at], uyvy[at + 2]) : 0;
+            if (x + 1 < w)
+                out[x + 1] = 0;
+            continue;
         }
+        const uint8_t *pair = uyvy + at;
+        if (have_last && std::memcmp(pair, last, 4) == 0) {
+            out[x] = out[x - 2];
+            if (x + 1 < w)
+                out[x + 1] = out[x - 1];
+            continue;
+        }
+        std::memcpy(last, pair, 4);
+        have_last = true;
+        out[x] = lookup(pair[1], pair[0], pair[2]);
+        if (x + 1 < w)
+            out[x + 1] = lookup(pair[3], pair[0], pair[2]);
     }
 }

@@ -107,14 +107,37 @@ void sim_panel_composer::refit(plane_copy &c, const sim_panel_plane &p, bool sho
     c.lines.assign(lines * c.line_bytes, 0);
     c.changed.assign(lines, 1);
     c.rgb.assign(video ? lines * p.var.xres : 0, 0);
+    c.rgb_bypassed.assign(video && masked() ? c.rgb.size() : 0, 0);
     c.rgb_own.assign(video ? lines : 0, 0);
     c.rgb_from.assign(video ? lines : 0, -1);
     c.clear.assign(shown && number == 2 ? lines : 0, 1);
 }
 
+// Conversions under another screen path hold no longer; a mask in use
+// keeps every line without the LUT as well.
+void sim_panel_composer::forget_conversions()
+{
+    for (int n : {1, 3}) {
+        plane_copy &c = planes_[n];
+        std::fill(c.rgb_own.begin(), c.rgb_own.end(), 0);
+        std::fill(c.rgb_from.begin(), c.rgb_from.end(), -1);
+        c.rgb_bypassed.assign(masked() ? c.rgb.size() : 0, 0);
+    }
+}
+
 bool sim_panel_composer::take(const sim_panel_planes &planes)
 {
     bool changed = false;
+    // A path that changes nothing is no path: the FPGA's reset does not
+    // make the panel compose again.
+    std::shared_ptr<const sim_fpga_screen> screen =
+        planes.screen && !planes.screen->passes_unchanged() ? planes.screen : nullptr;
+    if ((screen ? screen->serial() : 0) != (screen_ ? screen_->serial() : 0)) {
+        screen_ = std::move(screen);
+        forget_conversions();
+        all_changed_ = true;
+        changed = true;
+    }
     for (int n = 0; n < 4; ++n) {
         const sim_panel_plane &p = planes.fb[n];
         plane_copy &c = planes_[n];
@@ -171,10 +194,10 @@ bool sim_panel_composer::line_changed(int y) const
            (attr.shown && oy < static_cast<int>(attr.view.var.yres) && attr.changed[static_cast<size_t>(oy)]);
 }
 
-// A picture line as RGB, mirrored when the frame is composed turned.
-// Pictures repeat their lines (bars, flat areas): a run of equal lines
-// shares the conversion of its first.
-const uint32_t *sim_panel_composer::rgb_line(plane_copy &c, int line)
+// A picture line as RGB, mirrored when the frame is composed turned: the
+// line whose conversion it shows. Pictures repeat their lines (bars, flat
+// areas): a run of equal lines shares the conversion of its first.
+int sim_panel_composer::rgb_line(plane_copy &c, int line)
 {
     const size_t width = c.view.var.xres;
     auto bytes = [&](int l) { return &c.lines[static_cast<size_t>(l) * c.line_bytes]; };
@@ -187,15 +210,24 @@ const uint32_t *sim_panel_composer::rgb_line(plane_copy &c, int line)
             if (!c.rgb_own[static_cast<size_t>(first)]) {
                 uint32_t *rgb = &c.rgb[static_cast<size_t>(first) * width];
                 const uint8_t *b = bytes(first);
-                for (size_t sx = 0; sx < width; ++sx) {
-                    const size_t at = sx / 2 * 4;
-                    uint32_t &px = rgb[turned_ ? width - 1 - sx : sx];
-                    if (at + ((sx & 1) ? 3 : 2) >= c.line_bytes) {
-                        px = 0; // past the end of the plane's line in memory
-                        continue;
+                if (screen_) {
+                    screen_->line_rgb(b, c.line_bytes, static_cast<int>(width), false, rgb);
+                } else {
+                    for (size_t sx = 0; sx < width; ++sx) {
+                        const size_t at = sx / 2 * 4;
+                        // Past the end of the plane's line in memory: black.
+                        rgb[sx] = at + ((sx & 1) ? 3 : 2) >= c.line_bytes
+                                      ? 0
+                                      : sim_panel_yuv_to_rgb(b[at + ((sx & 1) ? 3 : 1)], b[at], b[at + 2]);
                     }
-                    const uint8_t *pair = b + at;
-                    px = sim_panel_yuv_to_rgb((sx & 1) ? pair[3] : pair[1], pair[0], pair[2]);
+                }
+                if (turned_)
+                    std::reverse(rgb, rgb + width);
+                if (!c.rgb_bypassed.empty()) {
+                    uint32_t *plain = &c.rgb_bypassed[static_cast<size_t>(first) * width];
+                    screen_->line_rgb(b, c.line_bytes, static_cast<int>(width), true, plain);
+                    if (turned_)
+                        std::reverse(plain, plain + width);
                 }
                 c.rgb_own[static_cast<size_t>(first)] = 1;
             }
@@ -204,7 +236,7 @@ const uint32_t *sim_panel_composer::rgb_line(plane_copy &c, int line)
         for (int l = first + 1; l <= line; ++l)
             c.rgb_from[static_cast<size_t>(l)] = c.rgb_from[static_cast<size_t>(first)];
     }
-    return &c.rgb[static_cast<size_t>(c.rgb_from[static_cast<size_t>(line)]) * width];
+    return c.rgb_from[static_cast<size_t>(line)];
 }
 
 void sim_panel_composer::draw_video_line(plane_copy &c, int y, uint32_t *out)
@@ -216,11 +248,23 @@ void sim_panel_composer::draw_video_line(plane_copy &c, int y, uint32_t *out)
     if (dy < 0 || dy >= shown_height(p))
         return;
     const int zy = p.v_expand ? dy * 5 / 6 : dy;
-    const uint32_t *src = rgb_line(c, zy >> p.zoom_v);
+    const int line = rgb_line(c, zy >> p.zoom_v);
     const int width = static_cast<int>(p.var.xres);
+    const uint32_t *src = &c.rgb[static_cast<size_t>(line) * static_cast<size_t>(width)];
     const int from = std::max(p.x, 0), to = std::min(p.x + (width << p.zoom_h), w_);
     if (from >= to)
         return;
+    // Where the mask's row marks the screen, the pixel shown there is the
+    // one without the LUT.
+    if (const uint8_t *mask = c.rgb_bypassed.empty() ? nullptr : screen_->bypass_row(y)) {
+        const uint32_t *plain = &c.rgb_bypassed[static_cast<size_t>(line) * static_cast<size_t>(width)];
+        for (int px = from; px < to; ++px) {
+            const int sx = (px - p.x) >> p.zoom_h;
+            const bool bypassed = px < sim_fpga_screen::kScreenW && mask[px];
+            out[turned_ ? w_ - 1 - px : px] = (bypassed ? plain : src)[turned_ ? width - 1 - sx : sx];
+        }
+        return;
+    }
     if (p.zoom_h == 0) {
         // Mirrored line, mirrored place: still one copy.
         if (turned_)

@@ -1,12 +1,14 @@
 // The graded picture on the simulated panel: the controller loads a look
-// into the FPGA's screen LUT, the FPGA colours the camera picture on its way
-// to the capture port, and the panel shows it; the split view leaves one
-// half of the picture without the look.
+// into the FPGA's screen LUT, the FPGA colours the picture on its way to the
+// panel, and the panel shows it; the split view leaves one half of the
+// picture without the look. The panel's own correction colours what it
+// shows and nothing the FPGA measures.
 #include "app/color/fpga_clut_ctrl.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "app/color/lut_bypass_mask.h"
@@ -134,6 +136,72 @@ TEST_F(fpga_clut_panel_test, ALookGradesThePictureAndTheSplitShowsBoth)
     std::vector<uint32_t> whole;
     ASSERT_NO_FATAL_FAILURE(shown(&whole));
     EXPECT_EQ(at(whole, 240, kTop + 400), at(graded, 240, kTop + 400));
+}
+
+// A ramp from black to white over the first seven eighths of the width,
+// 100 % white after it, as a raw 1280 x 720 picture.
+std::string ramp_picture()
+{
+    std::string frame;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; x += 2) {
+            const char luma = static_cast<char>(x >= 1120 ? 235 : 16 + x * 219 / 1120);
+            frame += {static_cast<char>(128), luma, static_cast<char>(128), luma};
+        }
+    return frame;
+}
+
+// The OLED's panel correction (Rec.709 on its primaries) against none, as
+// the SB panel runs by default: the panel shows the two differently, and
+// what the FPGA draws into the captured frame with its exposure tools is
+// the same.
+TEST_F(fpga_clut_panel_test, ThePanelsCorrectionLeavesTheToolsReadingsAlone)
+{
+    const std::string ramp = ramp_picture();
+    std::ofstream(host("/tmp/ramp.uyvy"), std::ios::binary)
+        .write(ramp.data(), static_cast<std::streamsize>(ramp.size()));
+    ASSERT_TRUE(camera_->set_source("/tmp/ramp.uyvy"));
+    auto luma = [](const std::vector<uint8_t> &f, int x, int y) {
+        return f[(static_cast<size_t>(y) * 1280 + x) * 2 + 1];
+    };
+    auto chroma = [](const std::vector<uint8_t> &f, int x, int y, int which) {
+        return f[(static_cast<size_t>(y) * 640 + x / 2) * 4 + (which ? 2 : 0)];
+    };
+    const struct {
+        const char *tool;
+        int (*on)(int);
+    } tools[] = {
+        {"false colour", fpga_enable_false_color_arri},
+        {"zebra 1 over 95 %",
+         [](int on) -> int { return fpga_zebra1_lower(95) || fpga_zebra1_upper(100) || fpga_zebra1(on); }},
+    };
+    for (const auto &t : tools) {
+        SCOPED_TRACE(t.tool);
+        const std::vector<uint8_t> plain = camera_->picture(0);
+        ASSERT_EQ(t.on(1), 0);
+        std::vector<uint8_t> captured[2];
+        std::vector<uint32_t> panel[2];
+        const int corrections[2] = {FPGA_CLUT_CORRECTION_NATIVE, FPGA_CLUT_CORRECTION_REC709_OLED};
+        for (int i = 0; i < 2; ++i) {
+            fpga_clut_screen_set_correction_type(corrections[i]);
+            ASSERT_NO_FATAL_FAILURE(shown(&panel[i]));
+            captured[i] = camera_->picture(0);
+        }
+        ASSERT_EQ(t.on(0), 0);
+        EXPECT_NE(captured[0], plain) << "the tool draws";
+        EXPECT_NE(at(panel[0], 1200, kTop + 360), at(panel[1], 1200, kTop + 360)) << "the panels differ";
+        int differ = 0;
+        for (size_t i = 0; i < captured[0].size(); ++i)
+            differ += captured[0][i] != captured[1][i];
+        EXPECT_EQ(differ, 0);
+        if (t.on == fpga_enable_false_color_arri) {
+            // 100 % white in the "99-100" band's red (studio 63, 102, 240).
+            EXPECT_NEAR(luma(captured[1], 1200, 360), 63, 2);
+            EXPECT_NEAR(chroma(captured[1], 1200, 360, 0), 102, 2);
+            EXPECT_NEAR(chroma(captured[1], 1200, 360, 1), 240, 2);
+        }
+    }
+    fpga_clut_screen_set_correction_type(FPGA_CLUT_CORRECTION_NATIVE);
 }
 
 } // namespace

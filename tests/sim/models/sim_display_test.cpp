@@ -6,12 +6,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/mman.h>
 #include <vector>
 
 #include "brenmar/display/kt9_fb.h"
 #include "brenmar/display/osdfb.h"
 #include "panel_png.h"
+#include "screen_lut.h"
 #include "sim/models/sim_display.h"
 #include "sim/models/sim_msp430.h"
 #include "sim/models/sim_panel.h"
@@ -171,6 +173,74 @@ TEST(sim_panel_test, ComposesAgainOnlyTheLinesThatChanged)
             std::reverse(fresh.begin(), fresh.end());
         EXPECT_EQ(composer.frame(), fresh);
     }
+}
+
+// The FPGA's screen path colours the video windows where the panel shows
+// them: a bypass rectangle of the screen leaves exactly the panel pixels it
+// names without the LUT, whatever plane pixel lies there (a zoomed window's
+// pixel may straddle its edge) and however the frame is turned; the OSD and
+// the black around the windows pass untouched; a new path composes again.
+TEST(sim_panel_test, TheScreenPathLiesOnTheScreenPositionsTheMaskNames)
+{
+    constexpr int W = 16, H = 8;
+    const uint32_t grey180 = uyvy(128, 180, 128, 180);
+    // The picture: 8 x 4 at (4, 2); the scope window: 2 x 1 doubled both
+    // ways at (12, 5); the OSD shows one opaque blue pixel at (6, 3).
+    test_plane picture(8, 4, 16), scope(2, 1, 16), osd(W, H, 16), attr(W, H, 4);
+    for (size_t i = 0; i < 16; ++i)
+        picture.set_word(i, grey180);
+    picture.view.x = 4;
+    picture.view.y = 2;
+    scope.set_word(0, grey180);
+    scope.view.x = 12;
+    scope.view.y = 5;
+    scope.view.zoom_h = scope.view.zoom_v = 1;
+    osd.set_rgb565(6, 3, 0x001f);
+    attr.set_level(6, 3, 7);
+    sim_panel_planes planes;
+    planes.fb[0] = osd.view;
+    planes.fb[1] = picture.view;
+    planes.fb[2] = attr.view;
+    planes.fb[3] = scope.view;
+    // Grey levels halved, except in x 6..12, y 3..5 of the screen: the
+    // scope window's first pixel covers x 12 and 13.
+    planes.screen = std::make_shared<const sim_fpga_screen>(std::vector<uint8_t>{},
+                                                            screen_wire_lut([](double b, double g, double r) {
+                                                                return std::array<double, 3>{b / 2, g / 2, r / 2};
+                                                            }),
+                                                            true, screen_bypass_mask({{{6, 3}, {7, 3}}}));
+    // 180 is 191 on the panel, halved 95 or 96 (the matrix's rounding).
+    const uint32_t kGraded = planes.screen->rgb(180, 128, 128, false), kPlain = 0xbfbfbf, kOsdBlue = 0x0000ff;
+    ASSERT_LE(std::abs(static_cast<int>(kGraded >> 16) - 95), 1);
+    ASSERT_EQ(kGraded & 0xff, kGraded >> 16);
+    auto expected = [&](int x, int y) -> uint32_t {
+        if (x == 6 && y == 3)
+            return kOsdBlue;
+        const bool shown = (x >= 4 && x < 12 && y >= 2 && y < 6) || (x >= 12 && y >= 5 && y < 7);
+        if (!shown)
+            return 0;
+        return x >= 6 && x <= 12 && y >= 3 && y <= 5 ? kPlain : kGraded;
+    };
+    sim_panel_composer composer(W, H);
+    for (bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        composer.take(planes);
+        composer.compose(turned);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t at =
+                    turned ? static_cast<size_t>(H - 1 - y) * W + (W - 1 - x) : static_cast<size_t>(y) * W + x;
+                EXPECT_EQ(composer.frame()[at], expected(x, y)) << x << "," << y;
+            }
+    }
+    // Another path for the same planes is composed again: without one the
+    // panel's own BT.709 shows the grey unchanged.
+    planes.screen.reset();
+    EXPECT_TRUE(composer.take(planes));
+    composer.compose(false);
+    EXPECT_EQ(composer.frame()[static_cast<size_t>(2) * W + 4], kPlain);
+    EXPECT_EQ(composer.frame()[static_cast<size_t>(6) * W + 15], kPlain);
+    EXPECT_FALSE(composer.take(planes));
 }
 
 class sim_display_test : public sim_test

@@ -1,13 +1,16 @@
 // The simulated FPGA's screen path: what the matrix, the screen LUT and the
-// bypass mask it was sent do to a picture, and the model under the two
-// threads that share the unit's bus.
+// bypass mask it was sent make of a picture on its way to the panel, that
+// none of it reaches the capture port, and the model under the two threads
+// that share the unit's bus.
 #include "sim/models/sim_fpga_screen.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -15,34 +18,18 @@
 #include "brenmar/devices/fpga.h"
 #include "brenmar/display/cmat.h"
 #include "fpga_fixture.h"
+#include "screen_lut.h"
 #include "sim/models/sim_camera.h"
 #include "sim/sim_platform.h"
 
 namespace
 {
 
-using rgb_fn = std::function<std::array<double, 3>(double b, double g, double r)>;
+using rgb_fn = screen_rgb_fn;
 
-// A screen LUT in the FPGA's wire format: 9 x 9 x 9 points at 0, 32 ...
-// 256 code values, blue fastest, three 12-bit fields of 1/8 code value plus
-// 4, in a little-endian bit stream.
-std::vector<uint8_t> wire_lut(const rgb_fn &f)
-{
-    std::vector<uint8_t> out(3281, 0);
-    size_t bit = 0;
-    for (int r = 0; r < 9; ++r)
-        for (int g = 0; g < 9; ++g)
-            for (int b = 0; b < 9; ++b)
-                for (double v : f(32.0 * b, 32.0 * g, 32.0 * r)) {
-                    const unsigned field = static_cast<unsigned>(static_cast<int>(v * 8 + 4)) & 0xfff;
-                    for (int i = 0; i < 12; ++i, ++bit)
-                        if (field >> i & 1)
-                            out[bit / 8] |= static_cast<uint8_t>(1 << (bit % 8));
-                }
-    return out;
-}
+std::vector<uint8_t> wire_lut(const rgb_fn &f) { return screen_wire_lut(f); }
 
-const rgb_fn kIdentity = [](double b, double g, double r) { return std::array<double, 3>{b, g, r}; };
+const rgb_fn kIdentity = screen_identity;
 const rgb_fn kBlueOnly = [](double b, double, double) { return std::array<double, 3>{b, 0, 0}; };
 const rgb_fn kHalf = [](double b, double g, double r) { return std::array<double, 3>{b / 2, g / 2, r / 2}; };
 const rgb_fn kInvert = [](double b, double g, double r) { return std::array<double, 3>{255 - b, 255 - g, 255 - r}; };
@@ -54,23 +41,18 @@ std::vector<uint8_t> packed(const cmat_t &m)
     return bytes;
 }
 
+std::array<int, 3> channels(uint32_t p)
+{
+    return {static_cast<int>(p >> 16), static_cast<int>(p >> 8 & 0xff), static_cast<int>(p & 0xff)};
+}
+
 std::array<int, 3> mapped(const sim_fpga_screen &s, int y, int cb, int cr, bool bypassed = false)
 {
-    int out[3];
-    s.map(y, cb, cr, bypassed, out);
-    return {out[0], out[1], out[2]};
+    return channels(s.rgb(y, cb, cr, bypassed));
 }
 
 // The left half of the screen bypassed, as the split view asks for it.
-std::vector<uint8_t> split_mask()
-{
-    lut_bypass_mask_set_width(1280);
-    const rect_t left{{0, 0}, {640, 800}};
-    lut_bypass_mask_add_rect(&left);
-    std::vector<uint8_t> mask(4608);
-    lut_bypass_mask_render(mask.data(), mask.size());
-    return mask;
-}
+std::vector<uint8_t> split_mask() { return screen_bypass_mask({{{0, 0}, {640, 800}}}); }
 
 std::vector<uint8_t> grey_frame(int w, int h, int y)
 {
@@ -82,11 +64,29 @@ std::vector<uint8_t> grey_frame(int w, int h, int y)
     return frame;
 }
 
-// The studio-range colours of 75 % bars, black and white.
-const std::array<int, 3> kColours[] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},  {63, 193, 204},
-                                       {51, 109, 212},  {28, 212, 120}, {16, 128, 128}, {235, 128, 128}};
+// The studio-range colours of 75 % bars, black and white, and the RGB they
+// stand for.
+const struct {
+    std::array<int, 3> yuv, rgb;
+} kColours[] = {
+    {{180, 128, 128}, {191, 191, 191}}, {{168, 44, 136}, {191, 191, 0}}, {{145, 147, 44}, {0, 191, 191}},
+    {{133, 63, 52}, {0, 191, 0}},       {{63, 193, 204}, {191, 0, 191}}, {{51, 109, 212}, {191, 0, 0}},
+    {{28, 212, 120}, {0, 0, 191}},      {{16, 128, 128}, {0, 0, 0}},     {{235, 128, 128}, {255, 255, 255}},
+};
 
-TEST(sim_fpga_screen, AnUnchangingScreenPathGivesThePictureBack)
+// Within one code value: the studio-range colours are rounded themselves.
+bool within_a_code(const std::array<int, 3> &a, const std::array<int, 3> &b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(a[i] - b[i]) > 1)
+            return false;
+    return true;
+}
+
+// 75 % grey (190.96) halved.
+const std::array<int, 3> kHalfGrey = {95, 95, 95};
+
+TEST(sim_fpga_screen, WithoutAGradeThePanelGetsTheBt709Colours)
 {
     EXPECT_TRUE(sim_fpga_screen().passes_unchanged());
     struct {
@@ -102,8 +102,12 @@ TEST(sim_fpga_screen, AnUnchangingScreenPathGivesThePictureBack)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(c.screen.passes_unchanged());
-        for (const auto &yuv : kColours)
-            EXPECT_EQ(mapped(c.screen, yuv[0], yuv[1], yuv[2], c.bypassed), yuv) << yuv[0] << "," << yuv[1];
+        for (const auto &colour : kColours) {
+            const auto &yuv = colour.yuv;
+            const std::array<int, 3> rgb = mapped(c.screen, yuv[0], yuv[1], yuv[2], c.bypassed);
+            EXPECT_TRUE(within_a_code(rgb, colour.rgb))
+                << yuv[0] << "," << yuv[1] << "," << yuv[2] << " gave " << rgb[0] << "," << rgb[1] << "," << rgb[2];
+        }
     }
 }
 
@@ -114,28 +118,31 @@ TEST(sim_fpga_screen, TheLutColoursThePicture)
         rgb_fn lut;
         std::array<int, 3> in, out;
     } cases[] = {
-        // White through blue only: BT.709 blue.
-        {"blue only", kBlueOnly, {235, 128, 128}, {32, 240, 118}},
-        {"blue only keeps black", kBlueOnly, {16, 128, 128}, {16, 128, 128}},
-        // Grey levels halved: 180 is 190.96 of 255, half of it shows as 98.
-        {"half", kHalf, {180, 128, 128}, {98, 128, 128}},
-        // Between lattice points: a straight line is followed exactly.
-        {"inverted grey", kInvert, {100, 128, 128}, {151, 128, 128}},
-        {"inverted black", kInvert, {16, 128, 128}, {235, 128, 128}},
-        // Beyond the lattice's end (256.0) the LUT holds its last value.
-        {"super-white clamps", kIdentity, {250, 128, 128}, {236, 128, 128}},
+        {"blue only", kBlueOnly, {235, 128, 128}, {0, 0, 255}},
+        {"blue only keeps black", kBlueOnly, {16, 128, 128}, {0, 0, 0}},
+        // Grey levels halved: 180 is 190.96 of 255, half of it 95.48
+        // (each within a code: the studio-range input is rounded itself).
+        {"half", kHalf, {180, 128, 128}, {95, 95, 95}},
+        // Between lattice points a straight line is followed exactly: 100
+        // is 97.81, inverted 157.19.
+        {"inverted grey", kInvert, {100, 128, 128}, {157, 157, 157}},
+        {"inverted black", kInvert, {16, 128, 128}, {255, 255, 255}},
+        // Beyond the lattice's end (256.0) the LUT holds its last value:
+        // 250 is 272.5, half of 256 is 128 (not 136).
+        {"super-white holds", kHalf, {250, 128, 128}, {128, 128, 128}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         sim_fpga_screen screen({}, wire_lut(c.lut), false, {});
-        EXPECT_EQ(mapped(screen, c.in[0], c.in[1], c.in[2]), c.out);
+        const std::array<int, 3> rgb = mapped(screen, c.in[0], c.in[1], c.in[2]);
+        EXPECT_TRUE(within_a_code(rgb, c.out)) << rgb[0] << "," << rgb[1] << "," << rgb[2];
     }
     // The matrix stage comes first: contrast 0 makes everything black.
     cmat_t black;
     cmat_build_screen(&black, 65536, 0, 65536, 0);
     sim_fpga_screen dark(packed(black), wire_lut(kIdentity), false, {});
-    for (const auto &yuv : kColours)
-        EXPECT_EQ(mapped(dark, yuv[0], yuv[1], yuv[2]), (std::array<int, 3>{16, 128, 128}));
+    for (const auto &colour : kColours)
+        EXPECT_EQ(mapped(dark, colour.yuv[0], colour.yuv[1], colour.yuv[2]), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST(sim_fpga_screen, TheBypassMaskLeavesItsRegionsAlone)
@@ -147,28 +154,46 @@ TEST(sim_fpga_screen, TheBypassMaskLeavesItsRegionsAlone)
     EXPECT_FALSE(screen.bypassed_at(640, 0));
     EXPECT_FALSE(screen.bypassed_at(1279, 400));
 
-    // 720p sits at lines 40 to 759 of the screen; a pair at the split edge
-    // shares its chroma, so only luma is compared there.
-    std::vector<uint8_t> frame = grey_frame(1280, 720, 180);
-    screen.apply(frame.data(), 1280, 720, 1280 * 2);
-    auto luma = [&](int x, int y) { return frame[(static_cast<size_t>(y) * 1280 + x) * 2 + 1]; };
-    for (int y : {0, 359, 719}) {
-        EXPECT_EQ(luma(0, y), 180);
-        EXPECT_EQ(luma(639, y), 180);
-        EXPECT_EQ(luma(640, y), 98); // (180 - 16) / 2 + 16
-        EXPECT_EQ(luma(1279, y), 98);
+    EXPECT_FALSE(screen.same_everywhere());
+    // A row as the panel composer reads it, and a grey line with and
+    // without the LUT.
+    for (int y : {0, 399, 799}) {
+        const uint8_t *row = screen.bypass_row(y);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row[0], 1);
+        EXPECT_EQ(row[639], 1);
+        EXPECT_EQ(row[640], 0);
+        EXPECT_EQ(row[1279], 0);
     }
+    EXPECT_EQ(screen.bypass_row(800), nullptr);
+    const std::vector<uint8_t> grey = grey_frame(6, 1, 180);
+    uint32_t graded[6], plain[6];
+    screen.line_rgb(grey.data(), grey.size(), 6, false, graded);
+    screen.line_rgb(grey.data(), grey.size(), 6, true, plain);
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_TRUE(within_a_code(channels(graded[x]), kHalfGrey)) << x;
+        EXPECT_EQ(plain[x], 0xbfbfbfu) << x; // 191
+    }
+    // A line cut short by the end of its bytes shows black past them.
+    screen.line_rgb(grey.data(), 8, 6, true, plain);
+    EXPECT_EQ(plain[3], 0xbfbfbfu);
+    EXPECT_EQ(plain[4], 0u);
+    EXPECT_EQ(plain[5], 0u);
 
     // Off, the same mask changes nothing; a mask of half a load marks only
     // the runs it holds.
     sim_fpga_screen off({}, wire_lut(kHalf), false, mask);
     EXPECT_FALSE(off.bypassed_at(0, 0));
+    EXPECT_TRUE(off.same_everywhere());
+    EXPECT_EQ(off.bypass_row(0), nullptr);
     sim_fpga_screen partial({}, wire_lut(kHalf), true, std::vector<uint8_t>(mask.begin(), mask.begin() + 3));
     EXPECT_TRUE(partial.bypassed_at(639, 0));
     EXPECT_FALSE(partial.bypassed_at(0, 1));
+    EXPECT_NE(partial.bypass_row(0), nullptr);
+    EXPECT_EQ(partial.bypass_row(1), nullptr);
+    // A mask without a region: the path is the same everywhere.
+    EXPECT_TRUE(sim_fpga_screen({}, wire_lut(kHalf), true, screen_bypass_mask({})).same_everywhere());
 }
-
-const std::array<int, 3> kHalfGrey = {98, 128, 128};
 
 class sim_fpga_screen_path : public fpga_sim_test
 {
@@ -179,17 +204,17 @@ TEST_F(sim_fpga_screen_path, TheScreenFollowsWhatTheFpgaWasSent)
     EXPECT_TRUE(fpga_->screen()->passes_unchanged());
     const std::vector<uint8_t> half = wire_lut(kHalf), blue = wire_lut(kBlueOnly);
     ASSERT_EQ(fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, half.data(), 3281), 0);
-    EXPECT_EQ(mapped(*fpga_->screen(), 180, 128, 128), kHalfGrey);
+    EXPECT_TRUE(within_a_code(mapped(*fpga_->screen(), 180, 128, 128), kHalfGrey));
     // Other LUTs do not reach the screen.
     ASSERT_EQ(fpga_set_clut(FPGA_LUT_OUTPUT_PRIMARY, blue.data(), 3281), 0);
     ASSERT_EQ(fpga_set_clut(FPGA_LUT_SCREEN_SECONDARY, blue.data(), 3281), 0);
-    EXPECT_EQ(mapped(*fpga_->screen(), 180, 128, 128), kHalfGrey);
+    EXPECT_TRUE(within_a_code(mapped(*fpga_->screen(), 180, 128, 128), kHalfGrey));
 
     // While a new LUT arrives the screen keeps the last whole one.
     ASSERT_EQ(fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, blue.data(), 2048), 0);
-    EXPECT_EQ(mapped(*fpga_->screen(), 180, 128, 128), kHalfGrey);
+    EXPECT_TRUE(within_a_code(mapped(*fpga_->screen(), 180, 128, 128), kHalfGrey));
     ASSERT_EQ(fpga_set_clut(FPGA_LUT_SCREEN_PRIMARY, blue.data(), 3281), 0);
-    EXPECT_EQ(mapped(*fpga_->screen(), 235, 128, 128), (std::array<int, 3>{32, 240, 118}));
+    EXPECT_EQ(mapped(*fpga_->screen(), 235, 128, 128), (std::array<int, 3>{0, 0, 255}));
 
     // The bypass shows the mask slot in use.
     const std::vector<uint8_t> mask = split_mask();
@@ -248,12 +273,12 @@ TEST_F(sim_fpga_screen_path, TheLatchedFlipTurnsThePictureOnItsWayIn)
     EXPECT_EQ(camera->picture(0), upright);
 }
 
-// The camera paints a frame by copying lines of a pattern it keeps turned
-// and coloured: every frame must still be the plain picture moved, turned
-// by the flip and coloured by the screen path as it stands, with or
-// without a mask, and a still picture must follow every change of its
-// file, the LUT and the flip.
-TEST_F(sim_fpga_screen_path, FramesAreThePlainPictureMovedTurnedAndColoured)
+// The camera paints a frame by copying lines of a pattern it keeps turned:
+// every frame must still be the plain picture moved and turned by the flip,
+// whatever the screen path holds (the panel's colour correction, a look, a
+// split mask), and a still picture must follow every change of its file and
+// the flip.
+TEST_F(sim_fpga_screen_path, FramesAreThePlainPictureMovedAndTurnedWhateverTheScreenPath)
 {
     auto camera = std::dynamic_pointer_cast<sim_camera>(sim().find_device(sim_camera::kPath));
     ASSERT_NE(camera, nullptr);
@@ -291,9 +316,7 @@ TEST_F(sim_fpga_screen_path, FramesAreThePlainPictureMovedTurnedAndColoured)
                 std::memcpy(&f[y * line + 4 * static_cast<size_t>(p)],
                             &src[4 * static_cast<size_t>((p + shift) % pairs)], 4);
         }
-        f = turned(std::move(f), flip);
-        fpga_->screen()->apply(f.data(), w, h, line);
-        return f;
+        return turned(std::move(f), flip);
     };
 
     const std::vector<uint8_t> invert = wire_lut(kInvert);
@@ -323,9 +346,7 @@ TEST_F(sim_fpga_screen_path, FramesAreThePlainPictureMovedTurnedAndColoured)
     for (char &c : noise)
         c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
     auto still = [&](const std::string &file, int flip) {
-        std::vector<uint8_t> f = turned(std::vector<uint8_t>(file.begin(), file.end()), flip);
-        fpga_->screen()->apply(f.data(), w, h, line);
-        return f;
+        return turned(std::vector<uint8_t>(file.begin(), file.end()), flip);
     };
     write_unit_file("/tmp/noise.uyvy", noise);
     ASSERT_TRUE(camera->set_source("/tmp/noise.uyvy"));
@@ -359,13 +380,17 @@ TEST_F(sim_fpga_screen_path, SharedByThreadsAsTheBusIs)
         }
     });
     std::thread camera([&] {
-        std::vector<uint8_t> frame = grey_frame(64, 36, 180);
+        const std::vector<uint8_t> grey = grey_frame(64, 1, 180);
+        std::vector<uint32_t> line(64);
         for (int i = 0; i < 200; ++i) {
             // Unchanged, halved or inverted, never a mixture.
-            const int y = mapped(*fpga_->screen(), 180, 128, 128)[0];
-            if (y != 180 && y != 98 && y != 71)
+            const std::shared_ptr<const sim_fpga_screen> screen = fpga_->screen();
+            const int r = mapped(*screen, 180, 128, 128)[0];
+            if (std::abs(r - 191) > 1 && std::abs(r - 95) > 1 && std::abs(r - 64) > 1)
                 failed = true;
-            fpga_->screen()->apply(frame.data(), 64, 36, 128);
+            screen->line_rgb(grey.data(), grey.size(), 64, false, line.data());
+            if (static_cast<int>(line[63] >> 16) != r)
+                failed = true;
         }
     });
     for (int i = 0; i < 200; ++i) {

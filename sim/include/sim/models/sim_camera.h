@@ -11,9 +11,9 @@
 // The picture is moving studio-range colour bars, or a raw UYVY file
 // (scaled to the format) named with set_source, the "camera source"
 // control command or KT9_SIM_CAMERA_SOURCE. The picture passes the FPGA's
-// video path (sim_fpga::video_path: flip, scaler, matrix, screen LUT,
-// bypass mask, and the tools, guides and scopes its registers ask for)
-// before it reaches the buffer. Every pixel of a frame is the picture's, unless frame
+// video path (sim_fpga::video_path: flip, scaler, and the tools, guides and
+// scopes its registers ask for) before it reaches the buffer; the FPGA's
+// screen path colours only what the panel shows. Every pixel of a frame is the picture's, unless frame
 // ids are switched on (set_frame_ids, the "camera ids on" command): then
 // bytes 0 and 2 carry an 8-bit frame counter, as the FPGA's frame-id test
 // mode writes, for the capture driver's frame diagnostics.
@@ -35,7 +35,6 @@
 #include "sim/sim_device.h"
 
 class sim_fpga;
-class sim_fpga_screen;
 class sim_platform;
 
 class sim_camera final : public sim_device, public std::enable_shared_from_this<sim_camera>
@@ -123,10 +122,8 @@ private:
     void stop_stream(std::unique_lock<std::mutex> &g);
     void producer_loop();
     void paint(uint8_t *dst, uint64_t frame) const;
-    // Whether painting the next frame is a copy of kept pictures.
-    bool paints_by_copying() const;
-    void paint_bars(uint8_t *dst, uint64_t frame, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const;
-    void paint_still(uint8_t *dst, int flip, const std::shared_ptr<const sim_fpga_screen> &screen) const;
+    void paint_bars(uint8_t *dst, uint64_t frame, int flip) const;
+    void paint_still(uint8_t *dst, int flip) const;
     void record(const std::string &line);
 
     sim_platform &sim_;
@@ -154,28 +151,24 @@ private:
     std::thread producer_;
     bool stop_producer_ = false;
     std::weak_ptr<sim_fpga> fpga_;
-    std::vector<uint8_t> scratch_;
 
     // The moving bars are one line pattern drifting sideways, with a bright
     // band moving down: each line of a frame is a window into the pattern
     // laid out twice, so a frame is painted by copying lines. The pattern
-    // is kept turned as the flip asks and coloured by the screen path, as
-    // long as that path colours every place alike; painting a frame then
-    // costs no more than a DMA transfer.
+    // is kept turned as the flip asks; painting a frame then costs no more
+    // than a DMA transfer.
     struct bars_pattern {
         int pairs = 0;
         int flip = -1;
-        std::shared_ptr<const sim_fpga_screen> screen; // colours `lines`; null: as painted
-        std::vector<uint8_t> lines[2];                 // plain, under the band: 2 x pairs pixel pairs each
+        std::vector<uint8_t> lines[2]; // plain, under the band: 2 x pairs pixel pairs each
     };
     mutable bars_pattern bars_;
-    // A still picture passes the colour path once for as long as neither
-    // it, the format, the flip nor the screen path changes.
+    // A still picture is scaled and turned once for as long as neither it,
+    // the format nor the flip changes.
     struct still_picture {
         uint64_t source = 0;
         uint32_t width = 0, height = 0, bytesperline = 0;
         int flip = -1;
-        std::shared_ptr<const sim_fpga_screen> screen;
         std::vector<uint8_t> frame;
     };
     mutable still_picture still_;

@@ -109,19 +109,20 @@ public:
     std::vector<uint8_t> lut(int sel) const;
     std::vector<uint8_t> matrix(int sel) const; // the last write
     std::vector<uint8_t> bypass_mask(int slot) const;
-    // What the screen path does to the picture now: the screen matrix, the
-    // last complete screen primary LUT and the bypass mask in use. Shared
-    // until the next change, so a frame is coloured by one consistent state.
+    // What the screen path does to the picture on its way to the panel now:
+    // the screen matrix, the last complete screen primary LUT and the bypass
+    // mask in use. Shared until the next change, so a frame is coloured by
+    // one consistent state.
     std::shared_ptr<const sim_fpga_screen> screen() const;
     // What the FPGA draws into the picture (sim_fpga_picture.h) with its
     // registers as they are now. Shared until the next register change.
     std::shared_ptr<const sim_fpga_picture> picture() const;
-    // The whole video path on a camera frame (packed UYVY, w x h), in
-    // place: the flip as last latched, the scaler, the screen path and the
-    // drawing stages. `frame_number` moves the zebra stripes on;
-    // `input_width` is the width of the signal the frame was scaled from.
-    // The camera runs the same stages, keeping the flip and the screen path
-    // in the pictures it paints where they allow it.
+    // The video path to the capture port on a camera frame (packed UYVY,
+    // w x h), in place: the flip as last latched, the scaler and the drawing
+    // stages; the screen path is not on it. `frame_number` moves the zebra
+    // stripes on; `input_width` is the width of the signal the frame was
+    // scaled from. The camera runs the same stages, keeping the flip in the
+    // pictures it paints.
     void video_path(uint8_t *frame, int w, int h, size_t stride, uint64_t frame_number, int input_width) const;
     std::array<uint8_t, 3> audio_clock() const;
     void set_audio_meters(const std::vector<uint8_t> &bytes);

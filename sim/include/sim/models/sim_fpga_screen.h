@@ -1,18 +1,18 @@
-// What the simulated FPGA does to the picture on its screen path, from what
-// it was sent: the screen colour matrix turns the camera's studio-range
-// (Y, Cb, Cr) into (R, G, B), the screen primary LUT (9 x 9 x 9
-// points, trilinear) colours it except where the LUT-bypass mask in use
-// marks the pixel, and the result goes back to BT.709 studio range for the
-// capture port. Before a matrix has been loaded the FPGA converts with
-// BT.709 itself; without a complete LUT there is no LUT stage. The way back
-// undoes that built-in conversion, so what the LUT leaves alone (a bypassed
-// region, or an identity LUT within the RGB gamut) comes back as it went in.
+// What the simulated FPGA does to the picture on its way to the panel (the
+// screen path), from what it was sent: the screen colour matrix turns the
+// video planes' studio-range (Y, Cb, Cr) into the panel's (R, G, B), and the
+// screen primary LUT (9 x 9 x 9 points, trilinear) colours that except where
+// the LUT-bypass mask in use marks the screen pixel. Before a matrix has
+// been loaded the FPGA converts with BT.709 itself; without a complete LUT
+// there is no LUT stage. Nothing of it reaches the capture port: the
+// picture the application captures, and what the FPGA's tools and scopes
+// measure, is the camera's.
 //
-// The mask is a run-length raster over the 1280 x 800 screen; the picture is
-// placed on it as the panel shows it (scaled to the screen's width, centred
-// vertically: 720p at lines 40 to 759).
+// The mask is a run-length raster over the 1280 x 800 screen, in the
+// display controller's coordinates (the OSD's): the panel composer looks up
+// each pixel of a video window at the screen position it is shown at.
 //
-// Immutable once built: any thread may apply one.
+// Immutable once built: any thread may use one.
 #pragma once
 
 #include <array>
@@ -44,14 +44,21 @@ public:
     // use): a row may be coloured once and shown anywhere.
     bool same_everywhere() const { return bypass_.empty(); }
 
-    // One pixel, 8-bit studio (Y, Cb, Cr) in and out; `bypassed` skips the
-    // LUT.
-    void map(int y, int cb, int cr, bool bypassed, int out[3]) const;
+    // Which screen path this is: a new one for every change of what the
+    // FPGA was sent, so that results may be kept under it.
+    uint64_t serial() const { return serial_; }
+
+    // One pixel, 8-bit studio (Y, Cb, Cr) in, 0x00RRGGBB out; `bypassed`
+    // skips the LUT.
+    uint32_t rgb(int y, int cb, int cr, bool bypassed) const;
     // Whether the LUT is bypassed at a screen position.
     bool bypassed_at(int x, int y) const;
-    // A packed UYVY frame of w x h pixels in place (a pixel pair shares the
-    // mean of its two chroma results).
-    void apply(uint8_t *frame, int w, int h, size_t stride) const;
+    // The mask's row `y` of the screen, one flag per pixel; nullptr where
+    // the row bypasses nothing.
+    const uint8_t *bypass_row(int y) const;
+    // A line of packed UYVY (`bytes` long) as `w` pixels of 0x00RRGGBB, each
+    // pixel with its pair's chroma; pixels past the bytes are black.
+    void line_rgb(const uint8_t *uyvy, size_t bytes, int w, bool bypassed, uint32_t *out) const;
 
 private:
     static std::atomic<uint64_t> next_serial_;
@@ -61,12 +68,11 @@ private:
     // Gains in 1/2048, offsets in 1/2048 code value.
     int32_t gain_[3][3] = {};
     int32_t offset_[3] = {};
-    // The way back: the built-in conversion undone (2^-32 code value).
-    int64_t back_[3][3] = {};
-    int32_t back_offset_[3] = {};
     // Lattice point p = i0 + 9 i1 + 81 i2, component 0 blue, in 1/2048 code
     // value with the fields' bias of half a code value.
     std::vector<std::array<int32_t, 3>> lattice_;
-    // One flag per screen pixel, empty when the bypass is off.
+    // One flag per screen pixel, empty when the bypass is off; per row,
+    // whether it holds any.
     std::vector<uint8_t> bypass_;
+    std::vector<uint8_t> row_bypasses_;
 };

@@ -3,13 +3,22 @@
 // UYVY) at its position, the second video window when shown (zoomed and
 // expanded), and the RGB565 OSD blended per pixel by the 4-bit attribute
 // plane (level / 7, 0 transparent, 7 opaque).
+//
+// The FPGA's screen path (sim_fpga_screen.h: screen matrix, screen LUT,
+// bypass mask) lies on the way to the panel: it colours the two video
+// windows as they are composed, each pixel with the mask at the screen
+// position it is shown at, before the OSD is blended over them. The OSD is
+// shown as the program drew it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <linux/fb.h>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "sim/models/sim_fpga_screen.h"
 
 // One framebuffer as the display controller reads it.
 struct sim_panel_plane {
@@ -26,6 +35,9 @@ struct sim_panel_plane {
 // By device number: 0 OSD, 1 picture, 2 OSD attribute, 3 second video.
 struct sim_panel_planes {
     sim_panel_plane fb[4];
+    // The FPGA's screen path for the video windows; none (or one that
+    // passes the picture unchanged): the display controller's own BT.709.
+    std::shared_ptr<const sim_fpga_screen> screen;
 };
 
 // Composes a w x h panel into `out` (0x00RRGGBB, w x h words).
@@ -36,9 +48,11 @@ void sim_panel_compose(const sim_panel_planes &planes, int w, int h, uint32_t *o
 // planes' memory as the display's scan-out does (sim_dma.h: the caller
 // holds sim_dma_lock around it) and notes the lines that differ, and
 // `compose` builds again only the panel lines those reach. Picture lines
-// are converted to RGB once for as long as their bytes stay, and a line
-// equal to the one above it shares that one's conversion. Not shared
-// between threads: one thread at a time uses a composer.
+// are converted to RGB once for as long as their bytes and the screen path
+// stay, and a line equal to the one above it shares that one's conversion;
+// while a bypass mask is in use a line is kept converted both with and
+// without the LUT, and the mask's row picks per pixel as the line is
+// drawn. Not shared between threads: one thread at a time uses a composer.
 class sim_panel_composer
 {
 public:
@@ -71,19 +85,25 @@ private:
         // for the line's bytes; and the line whose conversion a line shows
         // (-1: not worked out since the picture last changed).
         std::vector<uint32_t> rgb;
+        std::vector<uint32_t> rgb_bypassed; // the same without the LUT, while a mask is in use
         std::vector<uint8_t> rgb_own;
         std::vector<int> rgb_from;
         // Attribute plane: lines whose every level is 0 (transparent).
         std::vector<uint8_t> clear;
     };
     void refit(plane_copy &c, const sim_panel_plane &p, bool shown, int number);
+    void forget_conversions();
     bool line_changed(int y) const;
-    const uint32_t *rgb_line(plane_copy &c, int line);
+    int rgb_line(plane_copy &c, int line);
+    bool masked() const { return screen_ && !screen_->same_everywhere(); }
     void draw_video_line(plane_copy &c, int y, uint32_t *out);
     void draw_osd_line(int y, uint32_t *out);
 
     int w_, h_;
     plane_copy planes_[4];
+    // The screen path the video lines are converted with; null: the
+    // controller's own conversion.
+    std::shared_ptr<const sim_fpga_screen> screen_;
     bool all_changed_ = true;
     bool turned_ = false;
     bool osd_taken_ = false; // the OSD changed in a take since the last compose
