@@ -237,13 +237,13 @@ void sim_fpga_picture::draw(uint8_t *frame, int w, int h, size_t stride, uint64_
     // The frame row that holds row y of the picture.
     auto frame_row = [&](int y) { return frame + static_cast<size_t>(v_flip ? h - 1 - y : y) * stride; };
 
-    // The scopes measure the frame as the colour path left it, before
+    // The scopes measure the frame as the scaler left it, before
     // anything is drawn.
     thread_local std::vector<fpga_overlay> overlays;
     const fpga_measured measured{frame, width, h, stride, h_flip};
     const int scopes = s.scopes.on() ? s.scopes.measure(measured, overlays) : 0;
 
-    // The tools look at three rows of lumas as the colour path left them:
+    // The tools look at three rows of lumas as the scaler left them:
     // row y + 1 is taken before row y is painted, and rows y and y - 1
     // were taken before they were.
     const bool measures = s.tools.measures();

@@ -1,7 +1,7 @@
 // What the picture stages of the simulated FPGA share (sim_fpga_picture.h
 // gives their order): the register fields they read, colours of the
 // studio-range picture, a row of the picture in 4:4:4 that they paint, and
-// the picture as the colour path left it, which the tools and scopes
+// the picture as the scaler left it, which the tools and scopes
 // measure. Private to sim/src/models.
 #pragma once
 
@@ -87,7 +87,7 @@ struct fpga_row {
     }
 };
 
-// The frame as the colour path delivered it, which the scopes measure
+// The frame as the scaler delivered it, which the scopes measure
 // before anything is drawn. Its rows may run upside down (no scope minds);
 // when `mirrored`, its columns run right to left.
 struct fpga_measured {
@@ -122,7 +122,7 @@ struct fpga_geometry {
     void apply(uint8_t *frame, int w, int h, size_t stride, int input_width, int flip) const;
 };
 
-// Stages 4 and 5: picture modes and tools.
+// Stages 3 and 4: picture modes and tools.
 struct fpga_tools {
     bool mono = false;
     bool blue_only = false;
@@ -144,15 +144,15 @@ struct fpga_tools {
 
     static fpga_tools decode(const sim_fpga_video_regs &r);
     bool on() const;
-    // Whether the tools look at the picture as the colour path left it.
+    // Whether the tools look at the picture as the scaler left it.
     bool measures() const;
     // `up`, `at`, `down`: the lumas of the row and of the rows above and
-    // below as the colour path left them (a row itself at the picture's
+    // below as the scaler left them (a row itself at the picture's
     // edge), one byte per pixel.
     void paint(fpga_row &row, const uint8_t *up, const uint8_t *at, const uint8_t *down, uint64_t frame_number) const;
 };
 
-// Stage 6: guides.
+// Stage 5: guides.
 struct fpga_guides {
     struct guide {
         bool on = false;
@@ -187,7 +187,7 @@ struct fpga_overlay {
     void paint(fpga_row &row) const;
 };
 
-// Stage 7: scopes and audio meters.
+// Stage 6: scopes and audio meters.
 struct fpga_scopes {
     bool waveform = false, parade = false, vectorscope = false, histogram = false, meters = false;
     int waveform_mode = 0; // 0 luma, 1 Cb, 2 Cr

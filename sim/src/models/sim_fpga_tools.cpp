@@ -1,5 +1,5 @@
 // The picture modes and the exposure and focus tools of the simulated FPGA.
-// Every decision is taken on the picture as the colour path left it, so one
+// Every decision is taken on the picture as the scaler left it, so one
 // tool's paint never changes what another sees.
 #include <algorithm>
 #include <cstdlib>

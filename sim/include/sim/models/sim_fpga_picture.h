@@ -3,27 +3,30 @@
 // application): the scaler's geometry, the picture modes, the exposure and
 // focus tools, the guides, the hardware scopes and the audio meters.
 //
-// The stages, in the order a frame passes them (sim_fpga::video_path):
+// The stages, in the order a frame passes them on its way to the capture
+// port (sim_fpga::video_path):
 //   1. flip (0x04, as last latched): turns the picture for a panel that
 //      hangs upside down, or as the user asks;
 //   2. scaler (sim_fpga_geometry): pixel zoom, or DSLR scaling and then the
 //      anamorphic de-squeeze (the zoom fields and the de-squeeze as of the
 //      last scaler update, 0x59 bit 5); a zoom region is the picture's own
-//      corner, whichever way the flip turned it;
-//   3. colour path (sim_fpga_screen): screen matrix, screen LUT, bypass mask
-//      (which lies over the picture as it leaves). The picture leaving it
-//      is what the tools and scopes measure;
-//   4. picture modes (sim_fpga_tools): blue only, monochrome;
-//   5. tools (sim_fpga_tools): peaking, false colour, focus assist, zebra 1,
+//      corner, whichever way the flip turned it. The picture leaving it is
+//      what the tools and scopes measure: the camera's, with no panel's
+//      correction and no look in it;
+//   3. picture modes (sim_fpga_tools): blue only, monochrome;
+//   4. tools (sim_fpga_tools): peaking, false colour, focus assist, zebra 1,
 //      zebra 2;
-//   6. guides (sim_fpga_guides): aspect, safe area, crosshatch, crosshair,
+//   5. guides (sim_fpga_guides): aspect, safe area, crosshatch, crosshair,
 //      custom rectangle;
-//   7. scopes (sim_fpga_scopes): histogram, vectorscope, RGB parade,
+//   6. scopes (sim_fpga_scopes): histogram, vectorscope, RGB parade,
 //      waveform, then the audio meters.
-// Stages 4 to 7 paint one row at a time, each over what the earlier ones
+// Stages 3 to 6 paint one row at a time, each over what the earlier ones
 // left, in the picture's own orientation (as it arrived, before the flip):
 // they turn with the picture, so that a panel that hangs upside down shows
-// them upright, as it shows the on-screen display.
+// them upright, as it shows the on-screen display. The screen path (screen
+// matrix, screen LUT, bypass mask: sim_fpga_screen) is not among them: it
+// lies on the way to the panel, where it colours the picture and what these
+// stages drew on it alike.
 //
 // Immutable once built: any thread may apply one.
 #pragma once
@@ -61,7 +64,7 @@ public:
 
     // No stage changes the picture: the frame passes untouched.
     bool passes_unchanged() const;
-    // Stages 4 to 7 have something to draw.
+    // Stages 3 to 6 have something to draw.
     bool draws() const;
 
     // The scaler has something to do.
@@ -71,7 +74,7 @@ public:
     // which sets how far the 1:1 pixel zoom enlarges; `flip`: how the flip
     // stage turned the frame (bit 0 horizontally, bit 1 vertically).
     void scale(uint8_t *frame, int w, int h, size_t stride, int input_width, int flip = 0) const;
-    // The stages after the colour path. `frame_number` moves the zebra
+    // Stages 3 to 6. `frame_number` moves the zebra
     // stripes on; `flip` is how the flip stage turned the frame (bit 0
     // horizontally, bit 1 vertically): the stages draw on the picture in its
     // own orientation.
