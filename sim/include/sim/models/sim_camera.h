@@ -13,8 +13,9 @@
 // control command or KT9_SIM_CAMERA_SOURCE. The picture passes the FPGA's
 // video path (sim_fpga::video_path: flip, scaler, and the tools, guides and
 // scopes its registers ask for) before it reaches the buffer; the FPGA's
-// screen path colours only what the panel shows. Every pixel of a frame is the picture's, unless frame
-// ids are switched on (set_frame_ids, the "camera ids on" command): then
+// screen path colours only what the panel shows. Every pixel of a frame is
+// the picture's, unless frame ids are switched on (set_frame_ids, the
+// "camera ids on" command): then
 // bytes 0 and 2 carry an 8-bit frame counter, as the FPGA's frame-id test
 // mode writes, for the capture driver's frame diagnostics.
 #pragma once
