@@ -15,9 +15,9 @@
 // scopes its registers ask for) before it reaches the buffer; the FPGA's
 // screen path colours only what the panel shows. Every pixel of a frame is
 // the picture's, unless frame ids are switched on (set_frame_ids, the
-// "camera ids on" command): then
-// bytes 0 and 2 carry an 8-bit frame counter, as the FPGA's frame-id test
-// mode writes, for the capture driver's frame diagnostics.
+// "camera ids on" command): then bytes 0 and 2 carry an 8-bit frame
+// counter, as the FPGA's frame-id test mode writes, for the capture
+// driver's frame diagnostics.
 #pragma once
 
 #include <condition_variable>
