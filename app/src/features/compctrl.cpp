@@ -168,8 +168,8 @@ comp_prop_val_t value_of(const prop_rec &r)
 }
 
 // A choice that names only options of other models (a profile of another
-// unit) is not this unit's to make. A value no option names at all is left
-// to the handler, as it always was.
+// unit) is not this unit's to make. A value no option names at all passes:
+// the handler decides what it means.
 bool select_value_offered(const comp_prop_t *prop, const char *value)
 {
     auto *select = static_cast<const comp_select_t *>(prop->constraint);

@@ -1,7 +1,9 @@
 // The flasher. Each option that takes a file keeps its own name, so that
-// "-f fpga.bit -m fw.txt" can never send the TI-TXT text to the FPGA; the
-// priority between operations stays as it always was. Every image is
-// checked against its region before the first erase.
+// "-f fpga.bit -m fw.txt" can never send the TI-TXT text to the FPGA. Of
+// several operations on one command line only the first of this order runs:
+// whole FPGA file, FPGA dump, MSP430 dump, jump table, FPGA image, MSP430
+// image, bundle, FPGA hammer, MSP430 hammer. Every image is checked against
+// its region before the first erase.
 #include "updater/flashtool/flashtool.h"
 
 #include <algorithm>

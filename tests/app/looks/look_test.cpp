@@ -352,10 +352,10 @@ TEST_F(look_file_test, reader_cases)
     EXPECT_EQ(7u, look_read_version(path_.c_str(), &result));
 }
 
-// The structure pass and the parse must see the same nodes. Here the
-// structure pass, reading the padding byte as a letter with a size, used to
-// skip over bytes in which the parse then found a LUT node of 255 points and
-// 32 bits, and allocated some 400 MB for a 96-byte file.
+// The structure pass and the parse must see the same nodes. A structure
+// pass that read the padding byte as a letter with a size would skip over
+// bytes in which the parse then finds a LUT node of 255 points and 32 bits,
+// and allocate some 400 MB for a 96-byte file.
 TEST_F(look_file_test, a_node_hidden_from_the_structure_pass_is_never_allocated)
 {
     golden hidden;

@@ -1,5 +1,5 @@
-// Every scope's plane, pixel for pixel, as the scopes drew it before their
-// counting was reorganised for the unit's cache: a digest of each plane for
+// Every scope's plane, pixel for pixel, against the recorded digests of
+// "overlays_golden_digests.inc": a digest of each plane for
 // frames with noise in every sample, colour bars and ramps at each picture
 // size, over every size, resolution, style, flip, zoom and background the
 // scopes take. Each plane starts from what the previous pass left in it, so
@@ -125,7 +125,7 @@ const overlay_scope_t &golden_scope(int id)
     }
 }
 
-TEST_F(overlays_golden_test, EveryPlaneIsDrawnAsBefore)
+TEST_F(overlays_golden_test, EveryPlaneMatchesItsRecordedDigest)
 {
     const std::vector<golden_case> cases = golden_cases();
     std::vector<golden_digest> got;
@@ -172,7 +172,7 @@ TEST_F(overlays_golden_test, EveryPlaneIsDrawnAsBefore)
                           got[i].value, differs ? " // differs" : "");
             table += line;
         }
-        ADD_FAILURE() << "planes drawn differently from before:\n" << table;
+        ADD_FAILURE() << "planes drawn differently from the recorded digests:\n" << table;
     }
 }
 
