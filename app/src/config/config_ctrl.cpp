@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 #include "app/base/atomic_file.h"
@@ -45,15 +46,12 @@ config_user_tag_handler tag_handler;
 bool v1_registered;
 void (*v1_apply)(void);
 
-// Guards the tree, the dirty flag's changes and the user tag. Recursive,
-// because a thread holding it for a read lock (below) may still call the
-// getters.
-std::recursive_mutex lock;
-// How many read locks this thread holds; the strings config_ctrl_get_str
-// gives stay as they are only while it is above 0.
-thread_local int read_depth = 0;
+// Guards the tree, the dirty flag's changes and the user tag. Held only
+// for a call into the tree, never while calling out of the module.
+std::mutex lock;
 // One save at a time: the store thread and a caller saving the same path
-// would share the temporary file.
+// would share the temporary file. Taken before `lock` (a save serialises
+// under it), never while `lock` is held.
 std::mutex save_lock;
 std::atomic<bool> dirty{false};
 // Open groups of changes that must reach the file together; changed under
@@ -66,6 +64,9 @@ worker_thread store;
 
 // Settings of functions this unit's model does not have.
 std::vector<std::string> unoffered;
+
+// The strings config_ctrl_get_str handed to this thread, by key.
+thread_local std::unordered_map<std::string, std::string> str_copies;
 
 // What start-up did with a local file it could not load.
 int unreadable_state; // 0 none, 1 kept aside, -1 left in place
@@ -83,7 +84,7 @@ bool check_init()
 void mark_dirty()
 {
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         dirty = true;
     }
     store.wake();
@@ -146,7 +147,7 @@ int deserialize(const std::string &text, bool rebuild)
         // over on its own: the user keeps every other setting of the file.
         std::string current;
         {
-            std::lock_guard<std::recursive_mutex> g(lock);
+            std::lock_guard<std::mutex> g(lock);
             if (rebuild)
                 config_restore_defaults(tree);
             config_apply_str(tree, text.c_str() + body);
@@ -172,7 +173,7 @@ int deserialize(const std::string &text, bool rebuild)
     }
     LOGMSG(LOG_info, "config-ctrl: appling v1 load\n");
     if (rebuild) {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         config_restore_defaults(tree);
     }
     if (v1_apply)
@@ -196,7 +197,7 @@ bool has_key(const std::string &path)
 // defaults, and one this model has no default for is not added.
 void keep_unoffered_defaults()
 {
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     for (const std::string &key : unoffered)
         if (config_restore_default(tree, key.c_str()) != 0 && has_key(key))
             config_remove(tree, key.c_str());
@@ -276,7 +277,7 @@ int load(const char *path, bool *missing = nullptr, bool rebuild = false)
 // stopping, when a pending change must reach the file).
 int serialize(std::string *out, bool whole_groups = false)
 {
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     if (whole_groups && group_depth > 0 && !store.stopping())
         return 1;
     char *body = config_to_str(tree);
@@ -349,7 +350,7 @@ void local_store_if_needed()
         store.wait([] { return dirty.load() && group_depth.load() == 0; });
         bool was_dirty;
         {
-            std::lock_guard<std::recursive_mutex> g(lock);
+            std::lock_guard<std::mutex> g(lock);
             was_dirty = dirty.exchange(false);
         }
         if (was_dirty) {
@@ -460,7 +461,7 @@ void config_ctrl_uninit(void)
         return;
     local_store_loop_stop();
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         config_destroy(tree);
         tree = nullptr;
         user_tag.clear();
@@ -479,17 +480,17 @@ int config_ctrl_set_user_tag(const char *tag)
 {
     if (!check_init() || !tag)
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     user_tag = tag;
     return 0;
 }
 
-const char *config_ctrl_get_user_tag(void)
+std::optional<std::string> config_ctrl_get_user_tag(void)
 {
     if (!check_init())
-        return nullptr;
-    std::lock_guard<std::recursive_mutex> g(lock);
-    return user_tag.c_str();
+        return std::nullopt;
+    std::lock_guard<std::mutex> g(lock);
+    return user_tag;
 }
 
 void config_ctrl_set_user_tag_handler(config_user_tag_handler handler) { tag_handler = handler; }
@@ -513,7 +514,7 @@ int config_ctrl_set_unoffered(const char *const *keys, int count)
 {
     if (!check_init() || (count > 0 && !keys))
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     unoffered.assign(keys, keys + std::max(count, 0));
     return 0;
 }
@@ -522,7 +523,7 @@ int config_ctrl_add_defaults(const config_default_t *rows, int count)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     config_add_defaults(tree, rows, count);
     return 0;
 }
@@ -533,7 +534,7 @@ int config_ctrl_restore_defaults(int store)
         return -1;
     LOGMSG(LOG_dbg, "config-ctrl: restoring defaults...\n");
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         config_restore_defaults(tree);
     }
     if (store)
@@ -547,7 +548,7 @@ int config_ctrl_restore_default(const char *path)
         return -1;
     int rc = 0;
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         rc = config_restore_default(tree, path);
     }
     if (rc == 0)
@@ -644,7 +645,7 @@ int config_ctrl_get_int(const char *path)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     return config_get_int(tree, path);
 }
 
@@ -652,7 +653,7 @@ int config_ctrl_find_int(const char *path, int *value)
 {
     if (!check_init() || !value)
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     return config_find_int(tree, path, value);
 }
 
@@ -660,7 +661,7 @@ std::optional<std::string> config_ctrl_get_string(const char *path)
 {
     if (!check_init())
         return std::nullopt;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     const char *s = config_get_str(tree, path);
     if (!s)
         return std::nullopt;
@@ -669,41 +670,25 @@ std::optional<std::string> config_ctrl_get_string(const char *path)
 
 const char *config_ctrl_get_str(const char *path)
 {
-    if (!check_init())
+    std::optional<std::string> value = config_ctrl_get_string(path);
+    if (!path)
         return nullptr;
-    // Without the lock held another thread's set or reload could free the
-    // string while the caller reads it.
-    if (read_depth == 0) {
-        LOGMSG(LOG_err, "config-ctrl: string of '%s' read without the read lock\n", path ? path : "(null)");
+    if (!value) {
+        str_copies.erase(path);
         return nullptr;
     }
-    std::lock_guard<std::recursive_mutex> g(lock);
-    return config_get_str(tree, path);
-}
-
-int config_ctrl_read_begin(void)
-{
-    if (!check_init())
-        return -1;
-    lock.lock();
-    ++read_depth;
-    return 0;
-}
-
-void config_ctrl_read_end(void)
-{
-    // An end without its begin, or after a begin that failed, holds nothing.
-    if (read_depth == 0)
-        return;
-    --read_depth;
-    lock.unlock();
+    // The copy a caller holds stays while its key keeps its value.
+    std::string &kept = str_copies[path];
+    if (kept != *value)
+        kept = std::move(*value);
+    return kept.c_str();
 }
 
 void config_ctrl_group_begin(void)
 {
     if (!check_init())
         return;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     ++group_depth;
 }
 
@@ -712,7 +697,7 @@ void config_ctrl_group_end(void)
     if (!check_init())
         return;
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         if (group_depth == 0)
             return;
         --group_depth;
@@ -725,7 +710,7 @@ int config_ctrl_set_int(const char *path, int value)
     if (!check_init())
         return -1;
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         config_set_int(tree, path, value);
     }
     mark_dirty();
@@ -737,7 +722,7 @@ int config_ctrl_set_str(const char *path, const char *value)
     if (!check_init())
         return -1;
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         config_set_str(tree, path, value);
     }
     mark_dirty();
@@ -749,7 +734,7 @@ int config_ctrl_remove(const char *path)
     if (!check_init())
         return -1;
     {
-        std::lock_guard<std::recursive_mutex> g(lock);
+        std::lock_guard<std::mutex> g(lock);
         config_remove(tree, path);
     }
     mark_dirty();
@@ -760,7 +745,7 @@ int config_ctrl_add_map(const char *parent, const char *name)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     config_add_map(tree, parent, name);
     return 0;
 }
@@ -769,7 +754,7 @@ int config_ctrl_add_int(const char *parent, const char *name)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     config_add_int(tree, parent, name);
     return 0;
 }
@@ -778,7 +763,7 @@ int config_ctrl_add_str(const char *parent, const char *name)
 {
     if (!check_init())
         return -1;
-    std::lock_guard<std::recursive_mutex> g(lock);
+    std::lock_guard<std::mutex> g(lock);
     config_add_str(tree, parent, name);
     return 0;
 }

@@ -326,7 +326,7 @@ TEST_F(config_def_test, InitTakesTheModelOfThePanel)
         config_ctrl_restore_defaults(0);
         ASSERT_EQ(config_ctrl_save(kPath), 0);
         EXPECT_EQ(read_unit_file(kPath), expected_file(p.model));
-        EXPECT_STREQ(config_ctrl_get_user_tag(), "kt9-config-v3");
+        EXPECT_EQ(config_ctrl_get_user_tag(), "kt9-config-v3");
         config_ctrl_uninit();
         msp430_uninit();
     }

@@ -602,7 +602,7 @@ TEST_F(config_ctrl_test, CallsBeforeInitFail)
     ASSERT_EQ(config_ctrl_init(kPath), 0);
     EXPECT_EQ(config_ctrl_init(kPath), -1);
     EXPECT_TRUE(log_.has("config-ctrl: already initialized\n"));
-    EXPECT_STREQ(config_ctrl_get_user_tag(), "none");
+    EXPECT_EQ(config_ctrl_get_user_tag(), "none");
     EXPECT_EQ(config_ctrl_init_v1(kOldItems, 2, v1_apply), 0);
     EXPECT_EQ(config_ctrl_init_v1(kOldItems, 2, v1_apply), -1);
     EXPECT_TRUE(log_.has("config-ctrl: v1 already initialized\n"));
@@ -634,45 +634,30 @@ TEST_F(config_ctrl_test, StringCopySurvivesChangesOfItsKey)
     EXPECT_EQ(config_ctrl_get_string("look.screen.path"), "");
 }
 
-// The stored string itself only inside a read lock, where no other thread
-// can replace it: a set from another thread waits for the lock's end.
-TEST_F(config_ctrl_test, StoredStringOnlyInsideTheReadLock)
+// The string as a C string is the reading thread's own: another thread's
+// set of its key (to a longer text, so the tree's string moves) leaves it
+// readable and as it was; a read of the unchanged key gives the same
+// pointer, a read after the change the new text.
+TEST_F(config_ctrl_test, StoredStringIsTheReadingThreadsOwnCopy)
 {
     setup();
-    EXPECT_EQ(config_ctrl_get_str("opt.false_color.style"), nullptr);
-    EXPECT_TRUE(log_.has("config-ctrl: string of 'opt.false_color.style' read without the read lock\n"));
+    const char *style = config_ctrl_get_str("opt.false_color.style");
+    ASSERT_STREQ(style, "arri");
+    EXPECT_EQ(config_ctrl_get_str("opt.false_color.style"), style);
 
-    std::atomic<bool> setting{false};
-    std::atomic<bool> set{false};
-    std::thread setter;
-    {
-        config_ctrl_read_lock read;
-        const char *style = config_ctrl_get_str("opt.false_color.style");
-        ASSERT_STREQ(style, "arri");
-        EXPECT_EQ(config_ctrl_get_str("opt.no_such_key"), nullptr);
-        setter = std::thread([&] {
-            setting = true;
-            config_ctrl_set_str("opt.false_color.style", std::string(4096, 'x').c_str());
-            set = true;
-        });
-        while (!setting)
-            std::this_thread::yield();
-        {
-            config_ctrl_read_lock nested;
-            EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), "arri");
-        }
-        EXPECT_FALSE(set);
-        EXPECT_STREQ(style, "arri");
-    }
-    setter.join();
-    EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), std::string(4096, 'x'));
-    EXPECT_EQ(config_ctrl_get_str("opt.false_color.style"), nullptr) << "the lock has ended";
+    const std::string longer(4096, 'x');
+    std::thread([&] {
+        EXPECT_STREQ(config_ctrl_get_str("opt.false_color.style"), "arri");
+        config_ctrl_set_str("opt.false_color.style", longer.c_str());
+        EXPECT_EQ(config_ctrl_get_str("opt.false_color.style"), longer);
+    }).join();
+    EXPECT_STREQ(style, "arri");
+    EXPECT_EQ(config_ctrl_get_str("opt.false_color.style"), longer);
 
-    // An end without its begin holds nothing and frees nothing.
-    config_ctrl_read_end();
-    config_ctrl_uninit();
-    EXPECT_EQ(config_ctrl_read_begin(), -1);
-    config_ctrl_read_end();
+    // Missing, of another type, stored empty.
+    EXPECT_EQ(config_ctrl_get_str("opt.no_such_key"), nullptr);
+    EXPECT_EQ(config_ctrl_get_str("opt.backlight"), nullptr);
+    EXPECT_STREQ(config_ctrl_get_str("look.screen.path"), "");
 }
 
 TEST_F(config_ctrl_test, OldTableRowsAreChecked)

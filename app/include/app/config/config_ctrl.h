@@ -16,9 +16,13 @@
 // thread then writes the file at most once every 2 s, through "<path>.tmp",
 // fsync and rename, so a power loss leaves the old or the new file.
 //
-// Every call but config_ctrl_init, config_ctrl_set_user_tag_handler,
-// config_ctrl_read_end and config_strlist_contains logs "not initialized"
-// and fails (-1, NULL, no value) when the controller is not initialised.
+// Every call but config_ctrl_init, config_ctrl_set_user_tag_handler and
+// config_strlist_contains logs "not initialized" and fails (-1, NULL, no
+// value) when the controller is not initialised.
+//
+// No call hands out a pointer into the tree or the user tag: the getters
+// give copies, so that another thread's set, load or reset never frees
+// what a caller still reads.
 #pragma once
 
 #include <optional>
@@ -38,8 +42,8 @@ int config_ctrl_init(const char *local_path);
 void config_ctrl_uninit(void);
 
 int config_ctrl_set_user_tag(const char *tag);
-// The current user tag; valid until it is set again.
-const char *config_ctrl_get_user_tag(void);
+// A copy of the current user tag; none when not initialised.
+std::optional<std::string> config_ctrl_get_user_tag(void);
 void config_ctrl_set_user_tag_handler(config_user_tag_handler handler);
 // Registers the old-format item table and the function that moves its
 // values into the tree after an old-format file was read. -1 on a second
@@ -103,19 +107,12 @@ int config_ctrl_find_int(const char *path, int *value);
 // holds another type (logged) or the controller is not initialised. The
 // copy is the caller's: a later set, load or reset leaves it as it was.
 std::optional<std::string> config_ctrl_get_string(const char *path);
-// The stored string itself, NULL when missing. Only inside a read lock
-// (config_ctrl_read_lock): the pointer is valid until that lock ends, and
-// without one the call logs and gives NULL.
+// The string stored at `path` as a C string, NULL when missing (or of
+// another type, or not initialised). It is the calling thread's own copy,
+// kept per key: valid until this thread reads the same key again after it
+// changed (a read of an unchanged key gives the same pointer), or the
+// thread ends. No other thread's set, load or reset touches it.
 const char *config_ctrl_get_str(const char *path);
-
-// A read lock holds the configuration lock, so no other thread can set,
-// load or reset anything until it ends; the thread holding it calls
-// nothing in it but the getters (a setter would free what it reads, a save
-// could wait on the store thread forever). Keep it to a read and a compare
-// or copy. Begin: 0, or -1 when not initialised, holding nothing. An end
-// without a held begin does nothing. Locks nest.
-int config_ctrl_read_begin(void);
-void config_ctrl_read_end(void);
 
 // The changes of one user action (a look load, a reset, a profile) made
 // between these calls reach the file together: the store thread writes no
@@ -137,14 +134,6 @@ int config_ctrl_add_str(const char *parent, const char *name);
 // 1 when `item` is one of the ";"-separated items of `list` (empty items
 // do not count), else 0; 0 for a NULL argument.
 int config_strlist_contains(const char *list, const char *item);
-
-// A read lock for the length of a scope.
-struct config_ctrl_read_lock {
-    config_ctrl_read_lock() { config_ctrl_read_begin(); }
-    ~config_ctrl_read_lock() { config_ctrl_read_end(); }
-    config_ctrl_read_lock(const config_ctrl_read_lock &) = delete;
-    config_ctrl_read_lock &operator=(const config_ctrl_read_lock &) = delete;
-};
 
 // A group of changes for the length of a scope.
 struct config_ctrl_group {
