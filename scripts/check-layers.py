@@ -15,11 +15,13 @@ so every include counts as the compiler resolves it (relative paths,
 comments, macros). A source that reaches a header it may not use is run
 through the preprocessor again with its own command line, which prints
 each header it enters and from where (-H): the message names the file
-whose #include it is. The areas' link edges come from the objects: what one
-object leaves undefined (nm) and another defines. On the same symbols, no
-object but the platform seam's own calls the C library's file, device,
-process or terminal functions or opens a file stream: everything outside
-goes through the seam.
+whose #include it is. A header named *_internal.h is private to its area:
+only the area's own files include it. The areas' link edges come from the
+objects: what one object leaves undefined (nm) and another defines. On the
+same symbols, no object but the platform seam's own calls the C library's
+file, device, process, terminal or dynamic-loading functions or opens a
+file stream, and none makes a system call with the instruction itself
+(objdump): everything outside goes through the seam.
 
   check-layers.py [--build DIR]           fails with the file of every include,
                                           link edge or call that breaks a rule
@@ -85,8 +87,16 @@ SYSTEM_CALLS = set(
     clock_gettime clock_nanosleep gettimeofday time nanosleep usleep sleep
     syslog vsyslog openlog closelog
     sched_setscheduler pthread_setschedparam
-    fopen freopen fdopen tmpfile
+    fopen freopen fdopen tmpfile remove mkstemp mkstemps mkostemp mkostemps mkdtemp
+    tmpnam tmpnam_r tempnam
+    dlopen dlmopen dlsym dlvsym
     """.split()
+)
+# The instructions that enter the kernel, as objdump prints them: x86-64,
+# 32-bit x86, and ARM (svc, named swi before the unified syntax, maybe
+# conditional).
+TRAP_INSTRUCTION = re.compile(
+    r"^\s*[0-9a-f]+:\s+(syscall|sysenter|int\s+\$0x80|(?:svc|swi)(?:eq|ne|cs|cc|hs|lo|mi|pl|vs|vc|hi|ls|ge|lt|gt|le|al)?)\b"
 )
 # File streams: the C++ library opens their files itself.
 STREAM_PREFIXES = (
@@ -346,6 +356,26 @@ def symbols_of(entries, nm):
     return [(defined[e["obj"]], undefined[e["obj"]]) for e in entries]
 
 
+def traps_of(objs, objdump):
+    """Object -> the system-call instructions its code holds itself."""
+    found = {}
+    for i in range(0, len(objs), 200):
+        chunk = objs[i : i + 200]
+        r = subprocess.run([objdump, "-d", "--no-show-raw-insn", *chunk], capture_output=True, text=True)
+        if r.returncode != 0:
+            raise RuntimeError(f"objdump failed (is the build complete?):\n{r.stderr}")
+        current = None
+        for line in r.stdout.split("\n"):
+            m = re.match(r"^(.+):\s+file format ", line)
+            if m:
+                current = m.group(1)
+                continue
+            m = TRAP_INSTRUCTION.match(line)
+            if m and current:
+                found.setdefault(current, set()).add(re.sub(r"\s+", " ", m.group(1)))
+    return found
+
+
 def include_line(root, path, header):
     """The line of `path` whose #include names `header`'s file, if any."""
     base = os.path.basename(header)
@@ -367,6 +397,7 @@ def main():
     ap.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     ap.add_argument("--build")
     ap.add_argument("--nm", default=os.environ.get("NM", "nm"))
+    ap.add_argument("--objdump", default=os.environ.get("OBJDUMP", "objdump"))
     ap.add_argument("--ninja", default="ninja")
     ap.add_argument("--cxxfilt", default="c++filt")
     ap.add_argument("--jobs", type=int, default=3)
@@ -398,8 +429,9 @@ def main():
     not_allowed = set()
     unplaced = set()
 
-    def judge(path, to_area, what):
-        """None when a file of `path` may reach `to_area`, else why not."""
+    def judge(path, to_area, what, header=""):
+        """None when a file of `path` may reach `to_area` (through
+        `header`, when it is an include), else why not."""
         from_area = area_of(path)
         if from_area is None:
             if path not in unplaced:
@@ -411,6 +443,9 @@ def main():
         graph.setdefault(from_area, {}).setdefault(to_area, [0, set()])
         graph[from_area][to_area][0] += 1
         graph[from_area][to_area][1].add(what)
+        if header.endswith("_internal.h"):
+            not_allowed.add((from_area, to_area))
+            return f"{from_area} may not use a header private to {to_area}"
         if to_area == "sim":
             if is_program_main(path):
                 return None
@@ -441,14 +476,14 @@ def main():
             if to_area is None:
                 judge(header, "", "include")
                 continue
-            if judge(e["src"], to_area, "include") and e not in suspects:
+            if judge(e["src"], to_area, "include", header) and e not in suspects:
                 suspects.append(e)
     # Which file's #include it is: the compiler's own include tree.
     named = set()
     for e, edges in zip(suspects, run_all(suspects)):
         for path, header in edges:
             to_area = area_of(header) or ""
-            why = judge(path, to_area, "include") if area_of(path) is not None else None
+            why = judge(path, to_area, "include", header) if area_of(path) is not None else None
             if why and (path, header) not in named:
                 named.add((path, header))
                 line = include_line(root, path, header)
@@ -481,6 +516,16 @@ def main():
         by_file.setdefault(src, []).append(names[s])
     for src, called in by_file.items():
         bad.append(f"{src}: calls {', '.join(called)} outside the platform seam")
+    # What no symbol shows: the instruction itself in an object's code.
+    outside = [e for e in entries if e["src"].split("/")[0] in LAYERS_WITH_AREAS and e["src"] not in SEAM]
+    try:
+        traps = traps_of([e["obj"] for e in outside], opt.objdump)
+    except (OSError, RuntimeError) as e:
+        sys.exit(f"check-layers: {e}")
+    for e in outside:
+        if e["obj"] in traps:
+            made = ", ".join(sorted(traps[e["obj"]]))
+            bad.append(f"{e['src']}: makes a system call itself ({made}) outside the platform seam")
 
     if opt.graph:
         nodes = sorted(set(graph) | {b for a in graph for b in graph[a]})

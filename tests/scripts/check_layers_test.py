@@ -8,7 +8,7 @@ of a few areas and sources that each break one rule; a Ninja build of its
 own compiles them, so the check reads the compiler's dependency records
 and the objects' symbols as it does in the real build.
 
-  check_layers_test.py --compiler CXX [--nm NM] [--ninja NINJA]
+  check_layers_test.py --compiler CXX [--nm NM] [--objdump OBJDUMP] [--ninja NINJA]
 """
 
 import argparse
@@ -30,6 +30,7 @@ HEADERS = {
     "sim/include/sim/sim_clock.h": "#pragma once\ninline int sim_now() { return 0; }\n",
     "kt9-updater/include/updater/engine/update.h": "#pragma once\ninline int update_step() { return 0; }\n",
     "libbrenmar/include/brenmar/base/platform.h": "#pragma once\n",
+    "libbrenmar/src/devices/chip_internal.h": "#pragma once\ninline int chip_register() { return 2; }\n",
 }
 
 # Files that keep the rules: none of them may be named.
@@ -40,6 +41,7 @@ CLEAN = {
     "int main() { color_thing(); return sim_now(); }\n",
     "libbrenmar/src/base/platform_device.cpp": "#include <fcntl.h>\n#include <unistd.h>\n"
     "int device_open(const char *p) { int fd = ::open(p, O_RDONLY); ::close(fd); return fd; }\n",
+    "libbrenmar/src/devices/chip.cpp": '#include "chip_internal.h"\nint chip() { return chip_register(); }\n',
     "sim/src/sim_files.cpp": '#include <fcntl.h>\n#include "brenmar/base/platform.h"\n'
     "int sim_open(const char *p) { return ::open(p, O_RDONLY); }\n",
 }
@@ -79,6 +81,11 @@ PLANTED = {
         "app/src/looks/calls_up.cpp: app/looks may not use app/color (uses color_thing(), "
         "defined in app/src/color/color_thing.cpp)",
     ),
+    # libbrenmar/unit may use libbrenmar/devices, but not what it keeps to itself.
+    "libbrenmar/src/unit/uses_private.cpp": (
+        '#include "../devices/chip_internal.h"\nint uses_private() { return chip_register(); }\n',
+        "libbrenmar/src/unit/uses_private.cpp:1: libbrenmar/unit may not use a header private to libbrenmar/devices",
+    ),
 }
 # The header's own include is the one named, not the source that reaches it.
 HEADER_PLANT = "app/include/app/base/up_header.h:2: app/base may not use app/menu"
@@ -96,9 +103,23 @@ SYSTEM_CALLS = {
     "getpid": "#include <unistd.h>\nint f() { return ::getpid(); }\n",
     "fopen": '#include <cstdio>\nvoid *f() { return std::fopen("/x", "r"); }\n',
     "ofstream": '#include <fstream>\nbool f() { std::ofstream o("/x"); o << 1; return o.good(); }\n',
+    "dlopen": '#include <dlfcn.h>\nvoid *f() { return ::dlopen("libx.so", RTLD_NOW); }\n',
+    "dlsym": '#include <dlfcn.h>\nvoid *f(void *h) { return ::dlsym(h, "x"); }\n',
+    # On the simulator these would act on this machine's path, not the root.
+    "remove": '#include <cstdio>\nint f() { return std::remove("/x"); }\n',
+    "mkstemp": "#include <cstdlib>\nint f(char *t) { return ::mkstemp(t); }\n",
 }
 for name, text in SYSTEM_CALLS.items():
     PLANTED[f"app/src/base/sys_{name}.cpp"] = (text, f"app/src/base/sys_{name}.cpp: calls ")
+# A system call made by the instruction itself: there is no call to name.
+PLANTED["app/src/base/sys_asm.cpp"] = (
+    "long f()\n{\n    long r = 0;\n"
+    "#if defined(__x86_64__)\n    asm volatile(\"syscall\" : \"=a\"(r) : \"a\"(39L) : \"rcx\", \"r11\", \"memory\");\n"
+    "#elif defined(__i386__)\n    asm volatile(\"int $0x80\" : \"=a\"(r) : \"a\"(20L) : \"memory\");\n"
+    "#elif defined(__arm__) || defined(__aarch64__)\n    asm volatile(\"svc 0\" ::: \"memory\");\n"
+    "#else\n#error no system-call instruction known for this machine\n#endif\n    return r;\n}\n",
+    "app/src/base/sys_asm.cpp: makes a system call itself",
+)
 
 
 def make_tree(root, sources, compiler, ninja):
@@ -136,9 +157,13 @@ def make_tree(root, sources, compiler, ninja):
     return build
 
 
-def check(root, build, nm):
+def check(root, build, nm, objdump):
     r = subprocess.run(
-        [sys.executable, os.path.join(REPO, "scripts/check-layers.py"), "--root", root, "--build", build, "--nm", nm],
+        [
+            sys.executable,
+            os.path.join(REPO, "scripts/check-layers.py"),
+            *("--root", root, "--build", build, "--nm", nm, "--objdump", objdump),
+        ],
         capture_output=True,
         text=True,
     )
@@ -149,18 +174,19 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--compiler", required=True)
     ap.add_argument("--nm", default="nm")
+    ap.add_argument("--objdump", default="objdump")
     ap.add_argument("--ninja", default="ninja")
     opt = ap.parse_args()
     failures = []
     with tempfile.TemporaryDirectory(prefix="kt9-layers-") as scratch:
         clean_root = os.path.join(scratch, "clean")
-        rc, out = check(clean_root, make_tree(clean_root, CLEAN, opt.compiler, opt.ninja), opt.nm)
+        rc, out = check(clean_root, make_tree(clean_root, CLEAN, opt.compiler, opt.ninja), opt.nm, opt.objdump)
         if rc != 0 or "layer check passed" not in out:
             failures.append(f"a tree that keeps the rules fails the check (exit {rc}):\n{out}")
 
         planted_root = os.path.join(scratch, "planted")
         sources = {**CLEAN, **{p: text for p, (text, _) in PLANTED.items()}}
-        rc, out = check(planted_root, make_tree(planted_root, sources, opt.compiler, opt.ninja), opt.nm)
+        rc, out = check(planted_root, make_tree(planted_root, sources, opt.compiler, opt.ninja), opt.nm, opt.objdump)
         if rc == 0:
             failures.append("the planted violations pass the check")
         lines = out.split("\n")
