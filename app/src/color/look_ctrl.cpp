@@ -7,8 +7,8 @@
 #include <mutex>
 #include <sched.h>
 #include <string>
-#include <vector>
 
+#include "app/base/listeners.h"
 #include "app/base/system.h"
 #include "app/base/tasks.h"
 #include "app/color/fpga_clut_ctrl.h"
@@ -47,6 +47,7 @@ struct slot_state {
 struct listener {
     look_ctrl_listener_fn callback;
     void *user;
+    bool operator==(const listener &) const = default;
 };
 
 void sdi_notice_done(int);
@@ -62,7 +63,7 @@ struct look_ctrl_state {
     bool unsaved = false;
     bool linked = false;
     look_t *empty = nullptr;
-    std::vector<listener> listeners;
+    listeners<listener> told;
 
     // Guards the slots' looks against the unsaved-look thread's copy.
     std::mutex lock;
@@ -88,10 +89,7 @@ bool has_nodes(const look_t *look) { return look && look->nodes && look->nodes->
 
 void notify()
 {
-    // A listener may add or remove listeners while it is told.
-    std::vector<listener> listeners = _s.listeners;
-    for (const listener &l : listeners)
-        l.callback(l.user);
+    _s.told.notify([](const listener &l) { l.callback(l.user); });
 }
 
 // Replaces the slot's look; the old one is freed under the lock so that the
@@ -370,7 +368,7 @@ void look_ctrl_uninit(void)
     }
     look_destroy(_s.empty);
     _s.empty = nullptr;
-    _s.listeners.clear();
+    _s.told.clear();
     _s.screen_enabled = true;
     _s.unsaved = false;
     _s.linked = false;
@@ -602,13 +600,10 @@ int look_ctrl_screen_look_save(const char *look_path)
 void look_ctrl_add_listener(look_ctrl_listener_fn callback, void *user)
 {
     if (callback)
-        _s.listeners.push_back({callback, user});
+        _s.told.add({callback, user});
 }
 
 void look_ctrl_remove_listener(look_ctrl_listener_fn callback)
 {
-    auto it = std::find_if(_s.listeners.begin(), _s.listeners.end(),
-                           [&](const listener &l) { return l.callback == callback; });
-    if (it != _s.listeners.end())
-        _s.listeners.erase(it);
+    _s.told.remove_first([&](const listener &l) { return l.callback == callback; });
 }

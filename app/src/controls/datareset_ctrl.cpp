@@ -32,13 +32,13 @@ const confirm_ctrl_request reset_dialog = {
     kPrevious,
     datareset_ctrl_confirm_result};
 
-listener_list_t *listeners = nullptr;
+listener_list_t *reset_listeners = nullptr;
 bool dialog_pending = false;
 
 void notify()
 {
-    if (listeners)
-        listener_list_notify(listeners, nullptr, nullptr);
+    if (reset_listeners)
+        listener_list_notify(reset_listeners, nullptr, nullptr);
 }
 
 // What the store of the settings met that the user must know of: told once
@@ -100,12 +100,12 @@ int watch_store(void *)
 
 int datareset_ctrl_init(void)
 {
-    if (listeners) {
+    if (reset_listeners) {
         LOGMSG(LOG_err, "datareset-ctrl: already initialized\n");
         return -1;
     }
-    listeners = listener_list_create();
-    if (!listeners)
+    reset_listeners = listener_list_create();
+    if (!reset_listeners)
         return -1;
     response_ctrl_push_responder(&reset_responder);
     unreadable_told = full_told = false;
@@ -115,27 +115,27 @@ int datareset_ctrl_init(void)
 
 void datareset_ctrl_uninit(void)
 {
-    if (!listeners)
+    if (!reset_listeners)
         return;
     response_ctrl_remove_responder(&reset_responder);
     if (watch_task)
         tasks_stop(watch_task);
     watch_task = nullptr;
-    listener_list_destroy(listeners);
-    listeners = nullptr;
+    listener_list_destroy(reset_listeners);
+    reset_listeners = nullptr;
     dialog_pending = false;
 }
 
 void datareset_ctrl_add_listener(listener_t *listener)
 {
-    if (listeners && listener)
-        listener_list_add(listeners, listener);
+    if (reset_listeners && listener)
+        listener_list_add(reset_listeners, listener);
 }
 
 void datareset_ctrl_remove_listener(listener_t *listener)
 {
-    if (listeners && listener)
-        listener_list_remove(listeners, listener);
+    if (reset_listeners && listener)
+        listener_list_remove(reset_listeners, listener);
 }
 
 int datareset_ctrl_handle_event(struct event *e)

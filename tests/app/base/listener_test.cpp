@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ TEST_F(listener_test, CallbacksMayRemoveThemselvesOrOthersDuringNotify)
 
     rec.calls.clear();
     listener_list_remove(registry, remover);
+    listener_list_remove(registry, remover);
+    char absent[64];
+    std::snprintf(absent, sizeof absent, "Couldn't find data item '%p'\n", static_cast<void *>(remover));
+    EXPECT_EQ(log_.count(absent), 1) << "only the second removal";
     listener_t *later = add(record, "late");
     listener_t *killer = listener_new(remove_then_record, &rec, nullptr);
     owned.push_back(killer);
@@ -93,9 +98,8 @@ TEST_F(listener_test, CallbacksMayRemoveThemselvesOrOthersDuringNotify)
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"d:x", "d:-"}));
 }
 
-// A listener registered by a callback is reached by the same walk, at its
-// end, as a walk along the list finds it.
-TEST_F(listener_test, AListenerAddedDuringNotifyIsCalledAtTheEnd)
+// A listener registered by a callback is told from the next walk on.
+TEST_F(listener_test, AListenerAddedDuringNotifyIsToldFromTheNextWalk)
 {
     static decltype(this) self;
     self = this;
@@ -108,6 +112,9 @@ TEST_F(listener_test, AListenerAddedDuringNotifyIsCalledAtTheEnd)
         nullptr);
     add(record, "x");
     char data[] = "d";
+    listener_list_notify(registry, nullptr, data);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"d:-", "d:x"}));
+    rec.calls.clear();
     listener_list_notify(registry, nullptr, data);
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"d:-", "d:x", "d:added"}));
 }

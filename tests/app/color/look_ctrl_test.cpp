@@ -323,6 +323,22 @@ TEST_F(look_ctrl_test, DisablingTheScreenLookSendsTheEmptyLookButKeepsTheSlot)
     look_destroy(look);
 }
 
+// A listener that takes another off while it is told: the other one, whose
+// user data may be gone with it, is not called.
+TEST_F(look_ctrl_test, AListenerRemovedWhileOthersAreToldIsNotCalled)
+{
+    ASSERT_EQ(look_ctrl_init(), 0);
+    look_ctrl_add_listener(
+        [](void *) {
+            told.push_back("remover");
+            look_ctrl_remove_listener(tell);
+        },
+        nullptr);
+    look_ctrl_add_listener(tell, const_cast<char *>("badge"));
+    look_ctrl_set_screen_look_enabled(0);
+    EXPECT_EQ(told, std::vector<std::string>{"remover"});
+}
+
 TEST_F(look_ctrl_test, OutputLookAndLinking)
 {
     ASSERT_EQ(look_ctrl_init(), 0);
