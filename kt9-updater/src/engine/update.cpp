@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <new>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 
 #include "brenmar/base/fdt_tiny.h"
 #include "brenmar/base/platform.h"
+#include "brenmar/base/regular_file.h"
 #include "brenmar/base/unique_fd.h"
 #include "brenmar/devices/msp430.h"
 #include "brenmar/devices/upgrade_flag.h"
@@ -273,9 +273,9 @@ int init_update_from_file(const char *fname, update_progress_fn progress, update
     context.progress = progress;
     context.complete = complete;
 
-    // Not blocking: on a stick that is not FAT the name can be a FIFO, whose
-    // open would wait for a writer for ever.
-    unique_fd fd(plat_open(fname, O_RDONLY | O_NONBLOCK));
+    // The stick may hold anything under the name: only an ordinary file is
+    // read, never through a link and never waiting on a FIFO.
+    unique_fd fd = regular_file_open(fname);
     if (!fd) {
         printf("Could not open bundle file %s\n", fname);
         return -1;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -364,19 +366,35 @@ TEST_F(update_test, ABadBundleWritesNothing)
     }
 }
 
-// A stick that is not FAT can hold a FIFO under the bundle's name: the
-// update fails at once instead of waiting for a writer that never comes.
-TEST_F(update_test, ABundleNameThatIsNotAFileFailsAtOnce)
+// A stick that is not FAT can hold anything under the bundle's name: a link
+// to a whole bundle elsewhere, a FIFO whose open would wait for a writer
+// that never comes, a folder. Each fails at the open and writes nothing.
+TEST_F(update_test, ABundleNameThatIsNotAnOrdinaryFileFailsAtOnce)
 {
-    fifo_guard fifo(host(kBundlePath));
-    ASSERT_TRUE(fifo.made());
-    flash_state before = state();
-    run_result r = run();
-    EXPECT_FALSE(fifo.released()) << "the reader waited for a writer";
-    EXPECT_EQ(r.init, -1);
-    EXPECT_EQ(r.completions, std::vector<int>{1});
-    EXPECT_NE(r.out.find("File read failed"), std::string::npos) << r.out;
-    EXPECT_TRUE(state() == before);
+    ASSERT_NO_FATAL_FAILURE(put_bundle({}));
+    const std::string elsewhere = host("/var/tmp/usb/elsewhere.bin");
+    std::filesystem::rename(host(kBundlePath), elsewhere);
+    const flash_state before = state();
+    for (const char *kind : {"link", "fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove(host(kBundlePath));
+        std::optional<fifo_guard> fifo;
+        if (kind == std::string("link")) {
+            std::filesystem::create_symlink("elsewhere.bin", host(kBundlePath));
+        } else if (kind == std::string("fifo")) {
+            fifo.emplace(host(kBundlePath));
+            ASSERT_TRUE(fifo->made());
+        } else {
+            std::filesystem::create_directory(host(kBundlePath));
+        }
+        run_result r = run();
+        EXPECT_FALSE(fifo && fifo->released()) << "the reader waited for a writer";
+        EXPECT_EQ(r.init, -1);
+        EXPECT_EQ(r.completions, std::vector<int>{1});
+        EXPECT_NE(r.out.find(std::string("Could not open bundle file ") + kBundlePath + "\n"), std::string::npos)
+            << r.out;
+        EXPECT_TRUE(state() == before) << "something was erased, written or uploaded";
+    }
 }
 
 // Failures while writing: the outcome is a failure and the flag stays set,
