@@ -169,8 +169,6 @@ config_entry_t *find_entry(config_t *config, const linked_list_t *map, std::stri
 bool append_entry(config_t *config, linked_list_t *map, config_entry_t *entry)
 {
     linked_node_t *node = linked_list_append(map, entry);
-    if (!node)
-        return false;
     try {
         config->index->entries.emplace(entry_key{map, entry->name}, node);
     } catch (const std::bad_alloc &) {
@@ -587,12 +585,12 @@ void config_array_append_int(config_t *config, const char *path, int value)
     if (!items)
         return;
     config_element_t *item = element_new(CONFIG_TYPE_INT);
-    if (item)
-        item->value.i = value;
-    if (!item || !linked_list_append(items, item)) {
+    if (!item) {
         LOGMSG(LOG_err, "config: out of memory appending to '%s'\n", path);
-        config_element_free(item);
+        return;
     }
+    item->value.i = value;
+    linked_list_append(items, item);
 }
 
 void config_array_append_str(config_t *config, const char *path, const char *value)
@@ -603,10 +601,12 @@ void config_array_append_str(config_t *config, const char *path, const char *val
     config_element_t *item = element_new(CONFIG_TYPE_STR);
     if (item)
         item->value.s = copy_array_item(value);
-    if (!item || !item->value.s || !linked_list_append(items, item)) {
+    if (!item || !item->value.s) {
         LOGMSG(LOG_err, "config: out of memory appending to '%s'\n", path);
         config_element_free(item);
+        return;
     }
+    linked_list_append(items, item);
 }
 
 void config_array_remove(config_t *config, const char *path, config_element_t *item)

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <new>
 #include <sched.h>
 #include <zlib.h>
 
@@ -32,10 +31,7 @@ constexpr int kFlashDelayUs = 5000;
 
 worker_thread fixer;
 
-std::unique_ptr<unsigned char[]> alloc_block()
-{
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[kBlock]);
-}
+std::unique_ptr<unsigned char[]> alloc_block() { return std::make_unique_for_overwrite<unsigned char[]>(kBlock); }
 
 bool already_fixed()
 {
@@ -50,8 +46,6 @@ bool already_fixed()
 bool first_block_empty()
 {
     auto block = alloc_block();
-    if (!block)
-        return false;
     if (fpga_flash_read(kFirstBlock, block.get(), kBlock) < 0 || fixer.stopping())
         return false;
     const unsigned char *begin = block.get();
@@ -211,8 +205,6 @@ int get_crc_from_file(const char *path, uint32_t *crc)
 int fpga_fixer_image_crc(int addr, uint32_t *crc)
 {
     auto chunk = alloc_block();
-    if (!chunk)
-        return -1;
     uLong sum = crc32(0L, Z_NULL, 0);
     for (int offset = 0; offset < FPGA_FIXER_IMAGE_SIZE; offset += kBlock) {
         if (!fixer.sleep_ms(kChunkPauseMs) || fpga_flash_read(addr + offset, chunk.get(), kBlock) < 0)
@@ -242,10 +234,6 @@ int copy_fpga(int dst, int src)
 {
     auto from = alloc_block();
     auto to = alloc_block();
-    if (!from || !to) {
-        LOGMSG(LOG_info, "fpga-fixer: could not allocate fpga copy buffers\n");
-        return -1;
-    }
     for (int block = 0; block < kImageBlocks; ++block, src += kBlock, dst += kBlock) {
         if (fixer.stopping())
             return -1;

@@ -809,10 +809,7 @@ linked_list_t *compctrl_get_active_funcs(void)
     for (auto &fr : _c->funcs) {
         if (!fr->func->toggleable || !fr->onoff)
             continue;
-        if (!linked_list_append(list, const_cast<comp_func_t *>(fr->func))) {
-            linked_list_destroy(list);
-            return nullptr;
-        }
+        linked_list_append(list, const_cast<comp_func_t *>(fr->func));
     }
     return list;
 }

@@ -558,8 +558,7 @@ look_t *lut_look(const std::string &fs, const char *look_path, int *result)
     look_looknode_set_lut(payload.get(), lut.get());
     node->payload = payload.get();
     node->enabled = 1;
-    if (!linked_list_append(look->nodes, node.get()))
-        return nullptr;
+    linked_list_append(look->nodes, node.get());
     // The look owns both now.
     node.release();
     payload.release();

@@ -129,11 +129,11 @@ linked_list_t *get_nodes(nodebrowser_provider_t *provider, const char *path)
         return nullptr;
     for (const entry &e : (*slot)->entries) {
         nodebrowser_node_t *node = nodebrowser_node_new(e.container, e.name.c_str(), e.display.c_str());
-        if (!node || !linked_list_append(list, node)) {
-            nodebrowser_node_free(node);
+        if (!node) {
             nodebrowser_nodes_free(list);
             return nullptr;
         }
+        linked_list_append(list, node);
     }
     return list;
 }

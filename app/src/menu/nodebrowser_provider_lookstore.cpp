@@ -74,11 +74,11 @@ linked_list_t *copies(const std::vector<tree_entry> &entries)
         return nullptr;
     for (const tree_entry &e : entries) {
         nodebrowser_node_t *node = nodebrowser_node_copy(e.node.get());
-        if (!node || !linked_list_append(list, node)) {
-            nodebrowser_node_free(node);
+        if (!node) {
             nodebrowser_nodes_free(list);
             return nullptr;
         }
+        linked_list_append(list, node);
     }
     return list;
 }

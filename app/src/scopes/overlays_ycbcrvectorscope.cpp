@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "app/scopes/overlays_bg.h"
 #include "brenmar/base/log.h"
@@ -184,13 +183,9 @@ const overlay_scope_t overlays_ycbcrvectorscope = {
 
 int ycbcrvectorscope_init(void)
 {
-    if (!vs.bg || !vs.hits) {
-        vs.bg.reset(new (std::nothrow) uint8_t[kBufferBytes]);
-        vs.hits.reset(new (std::nothrow) uint8_t[256 * 256]());
-        if (!vs.bg || !vs.hits) {
-            LOGMSG(LOG_err, "ycbcrvectorscope: no memory for the background\n");
-            return -1;
-        }
+    if (!vs.bg) {
+        vs.bg = std::make_unique_for_overwrite<uint8_t[]>(kBufferBytes);
+        vs.hits = std::make_unique<uint8_t[]>(256 * 256);
     }
     vs.size = 0;
     vs.zoom = 0;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <new>
 #include <poll.h>
 #include <unistd.h>
 
@@ -88,29 +87,24 @@ void ev_queue_add_event(event_type type)
         LOGMSG(LOG_err, "msp430: event queue not initialized\n");
         return;
     }
-    try {
-        if (q.events.size() == q.slots) {
-            if (2 * q.slots <= kQueueMaxSlots) {
-                q.slots *= 2;
-            } else {
-                // Dropping the backlog at once keeps the newest input
-                // meaningful after a stall.
-                LOGMSG(LOG_err, "msp430: event queue full\n");
-                q.events.clear();
-                q.slots = kQueueStartSlots;
-            }
+    if (q.events.size() == q.slots) {
+        if (2 * q.slots <= kQueueMaxSlots) {
+            q.slots *= 2;
+        } else {
+            // Dropping the backlog at once keeps the newest input
+            // meaningful after a stall.
+            LOGMSG(LOG_err, "msp430: event queue full\n");
+            q.events.clear();
+            q.slots = kQueueStartSlots;
         }
-        struct event e {
-        };
-        e.cat = EVENT_CATEGORY_INVALID;
-        e.type = type;
-        e.msec = plat_monotonic_ms();
-        e.info = 0;
-        q.events.push_back(e);
-    } catch (const std::bad_alloc &) {
-        LOGMSG(LOG_err, "msp430: event queue out of memory\n");
-        ev_queue_discard_locked();
     }
+    struct event e {
+    };
+    e.cat = EVENT_CATEGORY_INVALID;
+    e.type = type;
+    e.msec = plat_monotonic_ms();
+    e.info = 0;
+    q.events.push_back(e);
 }
 
 void queue_rows(uint8_t addr, int value)

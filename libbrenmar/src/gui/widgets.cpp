@@ -101,10 +101,11 @@ void dirty_rect_add(int x, int y, int w, int h)
     if (overwritten)
         return;
     auto *copy = new (std::nothrow) rect_t(nr);
-    if (!copy || !linked_list_append(_local.drects, copy)) {
-        delete copy;
+    if (!copy) {
         LOGMSG(LOG_err, "failed to allocate dirty region memory\n");
+        return;
     }
+    linked_list_append(_local.drects, copy);
 }
 
 void mark_dirty(const widget_t *widget)
@@ -201,11 +202,7 @@ element_t *element_new(widget_t *widget, int x, int y, int w, int h)
 
 element_t *element_attach(widget_t *widget, element_t *e)
 {
-    if (!linked_list_append(widget->elements, e)) {
-        element_free(e);
-        LOGMSG(LOG_err, "failed to alloc element memory\n");
-        return nullptr;
-    }
+    linked_list_append(widget->elements, e);
     create_backing_surface_if_required(widget);
     widget->regen_required = 1;
     mark_dirty(widget);
@@ -506,13 +503,14 @@ widget_t *widget_create(int x, int y, int w, int h)
     auto *widget = new (std::nothrow) widget_t{};
     if (widget)
         widget->elements = linked_list_create();
-    if (!widget || !widget->elements || !_local.widgets || !linked_list_append(_local.widgets, widget)) {
+    if (!widget || !widget->elements || !_local.widgets) {
         if (widget)
             linked_list_destroy(widget->elements);
         delete widget;
         LOGMSG(LOG_err, "failed to allocate widget\n");
         return nullptr;
     }
+    linked_list_append(_local.widgets, widget);
     widget->x = x;
     widget->y = y;
     widget->w = w;

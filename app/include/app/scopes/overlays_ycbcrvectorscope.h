@@ -11,9 +11,9 @@
 
 extern const overlay_scope_t overlays_ycbcrvectorscope;
 
-// Allocates the background buffer and loads the background of size 0
-// unzoomed; 0, or -1 when the buffer cannot be allocated (a missing
-// background is only logged).
+// Allocates the background buffer (once; like every allocation of a fixed
+// size, a failure ends the program) and loads the background of size 0
+// unzoomed; 0 (a missing background is only logged).
 int ycbcrvectorscope_init(void);
 void ycbcrvectorscope_uninit(void);
 // 200 % zoom on (non-zero) or off; loads the matching background.

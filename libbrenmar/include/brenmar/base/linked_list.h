@@ -1,6 +1,10 @@
 // The one container of the system: a doubly linked list of untyped
 // pointers. The list owns its nodes, never the data they point to. No
 // locking: one thread, or the owner's mutex.
+//
+// Out of memory: linked_list_create gives NULL; the functions that make a
+// node never give NULL, as a node that cannot be allocated ends the
+// program (std::bad_alloc, which nothing catches).
 #pragma once
 
 typedef struct linked_node {
