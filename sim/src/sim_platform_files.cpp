@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <linux/netlink.h>
 #include <optional>
 #include <pthread.h>
@@ -49,8 +50,11 @@ int sim_platform::open(const char *path, int flags, mode_t mode)
         open_files_[fd] = std::move(file);
         return fd;
     }
-    if (((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC))) && read_only(u))
+    const bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC));
+    if (changes && read_only(u))
         return fail(EROFS);
+    if (changes)
+        before_change("open", u);
     const std::string host = host_of(path);
     const bool created = (flags & O_CREAT) && ::access(host.c_str(), F_OK) != 0;
     int fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
@@ -117,6 +121,20 @@ ssize_t sim_platform::write(int fd, const void *buf, size_t len)
     if (auto f = device_file(fd)) {
         ssize_t n = f->write(buf, len);
         return n < 0 ? fail(static_cast<int>(-n)) : n;
+    }
+    {
+        std::shared_ptr<const change_fn> hook;
+        std::string path;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            auto written = written_files_.find(fd);
+            if (written != written_files_.end() && change_hook_) {
+                hook = change_hook_;
+                path = written->second;
+            }
+        }
+        if (hook)
+            (*hook)("write", path, "");
     }
     bool counted = false;
     {
@@ -327,14 +345,39 @@ int sim_platform::fsync(int fd)
         int rc = f->fsync();
         return rc < 0 ? fail(-rc) : rc;
     }
-    const int rc = ::fsync(fd);
+    {
+        std::shared_ptr<const change_fn> hook;
+        std::string path;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            auto open = open_paths_.find(fd);
+            if (open != open_paths_.end() && change_hook_) {
+                hook = change_hook_;
+                path = open->second;
+            }
+        }
+        if (hook)
+            (*hook)("fsync", path, "");
+    }
+    // The record below stands for the medium: a file or folder of the root
+    // is not synced on this machine's disk, whose syncs would make a test
+    // of a long list of saves take as long as the unit's flash does.
+    struct stat st {
+    };
+    const int rc = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) ? 0 : ::fsync(fd);
     if (rc == 0) {
         std::lock_guard<std::mutex> g(lock_);
         auto path = open_paths_.find(fd);
         if (path != open_paths_.end()) {
-            unsynced_data_.erase(path->second);
-            unsynced_folders_.erase(path->second);
-            ++write_costs_[path->second].syncs;
+            const std::string &synced = path->second;
+            unsynced_data_.erase(synced);
+            // A folder's sync puts the changes of its own entries on the
+            // medium, not those of the folders below it.
+            const std::string below = synced == "/" ? synced : synced + "/";
+            for (auto e = unsynced_entries_.lower_bound(below);
+                 e != unsynced_entries_.end() && e->rfind(below, 0) == 0;)
+                e = e->find('/', below.size()) == std::string::npos ? unsynced_entries_.erase(e) : std::next(e);
+            ++write_costs_[synced].syncs;
         }
     }
     return rc;
@@ -458,29 +501,39 @@ int sim_platform::access(const char *path, int mode)
     return ::access(host_of(path).c_str(), mode);
 }
 
-namespace
-{
-std::string folder_of(const std::string &unit_path)
-{
-    const size_t slash = unit_path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : unit_path.substr(0, slash);
-}
-} // namespace
-
 // Call with lock_ held.
-void sim_platform::entries_changed_locked(const std::string &u) { unsynced_folders_.insert(folder_of(u)); }
+void sim_platform::entries_changed_locked(const std::string &u) { unsynced_entries_.insert(u); }
 
 bool sim_platform::durable(const std::string &path) const
 {
     const std::string u = unit_path(path.c_str());
     std::lock_guard<std::mutex> g(lock_);
-    return unsynced_data_.count(u) == 0 && unsynced_folders_.count(folder_of(u)) == 0;
+    return unsynced_data_.count(u) == 0 && unsynced_entries_.count(u) == 0;
+}
+
+void sim_platform::before_each_change(change_fn fn)
+{
+    auto hook = fn ? std::make_shared<const change_fn>(std::move(fn)) : nullptr;
+    std::lock_guard<std::mutex> g(lock_);
+    change_hook_ = std::move(hook);
+}
+
+void sim_platform::before_change(const char *call, const std::string &unit_path, const std::string &to)
+{
+    std::shared_ptr<const change_fn> hook;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        hook = change_hook_;
+    }
+    if (hook)
+        (*hook)(call, unit_path, to);
 }
 
 int sim_platform::mkdir(const char *path, mode_t mode)
 {
     if (read_only(unit_path(path)))
         return fail(EROFS);
+    before_change("mkdir", unit_path(path));
     const int rc = ::mkdir(host_of(path).c_str(), mode);
     if (rc == 0) {
         const std::string u = unit_path(path);
@@ -493,6 +546,7 @@ int sim_platform::rmdir(const char *path)
 {
     if (read_only(unit_path(path)))
         return fail(EROFS);
+    before_change("rmdir", unit_path(path));
     const int rc = ::rmdir(host_of(path).c_str());
     if (rc == 0) {
         const std::string u = unit_path(path);
@@ -506,6 +560,7 @@ int sim_platform::unlink(const char *path)
     exit_if_armed("unlink", path);
     if (read_only(unit_path(path)))
         return fail(EROFS);
+    before_change("unlink", unit_path(path));
     const int rc = ::unlink(host_of(path).c_str());
     if (rc == 0) {
         const std::string u = unit_path(path);
@@ -520,6 +575,7 @@ int sim_platform::rename(const char *from, const char *to)
     exit_if_armed("rename", from);
     if (read_only(unit_path(from)) || read_only(unit_path(to)))
         return fail(EROFS);
+    before_change("rename", unit_path(from), unit_path(to));
     const int rc = ::rename(host_of(from).c_str(), host_of(to).c_str());
     if (rc == 0) {
         const std::string old_path = unit_path(from);

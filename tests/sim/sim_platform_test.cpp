@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "brenmar/base/platform.h"
 #include "sim/sim_control.h"
@@ -156,6 +158,49 @@ TEST_F(sim_platform_test, FullFileSystemRefusesWritesBelowItsDirectory)
     EXPECT_EQ(plat_write(fd, "gh", 2), 2);
     plat_close(fd);
     EXPECT_EQ(read_unit_file("/media/flash/a"), "abcdgh");
+}
+
+// What a power cut would keep: a file's own entry is on the medium once its
+// folder is synced after the entry's last change, whatever other entries
+// of the folder do later; every call that changes a file or folder is a
+// moment a test can look at before it acts.
+TEST_F(sim_platform_test, DurabilityFollowsEachEntryAndEveryChangeIsAMoment)
+{
+    // Each moment with whether "a" is on the medium as it stands (at first
+    // it is absent, and so it would stay).
+    std::vector<std::string> moments;
+    sim().before_each_change([&](const std::string &call, const std::string &path, const std::string &to) {
+        moments.push_back(call + " " + path + (to.empty() ? "" : " " + to) +
+                          (sim().durable("/media/flash/a") ? " +" : " -"));
+    });
+    auto save = [](const char *path) {
+        const int fd = plat_open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(plat_write(fd, "x", 1), 1);
+        EXPECT_EQ(plat_fsync(fd), 0);
+        plat_close(fd);
+    };
+    save("/media/flash/a.tmp");
+    ASSERT_EQ(plat_rename("/media/flash/a.tmp", "/media/flash/a"), 0);
+    EXPECT_FALSE(sim().durable("/media/flash/a")) << "the rename is not on the medium yet";
+    const int folder = plat_open("/media/flash", O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(plat_fsync(folder), 0);
+    EXPECT_TRUE(sim().durable("/media/flash/a"));
+    save("/media/flash/b");
+    EXPECT_TRUE(sim().durable("/media/flash/a")) << "another file made beside it";
+    EXPECT_FALSE(sim().durable("/media/flash/b"));
+    ASSERT_EQ(plat_unlink("/media/flash/a"), 0);
+    EXPECT_FALSE(sim().durable("/media/flash/a")) << "the file may still be there";
+    ASSERT_EQ(plat_fsync(folder), 0);
+    EXPECT_TRUE(sim().durable("/media/flash/b"));
+    plat_close(folder);
+    sim().before_each_change(nullptr);
+    ASSERT_EQ(plat_mkdir("/media/flash/c", 0755), 0);
+
+    EXPECT_EQ(moments,
+              (std::vector<std::string>{"open /media/flash/a.tmp +", "write /media/flash/a.tmp +",
+                                        "fsync /media/flash/a.tmp +", "rename /media/flash/a.tmp /media/flash/a +",
+                                        "fsync /media/flash -", "open /media/flash/b +", "write /media/flash/b +",
+                                        "fsync /media/flash/b +", "unlink /media/flash/a +", "fsync /media/flash -"}));
 }
 
 TEST_F(sim_platform_test, AnUnansweredPollMovesTheAutoAdvancingClockByItsTimeOut)

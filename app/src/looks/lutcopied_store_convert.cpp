@@ -32,6 +32,12 @@ const char kListName[] = "stored-luts.cfg";
 const char kListTemporary[] = "stored-luts.cfg.tmp";
 // Conversions in one start; the rest waits for the next.
 constexpr size_t kMaxConversions = 999;
+// Entries converted before the list is written without them: a power cut
+// before that write leaves their copies and their entries, which the next
+// start copies again under the next free names, so this bounds those
+// duplicates. Written after every entry instead, a list of a thousand cost
+// half a minute of flash writes at the first start.
+constexpr size_t kEntriesPerWrite = 32;
 constexpr size_t kMaxName = 511;
 constexpr size_t kMaxExtension = 127;
 constexpr int kMaxSuffix = 9999;
@@ -228,13 +234,13 @@ bool rewrite_list(config_t *config)
 } // namespace
 
 // The list is read once and its entries taken in order; the entries copied
-// are taken out of it, and it is written once at the end, so that the work
-// grows with the list and not with its square (older firmware's lists could
-// hold a thousand entries). A stored file goes only after the list without
-// its entries is on the medium: a cut before leaves entries that are copied
-// again at the next start (a second copy under the next free name) rather
-// than entries whose files have gone. An entry that fails waits for the
-// next start (tried again within this run it would only fail again).
+// are taken out of it, and it is written without them after every
+// kEntriesPerWrite of them and at the end. A stored file goes only after
+// the list without its entries is on the medium: a cut before leaves
+// entries that are copied again at the next start (a second copy under the
+// next free name) rather than entries whose files have gone. An entry that
+// fails waits for the next start (tried again within this run it would only
+// fail again).
 int lutcopied_store_convert(void)
 {
     if (!path_is_file(kList))
@@ -260,10 +266,37 @@ int lutcopied_store_convert(void)
         ++users[entries.back().path];
     }
 
+    // Copied, and out of the list in memory but not yet on the medium.
+    std::vector<const entry *> unwritten;
+    // Writes the list without them, then deletes the stored files no entry
+    // names any more; false when the list cannot be written.
+    auto write_out = [&]() {
+        if (unwritten.empty())
+            return true;
+        if (!rewrite_list(cfg.config)) {
+            for (const entry *e : unwritten)
+                LOGMSG(LOG_err, "lutcopied-conv: failed to delete: %s (%s)\n", e->name.c_str(), e->path.c_str());
+            return false;
+        }
+        for (const entry *e : unwritten) {
+            int &left = users[e->path];
+            if (left != 0)
+                continue;
+            left = -1; // deleted once, however many entries shared it
+            std::string file = kStoredDir + e->path;
+            LOGMSG(LOG_info, "lutcopied-conv: deleting lut file '%s'\n", file.c_str());
+            if (plat_unlink(file.c_str()) != 0)
+                LOGMSG(LOG_err, "lutcopied-conv: failed to delete stored lut file '%s'\n", file.c_str());
+        }
+        unwritten.clear();
+        return true;
+    };
+
     taken_names names;
-    std::vector<const entry *> converted;
+    size_t converted = 0;
+    bool written = true;
     for (const entry &e : entries) {
-        if (converted.size() == kMaxConversions)
+        if (converted == kMaxConversions)
             break;
         LOGMSG(LOG_info, "lutcopied-conv: converting: %s (%s)\n", e.name.c_str(), e.path.c_str());
         if (convert_entry(e, names) != 0) {
@@ -274,29 +307,17 @@ int lutcopied_store_convert(void)
         config_remove(cfg.config, ("luts." + e.id).c_str());
         --users[e.path];
         LOGMSG(LOG_info, "lutcopied-conv: single conversion complete\n");
-        converted.push_back(&e);
+        ++converted;
+        unwritten.push_back(&e);
+        if (unwritten.size() == kEntriesPerWrite && !(written = write_out()))
+            break;
     }
-    if (converted.empty())
+    if (written)
+        written = write_out();
+    if (converted == 0)
         return 0;
-    int rc = 0;
-    if (!rewrite_list(cfg.config)) {
-        for (const entry *e : converted)
-            LOGMSG(LOG_err, "lutcopied-conv: failed to delete: %s (%s)\n", e->name.c_str(), e->path.c_str());
-        rc = -1;
-    } else {
-        for (const entry *e : converted) {
-            int &left = users[e->path];
-            if (left != 0)
-                continue;
-            left = -1; // deleted once, however many entries shared it
-            std::string file = kStoredDir + e->path;
-            LOGMSG(LOG_info, "lutcopied-conv: deleting lut file '%s'\n", file.c_str());
-            if (plat_unlink(file.c_str()) != 0)
-                LOGMSG(LOG_err, "lutcopied-conv: failed to delete stored lut file '%s'\n", file.c_str());
-        }
-    }
-    LOGMSG(LOG_info, "lutcopied-conv: converted %d luts\n", static_cast<int>(converted.size()));
-    if (converted.size() == kMaxConversions && path_is_file(kList))
+    LOGMSG(LOG_info, "lutcopied-conv: converted %d luts\n", static_cast<int>(converted));
+    if (converted == kMaxConversions && path_is_file(kList))
         LOGMSG(LOG_info, "lutcopied-conv: didn't complete all conversions\n");
-    return rc;
+    return written ? 0 : -1;
 }

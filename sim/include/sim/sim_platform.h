@@ -106,11 +106,22 @@ public:
     // What a power cut now would keep, for tests of durable saves. A file
     // is durable once an fsync of it followed its last write (or its
     // creation or truncation) through plat_open, and an fsync of its folder
-    // followed the last change of the folder's entries through the seam (a
-    // file created, renamed in or out, unlinked, a folder made or removed).
-    // A rename carries the file's own state to its new name. Streams of
-    // plat_fopen are not followed.
+    // followed the last change of its own entry there through the seam
+    // (created, renamed in or out, unlinked; for a folder, made or
+    // removed); a change of another entry of the folder leaves it durable. A rename carries the file's own
+    // state to its new name; until its folder is synced, a cut keeps the
+    // old or the new entry at both names. Streams of plat_fopen are not
+    // followed.
     bool durable(const std::string &unit_path) const;
+    // Called before each call through the seam that changes a file or a
+    // folder (open for writing, write, fsync, rename, unlink, mkdir,
+    // rmdir), with the call's name, its unit path and, for rename, the new
+    // name: the moments at which a power cut can fall, for tests that
+    // check at every one of them what a cut would keep (`durable`). Runs
+    // on the calling thread, outside the simulator's lock; an empty
+    // function ends the calls.
+    using change_fn = std::function<void(const std::string &call, const std::string &path, const std::string &to)>;
+    void before_each_change(change_fn fn);
     // What saving has cost a file or folder so far, for tests of work that
     // must not grow with a list: its successful fsyncs, and the bytes
     // written to it through plat_open and plat_write (under the name it had
@@ -222,6 +233,8 @@ private:
     void record(const std::string &line);
     long long *space_budget(int fd);
     void exit_if_armed(const char *call, const char *path);
+    // Call without lock_ held.
+    void before_change(const char *call, const std::string &unit_path, const std::string &to = "");
     void entries_changed_locked(const std::string &unit_path);
     void write_proc_modules();
     void write_proc_mounts();
@@ -240,10 +253,11 @@ private:
     std::string cwd_ = "/";
     std::map<std::string, std::shared_ptr<sim_device>> devices_;
     std::map<int, std::shared_ptr<sim_open_file>> open_files_;
-    std::map<int, std::string> written_files_;      // fd -> unit path, ordinary files open for writing
-    std::map<int, std::string> open_paths_;         // fd -> unit path, every ordinary file or folder open
-    std::set<std::string> unsynced_data_;           // unit paths written since their last fsync
-    std::set<std::string> unsynced_folders_;        // unit folders whose entries changed since their last fsync
+    std::map<int, std::string> written_files_; // fd -> unit path, ordinary files open for writing
+    std::map<int, std::string> open_paths_;    // fd -> unit path, every ordinary file or folder open
+    std::set<std::string> unsynced_data_;      // unit paths written since their last fsync
+    std::set<std::string> unsynced_entries_;   // unit paths whose entry changed since their folder's last fsync
+    std::shared_ptr<const change_fn> change_hook_;
     std::map<std::string, int> listings_;           // unit folder -> plat_opendir calls
     std::map<std::string, write_cost> write_costs_; // unit path -> its syncs and bytes written
     std::map<std::string, long long> free_space_;   // unit directory -> bytes that may still be written

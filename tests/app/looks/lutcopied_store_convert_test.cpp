@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,11 +206,12 @@ TEST_F(lutcopied_test, EntryNamingTheListIsRefused)
     EXPECT_TRUE(log_.has("lutcopied-conv: failed to convert: Cool.cube (missing.cube)\n"));
 }
 
-// The list is written once whatever its length (older firmware's lists
-// could hold a thousand entries; written again after every entry they cost
-// minutes of flash writes at the first start): one synced write of the list
-// as it is left, one sync of its folder.
-TEST_F(lutcopied_test, TheListIsWrittenOnce)
+// The list is written again after every 32 entries converted and at the
+// end, not after each (older firmware's lists could hold a thousand
+// entries; written again after every one they cost minutes of flash writes
+// at the first start): each time one synced write of the list as it is
+// left, and one sync of its folder.
+TEST_F(lutcopied_test, TheListIsWrittenOncePer32Entries)
 {
     std::vector<stored_lut> luts;
     for (int i = 1; i <= 200; ++i)
@@ -223,10 +225,91 @@ TEST_F(lutcopied_test, TheListIsWrittenOnce)
     EXPECT_EQ(files(kCopied).size(), 100u);
     const std::string left = read_unit_file(kList);
     EXPECT_EQ(std::count(left.begin(), left.end(), '\n'), 200) << "the 100 entries that failed, two lines each";
-    const sim_platform::write_cost list = sim().writes(kList + ".tmp");
-    EXPECT_EQ(list.syncs, 1);
-    EXPECT_EQ(list.bytes, static_cast<long long>(left.size()));
-    EXPECT_EQ(sim().writes("/media/flash/luts/stored").syncs, 1);
+    // After the 32nd, 64th and 96th entry converted, and at the end.
+    EXPECT_EQ(sim().writes(kList + ".tmp").syncs, 4);
+    EXPECT_EQ(sim().writes("/media/flash/luts/stored").syncs, 4);
+}
+
+// The conversion of a thousand stored LUTs at the first starts, cut by a power
+// loss at any moment: at each call that changes a file or folder, what a cut
+// there would keep is worked out from what is on the medium. The list is
+// kept as last synced or, once replaced but its folder not yet synced, as
+// it stands; a copy not yet on the medium may be kept or not. Whichever is
+// kept, no LUT is lost (each is either still listed with its stored file or
+// copied for good), and the next start finds at most 32 of them listed and
+// copied already, which it copies a second time under the next free name.
+// The list is written about once per 32 entries, so that the conversion
+// still takes seconds on the unit's flash.
+TEST_F(lutcopied_test, PowerCutAtAnyMomentLosesNoLutAndCopiesFewTwice)
+{
+    constexpr int kLuts = 1000;
+    std::vector<stored_lut> luts;
+    for (int i = 0; i < kLuts; ++i)
+        luts.push_back({std::to_string(i), "L" + std::to_string(i) + ".cube", "f" + std::to_string(i) + ".cube"});
+    store(luts);
+    const size_t list_size = read_unit_file(kList).size();
+
+    // By entry: named by the list as last on the medium and as it stands,
+    // copied (the copy's rename done), copied for good, stored file gone.
+    std::vector<bool> synced_list(kLuts, true), list(kLuts, true), copied(kLuts), kept(kLuts), unlinked(kLuts);
+    std::vector<int> unsynced_copies;
+    bool list_replaced = false;
+    int moments = 0, most_duplicates = 0, most_lost = 0;
+    auto entry_of = [](const std::string &name, const char *prefix, const char *suffix) {
+        const size_t n = strlen(prefix), m = strlen(suffix);
+        if (name.size() <= n + m || name.compare(0, n, prefix) != 0 || name.compare(name.size() - m, m, suffix) != 0)
+            return -1;
+        return std::stoi(name.substr(n, name.size() - n - m));
+    };
+    auto cut_here = [&] {
+        ++moments;
+        if (list_replaced) {
+            list_replaced = false;
+            std::fill(list.begin(), list.end(), false);
+            if (exists(kList)) {
+                const std::string text = read_unit_file(kList);
+                for (size_t at = 0; (at = text.find("luts.", at)) != std::string::npos; ++at)
+                    if (text.compare(text.find('.', at + 5), 7, ".path: ") == 0)
+                        list[std::stoi(text.substr(at + 5))] = true;
+            }
+        }
+        if (sim().durable(kList))
+            synced_list = list;
+        std::erase_if(unsynced_copies, [&](int i) { return kept[i] = sim().durable(kCopied + luts[i].name); });
+        int duplicates[2] = {0, 0}, lost = 0;
+        for (int i = 0; i < kLuts; ++i) {
+            duplicates[0] += synced_list[i] && copied[i];
+            duplicates[1] += list[i] && copied[i];
+            lost += !kept[i] && (!synced_list[i] || !list[i] || unlinked[i]);
+        }
+        most_duplicates = std::max({most_duplicates, duplicates[0], duplicates[1]});
+        most_lost = std::max(most_lost, lost);
+    };
+    sim().before_each_change([&](const std::string &call, const std::string &path, const std::string &to) {
+        cut_here();
+        if ((call == "rename" && to == kList) || (call == "unlink" && path == kList))
+            list_replaced = true;
+        else if (const int i = call == "rename" ? entry_of(to, (kCopied + "L").c_str(), ".cube") : -1; i >= 0)
+            copied[i] = true, unsynced_copies.push_back(i);
+        else if (const int j = call == "unlink" ? entry_of(path, (kStored + "f").c_str(), ".cube") : -1; j >= 0)
+            unlinked[j] = true;
+    });
+    // A start converts 999 at most; the next one the last.
+    ASSERT_EQ(lookstore_ctrl_init(), 0);
+    EXPECT_EQ(lutcopied_store_convert(), 0);
+    sim().before_each_change(nullptr);
+    cut_here();
+
+    EXPECT_GT(moments, 4 * kLuts) << "a copy is made, written, synced and renamed, and its folder synced";
+    EXPECT_EQ(most_lost, 0);
+    EXPECT_LE(most_duplicates, 32);
+    EXPECT_EQ(files(kCopied).size(), size_t{kLuts});
+    EXPECT_EQ(files(kStored), std::vector<std::string>{});
+    // Written 31 times, each time what is left: about half the list on
+    // average, where writing it after every entry wrote 500 lists.
+    const sim_platform::write_cost written = sim().writes(kList + ".tmp");
+    EXPECT_LE(written.syncs, 32);
+    EXPECT_LE(written.bytes, 16 * static_cast<long long>(list_size));
 }
 
 // A run cut short (the program killed, the power gone) at each step of
