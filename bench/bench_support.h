@@ -155,6 +155,23 @@ inline std::vector<uint8_t> colour_bands_frame(int w_px, int h_px)
     return f;
 }
 
+// The camera's 75 % bars (BT.709 studio range): eight bands of one colour
+// each, so that nearly every block of a JPEG of them is flat.
+inline std::vector<uint8_t> camera_bars_frame(int w_px, int h_px)
+{
+    static const uint8_t bars[8][3] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},
+                                       {63, 193, 204},  {51, 109, 212}, {28, 212, 120}, {16, 128, 128}};
+    const int pairs = w_px / 2;
+    std::vector<uint8_t> frame(static_cast<size_t>(w_px) * h_px * 2);
+    for (int y = 0; y < h_px; ++y)
+        for (int p = 0; p < pairs; ++p) {
+            uint8_t *pair = &frame[(static_cast<size_t>(y) * pairs + p) * 4];
+            const uint8_t *c = bars[p * 8 / pairs];
+            pair[0] = c[1], pair[1] = pair[3] = c[0], pair[2] = c[2];
+        }
+    return frame;
+}
+
 // A picture with smooth gradients and fine noise, so that the scopes'
 // counters spread as they do on camera pictures.
 inline std::vector<uint8_t> camera_like_frame(int w_px, int h_px)

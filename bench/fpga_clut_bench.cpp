@@ -79,21 +79,16 @@ BENCHMARK(clut_pass_arithmetic)->Unit(benchmark::kMillisecond);
 // different colour in nearly every pixel pair (the worst case).
 std::vector<uint8_t> picture(int kind)
 {
-    static const uint8_t bars[8][3] = {{180, 128, 128}, {168, 44, 136}, {145, 147, 44}, {133, 63, 52},
-                                       {63, 193, 204},  {51, 109, 212}, {28, 212, 120}, {16, 128, 128}};
+    if (kind == 0)
+        return camera_bars_frame(1280, 720);
     std::vector<uint8_t> frame(1280 * 720 * 2);
     for (int y = 0; y < 720; ++y)
         for (int p = 0; p < 640; ++p) {
             uint8_t *pair = &frame[(static_cast<size_t>(y) * 640 + p) * 4];
-            if (kind == 0) {
-                const uint8_t *c = bars[p * 8 / 640];
-                pair[0] = c[1], pair[1] = pair[3] = c[0], pair[2] = c[2];
-            } else {
-                pair[0] = static_cast<uint8_t>(16 + (p * 7 + y) % 225);
-                pair[1] = static_cast<uint8_t>(16 + (p + y * 3) % 220);
-                pair[2] = static_cast<uint8_t>(16 + (y * 5 + p / 3) % 225);
-                pair[3] = static_cast<uint8_t>(16 + (p + y * 3 + 1) % 220);
-            }
+            pair[0] = static_cast<uint8_t>(16 + (p * 7 + y) % 225);
+            pair[1] = static_cast<uint8_t>(16 + (p + y * 3) % 220);
+            pair[2] = static_cast<uint8_t>(16 + (y * 5 + p / 3) % 225);
+            pair[3] = static_cast<uint8_t>(16 + (p + y * 3 + 1) % 220);
         }
     return frame;
 }

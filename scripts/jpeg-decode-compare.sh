@@ -1,45 +1,61 @@
 #!/bin/sh
-# Decodes one JPEG with the monitor's codec (to interleaved 4:2:2, through
-# image_decoder_process_buffer) and with libjpeg-turbo's own benchmark
-# program (tjbench, decompressing to planar YUV), by turns, and prints the
-# times of both and how many times faster ours is (tjbench's time divided
-# by ours: 1.0 or more keeps up with it).
+# Decodes JPEG files with the monitor's codec (to packed 4:2:2 UYVY,
+# through image_decoder_process_buffer) and with libjpeg-turbo's own decode
+# (its TurboJPEG library decompressing to planar YUV, the call its tjbench
+# times), by turns, and prints for each file the CPU time of each and ours
+# as a fraction of libjpeg-turbo's: 1.0 or less keeps up with it.
 #
-#   sh scripts/jpeg-decode-compare.sh [--rounds N] [FILE.jpg]
+#   sh scripts/jpeg-decode-compare.sh [--time S] [FILE...]
 #
-# Without a file it decodes the 1280 x 720 4:2:2 frame of BM_JpegDecode720p,
-# as our encoder writes it. Both run on this machine at once with whatever
-# else runs on it, by turns, so that load falls on both alike; each time
-# is the median of the rounds (3 unless given), and the ratio is also given
-# round by round (median, lowest and highest), as a round's two runs meet
-# the same load and a slow spell moves both. tjbench gives wall time
-# only, so the figures mean something on an otherwise idle machine. Needs tjbench (Debian's
-# libjpeg-turbo-progs), used for this measurement only. Builds kt9_bench in
-# build-release/ (Release; $KT9_BENCH_BUILD names another directory).
+# A FILE named .jpg or .jpeg is decoded as it is; any other is a 1280 x 720
+# UYVY frame, which our encoder first writes as frame saving does (quality
+# 90). Without files it compares the frame kinds: the camera's 75 % bars,
+# the colour bands of BM_JpegDecode720p, and the natural photograph and
+# the uniform noise the build makes for the instruction counter
+# (bench/frames/ of the build), or the 1280 x 720 UYVY frames (*.uyvy) in
+# the folder KT9_JPEG_FRAMES names.
+#
+# libjpeg-turbo is timed twice: to its planes alone, and charged for the
+# interleave it does not do (its planes packed into the picture ours
+# writes, by our decoder's interleave, and checked to be that picture
+# byte for byte). All three decode the same file, already in memory, into
+# output buffers already allocated, by turns in one process (kt9_bench's
+# BM_JpegDecodeFileRounds) for S seconds a file (5 unless given): a round
+# is about 5 ms of decodes of each, the first of the three changing from
+# round to round, so that the three meet the same load, which the
+# machine's other work changes over seconds. Each time is the median of
+# the rounds', each ratio the median of the rounds' ratios. CPU time
+# leaves out the waits for a core, but caches and memory still feel other
+# work: the figures mean most on a quiet core (run it under taskset -c N).
+# Needs libturbojpeg.so.0 (Debian's libturbojpeg0, which
+# libjpeg-turbo-progs brings too), used for this measurement only. Builds
+# kt9_bench in build-release/ (Release; $KT9_BENCH_BUILD names another
+# directory).
 set -eu
+. "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
 
-rounds=3
+seconds=5
 while [ $# -gt 0 ]; do
   case $1 in
-  --rounds)
-    [ $# -ge 2 ] || { echo "jpeg-decode-compare: --rounds needs a number" >&2; exit 2; }
-    rounds=$2
+  --time)
+    if [ $# -lt 2 ] || ! awk -v v="$2" 'BEGIN { exit !(v ~ /^([0-9]+[.]?[0-9]*|[.][0-9]+)$/ && v + 0 > 0) }'; then
+      echo "jpeg-decode-compare: --time needs a number of seconds above 0" >&2
+      exit 2
+    fi
+    seconds=$2
     shift 2
     ;;
-  -h | --help)
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
-    exit 0
-    ;;
+  --) shift; break ;;
   -*) echo "jpeg-decode-compare: unknown option $1" >&2; exit 2 ;;
   *) break ;;
   esac
 done
-case $rounds in
-'' | *[!0-9]* | 0) echo "jpeg-decode-compare: --rounds needs a number above 0" >&2; exit 2 ;;
-esac
-if ! command -v tjbench >/dev/null; then
-  echo "jpeg-decode-compare: no tjbench (Debian: apt-get install libjpeg-turbo-progs)" >&2
+for file in "$@"; do
+  [ -f "$file" ] || { echo "jpeg-decode-compare: no file $file" >&2; exit 2; }
+done
+if ! ldconfig -p | grep -q 'libturbojpeg\.so\.0 '; then
+  echo "jpeg-decode-compare: no libturbojpeg.so.0 (Debian: apt-get install libturbojpeg0)" >&2
   exit 2
 fi
 
@@ -50,41 +66,76 @@ bench=$build/bench/kt9_bench
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-if [ $# -gt 0 ]; then
-  file=$1
-  [ -f "$file" ] || { echo "jpeg-decode-compare: no file $file" >&2; exit 2; }
+
+# Our encoder's file of a frame: the built-in picture of a benchmark, or
+# the UYVY file $3.
+encode() {
+  if [ -n "${3:-}" ]; then
+    KT9_JPEG_FRAME=$3 KT9_JPEG_SAVE=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.01 >/dev/null 2>&1
+  else
+    KT9_JPEG_SAVE=$2 "$bench" --benchmark_filter="^$1\$" --benchmark_min_time=0.01 >/dev/null 2>&1
+  fi
+  [ -s "$2" ] || { echo "jpeg-decode-compare: our encoder wrote no file of ${3:-$1}" >&2; exit 1; }
+}
+
+# The files, one a line: name, then path.
+: >"$tmp/files"
+n=0
+add() {
+  n=$((n + 1))
+  printf '%s\t%s\n' "$1" "$2" >>"$tmp/files"
+}
+if [ $# -eq 0 ]; then
+  encode BM_JpegDecode720pBars "$tmp/bars.jpg"
+  add bars "$tmp/bars.jpg"
+  encode BM_JpegDecode720p "$tmp/bands.jpg"
+  add bands "$tmp/bands.jpg"
+  frames=${KT9_JPEG_FRAMES:-}
+  if [ -z "$frames" ]; then
+    frames=$build/bench/frames
+    if ! cmake --build "$build" --target kt9_insn_frame_files -j "${KT9_JOBS:-4}" >"$tmp/frames.log" 2>&1; then
+      echo "jpeg-decode-compare: the build made no photograph and noise frames, so bars and bands only:" >&2
+      tail -n 3 "$tmp/frames.log" >&2
+    fi
+  fi
+  for frame in "$frames"/*.uyvy; do
+    [ -f "$frame" ] || continue
+    kind=$(basename "$frame" .uyvy)
+    encode BM_JpegDecode720p "$tmp/$n.jpg" "$frame"
+    add "${kind%-1280x720}" "$tmp/$n.jpg"
+  done
 else
-  file=$tmp/frame.jpg
-  KT9_JPEG_SAVE=$file "$bench" --benchmark_filter='^BM_JpegDecode720p$' --benchmark_min_time=0.01 >/dev/null
+  for file in "$@"; do
+    case $file in
+    *.jpg | *.jpeg | *.JPG | *.JPEG) add "$file" "$file" ;;
+    *)
+      if [ "$(wc -c <"$file")" -ne 1843200 ]; then
+        echo "jpeg-decode-compare: $file is neither a .jpg nor a 1280 x 720 UYVY frame" >&2
+        exit 2
+      fi
+      encode BM_JpegDecode720p "$tmp/$n.jpg" "$file"
+      add "$file" "$tmp/$n.jpg"
+      ;;
+    esac
+  done
 fi
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-: >"$tmp/tj"
-: >"$tmp/ours"
-i=0
-while [ $i -lt "$rounds" ]; do
-  tjbench "$file" -yuv -nowrite -benchtime 2 -warmup 0.5 |
-    awk '/Decomp to YUV/ { print 1000 / $(NF - 1) }' >>"$tmp/tj"
-  KT9_JPEG_FILE=$file "$bench" --benchmark_filter='^BM_JpegDecodeFile$' --benchmark_min_time=2 \
-    --benchmark_format=csv 2>/dev/null | awk -F, '$1 ~ /BM_JpegDecodeFile/ { print $3 }' >>"$tmp/ours"
-  i=$((i + 1))
-done
-tj=$(median <"$tmp/tj")
-ours=$(median <"$tmp/ours")
-if [ -z "$tj" ] || [ -z "$ours" ] || [ "$(wc -l <"$tmp/tj")" -ne "$rounds" ] ||
-  [ "$(wc -l <"$tmp/ours")" -ne "$rounds" ]; then
-  echo "jpeg-decode-compare: a decoder did not run on $file" >&2
-  exit 1
-fi
-paste "$tmp/tj" "$tmp/ours" | awk '{ print $1 / $2 }' | sort -n >"$tmp/ratio"
-each=$(median <"$tmp/ratio")
-low=$(head -n 1 "$tmp/ratio")
-high=$(tail -n 1 "$tmp/ratio")
-awk -v f="$file" -v tj="$tj" -v ours="$ours" -v n="$rounds" -v each="$each" -v low="$low" -v high="$high" 'BEGIN {
-  printf "%s, median of %d rounds:\n", f, n
-  printf "  tjbench, decompress to planar YUV: %.2f ms\n", tj
-  printf "  kt9 codec, decode to UYVY:         %.2f ms\n", ours
-  printf "  ratio (tjbench / kt9):             %.2f x\n", tj / ours
-  printf "  ratio round by round:              %.2f x (%.2f to %.2f)\n", each, low, high
-}'
+echo "CPU time of one decode, the median of the rounds'; kt9 / libjpeg-turbo, the median of the rounds' ratios"
+printf '%-12s %7s %14s %14s %10s %10s %10s\n' file rounds 'lj-turbo planes' 'lj-turbo UYVY' kt9 'kt9/planes' 'kt9/UYVY'
+while IFS='	' read -r name path; do
+  KT9_JPEG_FILE=$path "$bench" --benchmark_filter='^BM_JpegDecodeFileRounds$' --benchmark_min_time="$seconds" \
+    --benchmark_format=csv >"$tmp/out.csv" 2>"$tmp/err"
+  # The columns by their names in the header line.
+  line=$(awk -F, '/^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); col[$i] = i }; next }
+    /BM_JpegDecodeFileRounds/ && col["kt9_ms"] {
+      if ($col["error_occurred"] == "true") { gsub(/"/, "", $col["error_message"]); print "error", $col["error_message"]; exit }
+      print $col["rounds"], $col["planes_ms"], $col["uyvy_ms"], $col["kt9_ms"], $col["kt9_to_planes"], $col["kt9_to_uyvy"] }' "$tmp/out.csv")
+  case $line in
+  '' | error*)
+    echo "jpeg-decode-compare: no comparison on $name: ${line#error }" >&2
+    tail -n 3 "$tmp/err" >&2
+    exit 1
+    ;;
+  esac
+  echo "$line" | awk -v f="$name" '{ printf "%-12s %7d %11.3f ms %11.3f ms %7.3f ms %10.3f %10.3f\n", f, $1, $2, $3, $4, $5, $6 }'
+done <"$tmp/files"

@@ -885,6 +885,16 @@ void IMGDEC1_delete(IMGDEC1_Handle codec)
     codec_died();
 }
 
+// ---- for comparing other decoders ----
+
+void codec_engine_interleave_planes(uint8_t *dst, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int width,
+                                    int height)
+{
+    const size_t luma = static_cast<size_t>(width), chroma = luma / 2;
+    for (size_t r = 0; r < static_cast<size_t>(height); ++r)
+        interleave_row(dst + r * luma * 2, y + r * luma, cb + r * chroma, cr + r * chroma, width, width, true);
+}
+
 // ---- for tests ----
 
 void codec_engine_inject_fault(unsigned faults) { pending_faults.fetch_or(faults); }

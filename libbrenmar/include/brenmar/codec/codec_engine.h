@@ -227,6 +227,16 @@ int32_t IMGDEC1_process(IMGDEC1_Handle codec, XDM1_BufDesc *in, XDM1_BufDesc *ou
                         IMGDEC1_OutArgs *out_args);
 void IMGDEC1_delete(IMGDEC1_Handle codec);
 
+// ---- for comparing other decoders ----
+
+// Interleaves a picture of planar 4:2:2, each plane's rows one after
+// another (luma `width` samples a row, each chroma plane half as many),
+// into packed 4:2:2 rows (U, Y0, V, Y1) of an even `width`: the decoder's
+// own interleave, with which a decoder that leaves planes is charged for
+// the picture the monitor takes.
+void codec_engine_interleave_planes(uint8_t *dst, const uint8_t *y, const uint8_t *cb, const uint8_t *cr, int width,
+                                    int height);
+
 // ---- for tests ----
 
 // Makes the next call of one kind fail once, as the kit can on the unit.
