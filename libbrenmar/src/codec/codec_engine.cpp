@@ -496,6 +496,7 @@ struct IMGDEC1_Obj {
     bool dyn_set = false;
     int32_t extended_error = 0;
     int32_t out_w = 0, out_h = 0, image_w = 0, image_h = 0;
+    codec_engine_flat_counts flat = {};
 };
 
 namespace
@@ -593,6 +594,9 @@ void interleave_row(uint8_t *dst, const uint8_t *y, const uint8_t *cb, const uin
     }
 }
 
+void follow_flat_blocks(jpeg_decompress_struct &d);
+codec_engine_flat_counts flat_blocks_counts(const jpeg_decompress_struct &d);
+
 // The planes as the decoder leaves them, a row of blocks at a time.
 void read_raw(jpeg_decompress_struct &d, const raw_layout &raw, int w, int even_w, uint8_t *out)
 {
@@ -616,6 +620,7 @@ void read_raw(jpeg_decompress_struct &d, const raw_layout &raw, int w, int even_
     const int h = static_cast<int>(d.output_height);
     for (int top = 0; top < h; top += rows_per_read) {
         jpeg_read_raw_data(&d, planes, static_cast<JDIMENSION>(rows_per_read));
+        follow_flat_blocks(d);
         const int rows = std::min(rows_per_read, h - top);
         for (int r = 0; r < rows; ++r) {
             const uint8_t *cb = neutral, *cr = neutral;
@@ -633,28 +638,63 @@ void read_raw(jpeg_decompress_struct &d, const raw_layout &raw, int w, int even_
 #if KT9_JPEG_FLAT_BLOCKS
 // A block with no AC coefficients is one value in all its samples, and
 // in a picture with flat areas (skies, walls, graphics) many blocks are
-// such; the library's vector inverse DCT still takes each the whole way.
-// Each block goes through here first, and a flat one is written as the
+// such; the library's inverse DCT still takes each the whole way. While a
+// component's blocks go through here, a flat one is written as the
 // library's inverse DCT would write it: the dequantized DC times 4 (its
 // first pass), divided by 32 rounding half up (its second), plus 128.
 // Only where the library's two inverse DCTs agree (the vector one here,
 // the plain one on the unit) and nothing is clamped is that done, so
 // the picture stays the same bit for bit; any other block, and a flat
 // one outside that range, takes the library's own.
+//
+// Looking costs every block something, and in a busy picture (fine
+// detail, noise) hardly a block is flat, so a component is looked at only
+// while it pays: a row of blocks in which fewer than one block in
+// kPaysAtOneIn was flat leaves that component to the library's inverse DCT
+// for the next row, and for twice as many rows each time a row looked at
+// again does not pay either (at most kMostRowsUnseen); a row that pays
+// has it looked at row after row again. The picture is the same whichever
+// way a block takes.
+constexpr unsigned kPaysAtOneIn =
+#if defined(__SSE2__)
+    // Beside the library's vector inverse DCT a flat block saves about the
+    // time that looking costs a block that is not flat, its mispredicted
+    // branch included: it pays from half the blocks on.
+    2;
+#else
+    // Beside the plain one (the unit's) a flat block saves some seventeen
+    // times the instructions that looking costs a block that is not flat.
+    16;
+#endif
+constexpr int kMostRowsUnseen = 16;
+
 struct flat_blocks {
     inverse_DCT_method_ptr full[MAX_COMPONENTS] = {};
+    // The blocks of each component found flat in the row of blocks the
+    // decoder is on.
+    unsigned flat[MAX_COMPONENTS] = {};
+    // Rows each component is still to be left alone, and for how many the
+    // next time it does not pay.
+    int unseen[MAX_COMPONENTS] = {}, next_unseen[MAX_COMPONENTS] = {};
+    JDIMENSION row = 0; // the decoder's row of blocks when last followed
+    codec_engine_flat_counts counts = {};
 };
 
 bool only_dc(const JCOEF *coef)
 {
 #if defined(__SSE2__)
     const auto *v = reinterpret_cast<const __m128i *>(coef);
+    const __m128i zero = _mm_setzero_si128();
+    // The first eight hold the lowest frequencies across, which nearly
+    // every block that is not flat has: one test leaves it.
     const __m128i first = _mm_andnot_si128(_mm_cvtsi32_si128(0xffff), _mm_loadu_si128(v));
-    const __m128i a = _mm_or_si128(_mm_or_si128(first, _mm_loadu_si128(v + 1)),
-                                   _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-    const __m128i b = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v + 4), _mm_loadu_si128(v + 5)),
-                                   _mm_or_si128(_mm_loadu_si128(v + 6), _mm_loadu_si128(v + 7)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xffff;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)) != 0xffff)
+        return false;
+    const __m128i a = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v + 1), _mm_loadu_si128(v + 2)),
+                                   _mm_or_si128(_mm_loadu_si128(v + 3), _mm_loadu_si128(v + 4)));
+    const __m128i b =
+        _mm_or_si128(_mm_loadu_si128(v + 5), _mm_or_si128(_mm_loadu_si128(v + 6), _mm_loadu_si128(v + 7)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), zero)) == 0xffff;
 #else
     // Most other blocks have one of the two lowest frequencies.
     if (coef[1] | coef[DCTSIZE])
@@ -677,22 +717,35 @@ bool only_dc(const JCOEF *coef)
 #endif
 }
 
-// Eight samples of one value from a block's column on.
-void fill_block_row(JSAMPROW row, int value)
+// A block's eight rows of eight samples of one value, from its column on.
+void fill_block(JSAMPARRAY rows, JDIMENSION col, int value)
 {
-    if (reinterpret_cast<uintptr_t>(row) % 4 == 0) {
-        auto *words = static_cast<uint32_t *>(static_cast<void *>(row));
-        words[0] = words[1] = 0x01010101u * static_cast<uint32_t>(value);
-    } else {
-        std::memset(row, value, DCTSIZE);
+#if defined(__x86_64__) || defined(__i386__)
+    // Any address takes eight bytes at once.
+    const uint64_t eight = 0x0101010101010101ull * static_cast<uint64_t>(value);
+    for (int r = 0; r < DCTSIZE; ++r)
+        std::memcpy(rows[r] + col, &eight, sizeof eight);
+#else
+    const uint32_t four = 0x01010101u * static_cast<uint32_t>(value);
+    for (int r = 0; r < DCTSIZE; ++r) {
+        JSAMPROW row = rows[r] + col;
+        if (reinterpret_cast<uintptr_t>(row) % 4 == 0) {
+            auto *words = static_cast<uint32_t *>(static_cast<void *>(row));
+            words[0] = words[1] = four;
+        } else {
+            std::memset(row, value, DCTSIZE);
+        }
     }
+#endif
 }
 
 void idct_or_flat(j_decompress_ptr d, jpeg_component_info *c, JCOEFPTR coef, JSAMPARRAY rows, JDIMENSION col)
 {
+    auto *f = static_cast<flat_blocks *>(d->client_data);
+    const int ci = c->component_index;
     // A component no scan of the file carried has no table; the library
     // decodes it as grey.
-    if (c->quant_table && only_dc(coef)) {
+    if (only_dc(coef) && c->quant_table) {
         const int q = c->quant_table->quantval[0];
         const int dc = coef[0] * q;
         // Within these the vector inverse DCT's 16-bit steps cannot
@@ -700,13 +753,13 @@ void idct_or_flat(j_decompress_ptr d, jpeg_component_info *c, JCOEFPTR coef, JSA
         if (dc >= -2048 && dc <= 2047) {
             const int v = (dc * 4 + 16) >> 5;
             if (v >= -128 && v <= 127) {
-                for (int r = 0; r < DCTSIZE; ++r)
-                    fill_block_row(rows[r] + col, v + CENTERJSAMPLE);
+                fill_block(rows, col, v + CENTERJSAMPLE);
+                ++f->flat[ci];
                 return;
             }
         }
     }
-    static_cast<const flat_blocks *>(d->client_data)->full[c->component_index](d, c, coef, rows, col);
+    f->full[ci](d, c, coef, rows, col);
 }
 
 // Once the decoder has chosen its inverse DCTs: the plain 8 x 8 integer
@@ -723,11 +776,51 @@ void take_flat_blocks_short(jpeg_decompress_struct &d)
     for (int c = 0; c < d.num_components; ++c) {
         f->full[c] = d.idct->inverse_DCT[c];
         d.idct->inverse_DCT[c] = idct_or_flat;
+        f->next_unseen[c] = 1;
     }
+    f->row = d.output_iMCU_row;
     d.client_data = f;
+}
+
+// After each read: once the decoder has moved on by a row of blocks, each
+// component is looked at or left alone for the next, by what it paid.
+void follow_flat_blocks(jpeg_decompress_struct &d)
+{
+    auto *f = static_cast<flat_blocks *>(d.client_data);
+    if (!f || d.output_iMCU_row == f->row)
+        return;
+    f->row = d.output_iMCU_row;
+    for (int c = 0; c < d.num_components; ++c) {
+        if (f->unseen[c] > 0) {
+            if (--f->unseen[c] == 0)
+                d.idct->inverse_DCT[c] = idct_or_flat;
+            continue;
+        }
+        // Every block of the component's row went through here.
+        const jpeg_component_info &info = d.comp_info[c];
+        const unsigned blocks = info.width_in_blocks * static_cast<unsigned>(info.v_samp_factor);
+        f->counts.looked += blocks;
+        f->counts.filled += f->flat[c];
+        if (f->flat[c] * kPaysAtOneIn >= blocks) {
+            f->next_unseen[c] = 1;
+        } else {
+            f->unseen[c] = f->next_unseen[c];
+            f->next_unseen[c] = std::min(2 * f->next_unseen[c], kMostRowsUnseen);
+            d.idct->inverse_DCT[c] = f->full[c];
+        }
+        f->flat[c] = 0;
+    }
+}
+
+codec_engine_flat_counts flat_blocks_counts(const jpeg_decompress_struct &d)
+{
+    const auto *f = static_cast<const flat_blocks *>(d.client_data);
+    return f ? f->counts : codec_engine_flat_counts{};
 }
 #else
 void take_flat_blocks_short(jpeg_decompress_struct &) {}
+void follow_flat_blocks(jpeg_decompress_struct &) {}
+codec_engine_flat_counts flat_blocks_counts(const jpeg_decompress_struct &) { return {}; }
 #endif
 
 // Any other layout: full-size scanlines, each pixel pair's chroma averaged.
@@ -740,6 +833,7 @@ void read_scanlines(jpeg_decompress_struct &d, int w, int even_w, bool grey, uin
     while (d.output_scanline < d.output_height) {
         uint8_t *dst = out + static_cast<size_t>(d.output_scanline) * static_cast<size_t>(even_w) * 2;
         jpeg_read_scanlines(&d, row, 1);
+        follow_flat_blocks(d);
         for (int x = 0; x < even_w; x += 2) {
             int x1 = x + 1 < w ? x + 1 : x;
             const uint8_t *p0 = &row[0][x * comps];
@@ -760,6 +854,8 @@ int32_t decode_to_422(IMGDEC1_Obj &codec, const uint8_t *data, size_t size, uint
     install_errors(err);
     err.mgr.emit_message = fail_on_warning;
     d.err = &err.mgr;
+    // Kept by the library as it is: the flat-block shortcut's record, when it runs.
+    d.client_data = nullptr;
     jpeg_create_decompress(&d);
     // Set before the jump point: a failure leaves it as it was when it failed.
     volatile int32_t failure = XDM_CORRUPTEDHEADER;
@@ -795,6 +891,7 @@ int32_t decode_to_422(IMGDEC1_Obj &codec, const uint8_t *data, size_t size, uint
         read_raw(d, raw, w, even_w, out);
     else
         read_scanlines(d, w, even_w, grey, out);
+    codec.flat = flat_blocks_counts(d);
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     codec.out_w = even_w;
@@ -864,6 +961,7 @@ int32_t IMGDEC1_process(IMGDEC1_Handle codec, XDM1_BufDesc *in, XDM1_BufDesc *ou
         out_args->size != IMGDEC1_OUTARGS_SIZE)
         return XDM_EFAIL;
     codec->out_w = codec->out_h = codec->image_w = codec->image_h = 0;
+    codec->flat = {};
     int32_t num_bytes = in_args->numBytes;
     if (!codec->dyn_set || num_bytes <= 0 || !has_buffer(in, num_bytes) || !has_buffer(out, 1))
         codec->extended_error = XDM_UNSUPPORTEDPARAM;
@@ -898,6 +996,13 @@ void codec_engine_interleave_planes(uint8_t *dst, const uint8_t *y, const uint8_
 // ---- for tests ----
 
 void codec_engine_inject_fault(unsigned faults) { pending_faults.fetch_or(faults); }
+
+codec_engine_flat_counts codec_engine_get_flat_counts(IMGDEC1_Handle codec)
+{
+    codec_engine_flat_counts counts = codec ? codec->flat : codec_engine_flat_counts{};
+    counts.built = KT9_JPEG_FLAT_BLOCKS;
+    return counts;
+}
 
 codec_engine_counts codec_engine_get_counts(void)
 {

@@ -402,6 +402,65 @@ TEST_F(image_codec_test, FlatBlocksDecodeAsTheLibrarysInverseDctGivesThem)
     }
 }
 
+// The shortcut looks for flat blocks in a component only while they are
+// there to be found: everywhere in a picture of plain areas, hardly at all
+// in noise, again where plain areas follow noise further down, and in the
+// plain chroma under busy luma; the picture is the library's whichever way
+// each block went.
+TEST_F(image_codec_test, FlatBlocksAreLookedForWhereThePictureHasThem)
+{
+    // 4:2:2 in 64 rows of blocks: 4096 luma blocks and 2048 of each chroma.
+    constexpr int kSide = 512;
+    constexpr long kLuma = 4096, kChroma = 4096, kAll = kLuma + kChroma;
+    enum part { kPlain, kNoise };
+    struct {
+        const char *name;
+        part top_luma, top_chroma, bottom_luma, bottom_chroma;
+        long looked_at_most, filled_at_least, filled_at_most;
+    } cases[] = {
+        {"plain areas", kPlain, kPlain, kPlain, kPlain, kAll, kAll, kAll},
+        {"noise", kNoise, kNoise, kNoise, kNoise, kAll / 4, 0, 0},
+        // Past the middle at most 16 rows of blocks go unseen: 16 of the 32 are filled.
+        {"noise over plain areas", kNoise, kNoise, kPlain, kPlain, kAll * 3 / 4, kAll / 4, kAll / 2},
+        {"busy luma over plain chroma", kNoise, kPlain, kNoise, kPlain, kChroma + kLuma / 4, kChroma, kChroma},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t seed = 4242;
+        auto noise = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<uint8_t>(seed >> 24);
+        };
+        std::vector<uint8_t> file = compress_jpeg(
+            kSide, kSide, false,
+            [](jpeg_compress_struct &j) {
+                jpeg_set_quality(&j, 90, TRUE);
+                j.in_color_space = JCS_YCbCr;
+                j.comp_info[0].h_samp_factor = 2;
+                j.comp_info[0].v_samp_factor = 1;
+            },
+            [&](std::vector<uint8_t> &row, unsigned y) {
+                const bool top = y < kSide / 2;
+                for (int x = 0; x < kSide; ++x) {
+                    const int area = static_cast<int>(y) / 16 * (kSide / 16) + x / 16;
+                    uint8_t *p = &row[static_cast<size_t>(x) * 3];
+                    p[0] = (top ? c.top_luma : c.bottom_luma) == kNoise ? noise()
+                                                                        : static_cast<uint8_t>(16 + area * 37 % 220);
+                    const bool busy = (top ? c.top_chroma : c.bottom_chroma) == kNoise;
+                    p[1] = busy ? noise() : static_cast<uint8_t>(16 + area * 53 % 224);
+                    p[2] = busy ? noise() : static_cast<uint8_t>(240 - area * 29 % 224);
+                }
+            });
+        expect_the_librarys_picture(file);
+        const codec_engine_flat_counts counts = codec_engine_get_flat_counts(dec_->dec);
+        if (!counts.built)
+            GTEST_SKIP() << "this build decodes every block through the library's public calls";
+        EXPECT_LE(counts.looked, c.looked_at_most);
+        EXPECT_GE(counts.filled, c.filled_at_least);
+        EXPECT_LE(counts.filled, c.filled_at_most);
+    }
+}
+
 // A file that ends after its luma scan, its colour components in no
 // scan: the decoder gives what the library does (grey chroma), no crash.
 TEST_F(image_codec_test, AFileWhoseColourScansAreMissingDecodesAsTheLibraryDoes)

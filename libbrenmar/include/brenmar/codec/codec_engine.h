@@ -258,3 +258,14 @@ struct codec_engine_counts {
     int cmem_buffers_out;
 };
 codec_engine_counts codec_engine_get_counts(void);
+
+// What the shortcut for flat blocks did in the last picture a decoder
+// decoded: the blocks it looked at, and those it filled itself without the
+// inverse DCT (both 0 when that decode failed). `built` is 0 where the
+// build decodes every block through the library's public calls alone.
+struct codec_engine_flat_counts {
+    int built;
+    long looked;
+    long filled;
+};
+codec_engine_flat_counts codec_engine_get_flat_counts(IMGDEC1_Handle codec);
