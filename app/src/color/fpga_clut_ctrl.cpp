@@ -66,15 +66,17 @@ struct stored_values {
 
 // Request lock: the request bits, the stored values, the pending mask and
 // the pass state. The look lock is only ever taken inside it (the worker) or
-// alone (fpga_clut_set_look), never the other way round.
+// alone (fpga_clut_share_look), never the other way round.
 std::mutex request_lock;
 std::condition_variable idle_changed; // with request_lock
 int requests = 0;
 bool in_pass = false;
 stored_values values;
 
+// The looks by LUT, each a share the setters hand over; the worker takes
+// its own share of one for a build.
 std::mutex look_lock;
-look_t *looks[kLutCount] = {};
+shared_look looks[kLutCount];
 
 worker_thread worker;
 std::atomic<bool> initialised{false};
@@ -115,25 +117,34 @@ template <typename F> void store_and_raise(int bits, F &&store)
 
 const clut_table_t *correction_table() { return values.table ? values.table : clut_correction_table(0); }
 
-// One LUT from a copy of its look and the rest of its chain; request_lock
-// is held.
+// One LUT from its look and the rest of its chain; request_lock is held.
 void build_lut(uint8_t *out, int look_index, bool screen_chain)
 {
-    look_t *copy = nullptr;
+    // A share of its own: a setter may replace the look meanwhile.
+    shared_look held;
     if (look_index >= 0) {
         std::lock_guard<std::mutex> g(look_lock);
-        copy = look_copy(looks[look_index]);
+        held = looks[look_index];
     }
+    const look_t *look = held.get();
     const clut_step_t screen[] = {
-        {look_apply, &copy},
+        {look_apply, &look},
         {clut_step_gains, values.gains},
         {clut_step_levels, values.levels},
         {clut_step_correction, correction_table()},
         {nullptr, nullptr},
     };
-    const clut_step_t output[] = {{look_apply, &copy}, {nullptr, nullptr}};
+    const clut_step_t output[] = {{look_apply, &look}, {nullptr, nullptr}};
     clut_lattice_build(screen_chain ? screen : output, out, CLUT_LATTICE_SIZE);
-    look_destroy(copy);
+}
+
+// The index of the LUT `sel` in kLuts, -1 for another selector.
+int lut_index(enum fpga_lut_sel sel)
+{
+    for (int i = 0; i < kLutCount; ++i)
+        if (kLuts[i].sel == sel)
+            return i;
+    return -1;
 }
 
 // Places the mask in a slot of the FPGA and applies the enable; the request
@@ -282,12 +293,12 @@ void fpga_clut_ctrl_uninit(void)
         requests = 0;
         in_pass = false;
     }
+    // Let go of outside the lock, as in fpga_clut_share_look.
+    shared_look dropped[kLutCount];
     {
         std::lock_guard<std::mutex> g(look_lock);
-        for (auto &look : looks) {
-            look_destroy(look);
-            look = nullptr;
-        }
+        for (int i = 0; i < kLutCount; ++i)
+            dropped[i].swap(looks[i]);
     }
     initialised = false;
 }
@@ -358,23 +369,25 @@ void fpga_clut_set_output_source(int source)
 
 void fpga_clut_set_look(enum fpga_lut_sel sel, const look_t *look)
 {
-    int index = -1;
-    for (int i = 0; i < kLutCount; ++i)
-        if (kLuts[i].sel == sel)
-            index = i;
-    if (index < 0)
+    if (lut_index(sel) < 0)
         return;
-    // Copied before the lock so that the worker waits only for the swap.
     look_t *copy = look ? look_copy(look) : nullptr;
     if (look && !copy)
         LOGMSG(LOG_err, "fpga-clut-ctrl: out of memory for the look\n");
-    look_t *old;
+    fpga_clut_share_look(sel, look_share(copy));
+}
+
+void fpga_clut_share_look(enum fpga_lut_sel sel, shared_look look)
+{
+    const int index = lut_index(sel);
+    if (index < 0)
+        return;
     {
         std::lock_guard<std::mutex> g(look_lock);
-        old = looks[index];
-        looks[index] = copy;
+        looks[index].swap(look);
     }
-    look_destroy(old);
+    // `look` holds the one replaced: its last share may go here, outside
+    // the lock the worker waits on.
     raise_requests(kLuts[index].request);
 }
 

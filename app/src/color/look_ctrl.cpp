@@ -39,7 +39,10 @@ const slot_keys kKeys[2] = {
 };
 
 struct slot_state {
-    look_t *look = nullptr; // owned; replaced or freed only under the lock
+    // Shared with the colour-LUT controller and the unsaved-look thread,
+    // never changed: an edit puts a new look in. Replaced only under the
+    // lock.
+    shared_look look;
     std::string path;
     look_type type = LOOK_TYPE_UNKNOWN;
 };
@@ -62,10 +65,11 @@ struct look_ctrl_state {
     bool screen_enabled = true;
     bool unsaved = false;
     bool linked = false;
-    look_t *empty = nullptr;
+    shared_look empty;
     listeners<listener> told;
 
-    // Guards the slots' looks against the unsaved-look thread's copy.
+    // Guards the slots' looks, which the unsaved-look thread takes a share
+    // of.
     std::mutex lock;
     std::atomic<bool> dirty{false};
     worker_thread unsaved_writer;
@@ -85,36 +89,31 @@ look_ctrl_state _s;
 
 bool valid_slot(int slot) { return slot == LOOK_TARGET_SCREEN || slot == LOOK_TARGET_OUTPUT; }
 
-bool has_nodes(const look_t *look) { return look && look->nodes && look->nodes->head; }
+bool has_nodes(const shared_look &look) { return look && look->nodes && look->nodes->head; }
 
 void notify()
 {
     _s.told.notify([](const listener &l) { l.callback(l.user); });
 }
 
-// Replaces the slot's look; the old one is freed under the lock so that the
-// unsaved-look thread never copies a look that is going.
-void replace_look(int slot, look_t *look)
+// Replaces the slot's look under the lock, where the unsaved-look thread
+// takes its share; the old one goes with its last holder.
+void replace_look(int slot, shared_look look)
 {
-    look_t *old;
-    {
-        std::lock_guard<std::mutex> g(_s.lock);
-        old = _s.slots[slot].look;
-        _s.slots[slot].look = look;
-    }
-    look_destroy(old);
+    std::lock_guard<std::mutex> g(_s.lock);
+    _s.slots[slot].look.swap(look);
 }
 
 void send_screen_look()
 {
-    const look_t *look = _s.slots[LOOK_TARGET_SCREEN].look;
-    fpga_clut_set_look(FPGA_LUT_SCREEN_PRIMARY, _s.screen_enabled && look ? look : _s.empty);
+    const shared_look &look = _s.slots[LOOK_TARGET_SCREEN].look;
+    fpga_clut_share_look(FPGA_LUT_SCREEN_PRIMARY, _s.screen_enabled && look ? look : _s.empty);
 }
 
 void send_output_look()
 {
-    const look_t *look = _s.slots[LOOK_TARGET_OUTPUT].look;
-    fpga_clut_set_look(FPGA_LUT_OUTPUT_PRIMARY, look ? look : _s.empty);
+    const shared_look &look = _s.slots[LOOK_TARGET_OUTPUT].look;
+    fpga_clut_share_look(FPGA_LUT_OUTPUT_PRIMARY, look ? look : _s.empty);
 }
 
 void send_look(int slot)
@@ -240,7 +239,7 @@ int load_look_task(void *)
         // A power cut must find the look loaded or not, never half of its
         // keys.
         config_ctrl_group whole;
-        replace_look(slot, look);
+        replace_look(slot, look_share(look));
         config_ctrl_set_int(kKeys[slot].set, 1);
         set_type(slot, type);
         if (slot == LOOK_TARGET_SCREEN) {
@@ -268,26 +267,24 @@ int config_int(const char *key, int fallback)
     return v;
 }
 
-// The thread's one step: a copy of the screen look taken under the lock,
+// The thread's one step: a share of the screen look taken under the lock,
 // written without it.
 void store_unsaved_look()
 {
-    look_t *copy = nullptr;
+    shared_look look;
     {
         std::lock_guard<std::mutex> g(_s.lock);
         if (!_s.dirty)
             return;
         _s.dirty = false;
-        if (const look_t *look = _s.slots[LOOK_TARGET_SCREEN].look)
-            copy = look_copy(look);
+        look = _s.slots[LOOK_TARGET_SCREEN].look;
     }
-    if (!copy)
+    if (!look)
         return;
     LOGMSG(LOG_dbg, "look-ctrl: storing unsaved look...\n");
-    int r = look_write(copy, kUnsavedLook);
+    int r = look_write(look.get(), kUnsavedLook);
     if (r < 0)
         LOGMSG(LOG_err, "look-ctrl: failed to store unsaved look: %s\n", look_result_text(r));
-    look_destroy(copy);
     LOGMSG(LOG_dbg, "look-ctrl: unsaved look stored\n");
 }
 
@@ -340,7 +337,7 @@ int look_ctrl_init(void)
 {
     if (_s.initialised)
         return 0;
-    _s.empty = look_new();
+    _s.empty = look_share(look_new());
     _s.initialised = true;
     look_ctrl_restore();
     unsaved_store_loop_start();
@@ -366,8 +363,7 @@ void look_ctrl_uninit(void)
         replace_look(slot, nullptr);
         _s.slots[slot] = slot_state{};
     }
-    look_destroy(_s.empty);
-    _s.empty = nullptr;
+    _s.empty.reset();
     _s.told.clear();
     _s.screen_enabled = true;
     _s.unsaved = false;
@@ -411,7 +407,7 @@ void look_ctrl_restore(void)
         }
         // A screen look that cannot be loaded keeps its configuration, so
         // that the next start tries again.
-        replace_look(LOOK_TARGET_SCREEN, look);
+        replace_look(LOOK_TARGET_SCREEN, look_share(look));
     }
     send_screen_look();
     notify();
@@ -428,7 +424,7 @@ void look_ctrl_restore(void)
             set_path(LOOK_TARGET_OUTPUT, "");
             set_type(LOOK_TARGET_OUTPUT, LOOK_TYPE_UNKNOWN);
         }
-        replace_look(LOOK_TARGET_OUTPUT, look);
+        replace_look(LOOK_TARGET_OUTPUT, look_share(look));
     }
     send_output_look();
     notify();
@@ -471,8 +467,8 @@ look_t *look_ctrl_copy_look(int slot)
 {
     if (!valid_slot(slot))
         return nullptr;
-    const look_t *look = _s.slots[slot].look;
-    return look_copy(look ? look : _s.empty);
+    const shared_look &look = _s.slots[slot].look;
+    return look_copy(look ? look.get() : _s.empty.get());
 }
 
 int look_ctrl_get_screen_look_enabled(void) { return _s.screen_enabled ? 1 : 0; }
@@ -534,7 +530,9 @@ void look_ctrl_set_look(int slot, const look_t *look)
         return;
     config_ctrl_group whole;
     if (look) {
-        replace_look(slot, look_copy(look));
+        // The caller goes on editing its look: the slot takes what it holds
+        // now, shared from here on.
+        replace_look(slot, look_share(look_copy(look)));
         config_ctrl_set_int(kKeys[slot].set, 1);
         set_type(slot, LOOK_TYPE_LOOK);
         if (slot == LOOK_TARGET_SCREEN) {
@@ -584,8 +582,8 @@ int look_ctrl_screen_look_save(const char *look_path)
         return LOOK_ERR_UNKNOWN;
     }
     if (!_s.slots[LOOK_TARGET_SCREEN].look)
-        look_ctrl_set_look(LOOK_TARGET_SCREEN, _s.empty);
-    int r = lookstore_ctrl_save_look(_s.slots[LOOK_TARGET_SCREEN].look, look_path);
+        look_ctrl_set_look(LOOK_TARGET_SCREEN, _s.empty.get());
+    int r = lookstore_ctrl_save_look(_s.slots[LOOK_TARGET_SCREEN].look.get(), look_path);
     if (r < 0) {
         LOGMSG(LOG_err, "look-ctrl: failed to save look to '%s': %s\n", look_path, look_result_text(r));
         return r;

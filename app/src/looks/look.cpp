@@ -92,6 +92,13 @@ look_t *look_copy(const look_t *look)
     return copy;
 }
 
+shared_look look_share(look_t *look)
+{
+    if (!look)
+        return {};
+    return shared_look(look, look_destroy);
+}
+
 void look_set_name(look_t *look, const char *name)
 {
     if (!look)

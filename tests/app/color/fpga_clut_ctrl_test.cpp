@@ -236,6 +236,27 @@ TEST_F(fpga_clut_ctrl_test, OutputLutFollowsTheScreenLookWhileLinked)
     EXPECT_EQ(point(fpga_->lut(0), 8, 8, 8), (fields{field(256), 4, 4}));
 }
 
+// A shared look is held, not copied: one share for each LUT it serves and
+// none kept by the passes that built them, each given back when its LUT
+// gets another look or the controller ends.
+TEST_F(fpga_clut_ctrl_test, ASharedLookIsHeldUntilReplaced)
+{
+    shared_look grade = look_share(neutral_grade_look());
+    fpga_clut_share_look(FPGA_LUT_SCREEN_PRIMARY, grade);
+    fpga_clut_share_look(FPGA_LUT_OUTPUT_PRIMARY, grade);
+    idle();
+    EXPECT_EQ(grade.use_count(), 3);
+    EXPECT_EQ(point(fpga_->lut(0), 8, 8, 8), (fields{field(255), field(255), field(255)}));
+    EXPECT_EQ(point(fpga_->lut(2), 8, 8, 8), (fields{field(255), field(255), field(255)}));
+
+    fpga_clut_share_look(FPGA_LUT_SCREEN_PRIMARY, nullptr);
+    idle();
+    EXPECT_EQ(grade.use_count(), 2);
+    EXPECT_EQ(point(fpga_->lut(0), 8, 8, 8), (fields{field(256), field(256), field(256)}));
+    fpga_clut_ctrl_uninit();
+    EXPECT_EQ(grade.use_count(), 1);
+}
+
 TEST_F(fpga_clut_ctrl_test, CorrectionTypeSelectsThePanelTable)
 {
     fpga_clut_screen_set_correction_type(FPGA_CLUT_CORRECTION_REC709_SB);

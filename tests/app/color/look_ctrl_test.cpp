@@ -36,6 +36,16 @@ class look_ctrl_test : public looks_fixture
 protected:
     look_ctrl_test() { told.clear(); }
     int stores() const { return log_.count("look-ctrl: unsaved look stored\n"); }
+    // The name of the look in the unsaved-look file, "(unreadable)" when
+    // the file does not read as a look.
+    std::string stored_name() const
+    {
+        int result = 0;
+        look_t *stored = look_read(kUnsaved, &result);
+        const std::string name = !stored ? "(unreadable)" : stored->name ? stored->name : "";
+        look_destroy(stored);
+        return name;
+    }
     int widgets() const { return linked_list_size(const_cast<linked_list_t *>(widgets_zorder())); }
     void switch_func(const char *name, int on) { ASSERT_EQ(compctrl_set_func_onoff(compctrl_find_func(name), on), 0); }
 };
@@ -176,11 +186,7 @@ TEST_F(look_ctrl_test, ThreeEditsWithinTwoSecondsAreWrittenOnceAndAStopWritesThe
     EXPECT_EQ(stores(), 0) << "not before 2 s";
     run_clock_ms(1);
     ASSERT_EQ(stores(), 1);
-    int result = 0;
-    look_t *stored = look_read(kUnsaved, &result);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_STREQ(stored->name, "C");
-    look_destroy(stored);
+    EXPECT_EQ(stored_name(), "C");
     // Nothing more to write: the thread waits for the next edit.
     run_clock_ms(10000);
     EXPECT_EQ(stores(), 1);
@@ -200,12 +206,34 @@ TEST_F(look_ctrl_test, ThreeEditsWithinTwoSecondsAreWrittenOnceAndAStopWritesThe
         run_clock_ms(20);
     stopper.join();
     EXPECT_EQ(stores(), 2);
-    stored = look_read(kUnsaved, &result);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_STREQ(stored->name, "D");
-    look_destroy(stored);
+    EXPECT_EQ(stored_name(), "D");
     for (look_t *l : {a, b, c, d})
         look_destroy(l);
+}
+
+// The slot holds the look as it was put in: the editor's later change to
+// its own look reaches neither the FPGA nor the unsaved file until it puts
+// the look in again.
+TEST_F(look_ctrl_test, ALookPutInStaysAsItWasThen)
+{
+    ASSERT_EQ(look_ctrl_init(), 0);
+    sim().clock().set_mode(sim_clock::mode::manual);
+    look_t *edited = grade_look("Edited", 40);
+    look_ctrl_set_look(0, edited);
+    const std::vector<uint8_t> put_in = lut(FPGA_LUT_SCREEN_PRIMARY);
+    auto *grade = static_cast<look_gradenode_t *>(static_cast<look_node_t *>(edited->nodes->head->data)->payload);
+    grade->overall.luma = -40;
+    look_set_name(edited, "Changed");
+    run_clock_ms(2000);
+    ASSERT_EQ(stores(), 1);
+    EXPECT_EQ(stored_name(), "Edited");
+    EXPECT_EQ(look_name(0), "Edited");
+    EXPECT_EQ(lut(FPGA_LUT_SCREEN_PRIMARY), put_in);
+
+    look_ctrl_set_look(0, edited);
+    EXPECT_EQ(look_name(0), "Changed");
+    EXPECT_NE(lut(FPGA_LUT_SCREEN_PRIMARY), put_in);
+    look_destroy(edited);
 }
 
 TEST_F(look_ctrl_test, RestartRestoresAnUnsavedLookFromItsFile)

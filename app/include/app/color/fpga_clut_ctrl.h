@@ -83,8 +83,12 @@ void fpga_clut_set_hue(int value);
 void fpga_clut_set_output_source(int source);
 // Keeps a deep copy of `look` for the LUT `sel` (screen primary, screen
 // secondary or output primary; another selector does nothing) and rebuilds
-// that LUT. NULL means no look (identity). The caller keeps its look.
+// that LUT. NULL means no look (identity). The caller keeps its look and
+// may change it at once.
 void fpga_clut_set_look(enum fpga_lut_sel sel, const look_t *look);
+// The same without a copy: the controller holds a share of `look` until
+// the next look of that LUT or the uninit (empty: no look).
+void fpga_clut_share_look(enum fpga_lut_sel sel, shared_look look);
 // LUT bypass on or off, and a new mask when `mask` is not NULL and `length`
 // is above 0 (the first FPGA_CLUT_BYPASS_MASK_BYTES bytes are used; a shorter
 // mask is padded with zero bytes). A mask equal to one the FPGA holds is not

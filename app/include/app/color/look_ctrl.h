@@ -8,8 +8,10 @@
 // both at start, and tells its listeners of every change.
 //
 // Thread rule: main thread, except the unsaved-look thread, which only
-// copies the screen look under the module's lock and writes the copy
-// without it.
+// takes a share of the screen look under the module's lock and writes it
+// without it. A look in a slot is never changed: it is shared by reference
+// count (shared_look) with that thread and the colour-LUT controller, and
+// an edit puts a new one in.
 #pragma once
 
 #include "app/looks/look.h"

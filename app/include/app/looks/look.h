@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app/looks/lut.h"
 #include "brenmar/base/linked_list.h"
@@ -60,7 +61,7 @@ typedef struct look_node {
 } look_node_t;
 
 // A look owns its name, its nodes and their payloads. Looks carry no lock:
-// one thread at a time uses a look.
+// one thread at a time uses a look, unless it is shared (shared_look).
 typedef struct look {
     char *name;           // may be NULL
     linked_list_t *nodes; // of look_node_t *, applied in list order
@@ -72,6 +73,14 @@ void look_destroy(look_t *look);
 // NULL or out of memory.
 look_t *look_copy(const look_t *look);
 void look_set_name(look_t *look, const char *name);
+
+// A look shared by reference count between holders and threads, as lut_t
+// is: nothing changes it while it is shared, so any thread may read it; a
+// holder that edits takes its own copy (look_copy). The last holder to let
+// go destroys it (look_destroy), on whichever thread that is.
+typedef std::shared_ptr<const look_t> shared_look;
+// Shares `look`, which the result owns from then on; empty for NULL.
+shared_look look_share(look_t *look);
 
 look_node_t *look_node_new(look_node_type type);
 look_gradenode_t *look_gradenode_new(void);
