@@ -536,8 +536,10 @@ void look_ctrl_set_look(int slot, const look_t *look)
         config_ctrl_set_int(kKeys[slot].set, 1);
         set_type(slot, LOOK_TYPE_LOOK);
         if (slot == LOOK_TARGET_SCREEN) {
-            mark_unsaved_dirty();
+            // The file of an earlier edit goes first: the thread, once woken,
+            // may write this one before this call ends.
             set_unsaved(true);
+            mark_unsaved_dirty();
             _s.screen_enabled = true;
             config_ctrl_set_int("look.screen.enabled", 1);
         }
