@@ -40,6 +40,16 @@ int overlays_bg_read(const char *prefix, const char *path, size_t bytes, std::ve
     return overlays_bg_load(prefix, path, out->data(), bytes, 0);
 }
 
+overlays_bg_extent overlays_bg_marked(const uint32_t *row, int words)
+{
+    int from = 0, end = words;
+    while (from < end && row[from] == OVERLAYS_BLACK)
+        ++from;
+    while (end > from && row[end - 1] == OVERLAYS_BLACK)
+        --end;
+    return {from, end};
+}
+
 void overlays_bg_copy(void *plane, int plane_w32, const void *bg, int bg_w32, int rows, int hflip, int vflip,
                       const overlays_bg_span *spans, int nspans)
 {

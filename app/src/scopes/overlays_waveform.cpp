@@ -98,6 +98,8 @@ struct waveform_state {
     // without a bound check.
     std::vector<uint8_t> ramp;
     uint8_t add_clamped[kLevels + kWhite + 1] = {};
+    // The luma a count lifts black to over the background, by the count.
+    std::vector<uint8_t> lift_black;
     std::vector<uint32_t> plain; // the drawn word of each count, markings off
 };
 
@@ -126,6 +128,10 @@ void build_ramp()
                                      : wf.ramp[kRampLength - 1];
     for (int i = 0; i <= kLevels - 1 + kWhite; ++i)
         wf.add_clamped[i] = static_cast<uint8_t>(std::min(i, kWhite));
+    const unsigned black = (OVERLAYS_BLACK >> 8) & 0xff;
+    wf.lift_black.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        wf.lift_black[k] = wf.add_clamped[black + wf.ramp[k]];
     wf.plain.resize(n);
     wf.plain[0] = overlays_uyvy(wf.trace_u, 16, wf.trace_v, 16);
     for (size_t k = 1; k < n; ++k)
@@ -149,14 +155,10 @@ void place_bg()
     overlays_bg_copy(wf.placed.data(), plane_words, wf.bg.data(), bg_words, rows, wf.hflip, wf.vflip, spans,
                      edge ? 2 : 1);
     for (int r = 0; r < kLevels && wf.origin + r < rows; ++r) {
-        const uint32_t *row = wf.placed.data() + static_cast<size_t>(wf.origin + r) * plane_words;
-        int from = 0, end = plane_words;
-        while (from < end && row[from] == OVERLAYS_BLACK)
-            ++from;
-        while (end > from && row[end - 1] == OVERLAYS_BLACK)
-            --end;
-        wf.marked_from[r] = static_cast<uint16_t>(from);
-        wf.marked_end[r] = static_cast<uint16_t>(end);
+        const overlays_bg_extent marked =
+            overlays_bg_marked(wf.placed.data() + static_cast<size_t>(wf.origin + r) * plane_words, plane_words);
+        wf.marked_from[r] = static_cast<uint16_t>(marked.from);
+        wf.marked_end[r] = static_cast<uint16_t>(marked.end);
     }
     wf.placed_ok = true;
 }
@@ -334,9 +336,31 @@ const uint32_t *const kBlackWords = kBlackRow.data();
 inline bool any_count(const uint32_t *row)
 {
     uint32_t any = 0;
+#pragma GCC unroll 8
     for (int j = 0; j < kStripWords; ++j)
         any |= row[j];
     return any != 0;
+}
+
+// A full strip's level row at one column per pixel with nothing under the
+// trace but `black`: a word without a count is `black`, any other the
+// trace's `chroma` with each column's luma looked up by its count in
+// `lift`. Clears the counts. Most of a strip's words are drawn here, so
+// the row is unrolled.
+[[gnu::always_inline]] inline void draw_pairs(uint32_t *counts, uint32_t *pairs, uint32_t black, const uint8_t *lift,
+                                              uint32_t chroma)
+{
+#pragma GCC unroll 8
+    for (int j = 0; j < kStripWords; ++j) {
+        const uint32_t two = counts[j];
+        if (two == 0) {
+            pairs[j] = black;
+            continue;
+        }
+        counts[j] = 0;
+        pairs[j] = chroma | static_cast<uint32_t>(lift[low_count(two)]) << 8 |
+                   static_cast<uint32_t>(lift[high_count(two)]) << 24;
+    }
 }
 
 // What drawing a strip's columns [first, end) works with, copied out of
@@ -370,8 +394,8 @@ void draw_plain(uint32_t *plane, int first, int end)
     for (int r = 0; r < kLevels; ++r, counts += kStripWords, out += plane_words) {
         if (mode == sampling::each_pixel) {
             uint32_t *pairs = out + first / 2;
-            if (n == kStripCols && !any_count(counts)) {
-                std::fill_n(pairs, kStripWords, black);
+            if (n == kStripCols) {
+                draw_pairs(counts, pairs, black, ramp, overlays_uyvy(128, 0, 128, 0));
                 continue;
             }
             for (int j = 0; j < n / 2; ++j) {
@@ -400,6 +424,7 @@ void draw_over(uint32_t *plane, int first, int end)
     auto [plane_words, n, words, mode, words_per_col, ramp, counts, out] = strip_draw_of(plane, first, end);
     const uint32_t *bg = wf.placed.data() + static_cast<size_t>(wf.origin) * plane_words;
     const uint8_t *add_clamped = wf.add_clamped;
+    const uint8_t *lift_black = wf.lift_black.data();
     const uint32_t chroma = overlays_uyvy(wf.trace_u, 0, wf.trace_v, 0);
     auto brighten = [chroma, add_clamped](uint32_t word, unsigned add0, unsigned add1) {
         const unsigned y0 = add_clamped[((word >> 8) & 0xff) + add0];
@@ -410,10 +435,17 @@ void draw_over(uint32_t *plane, int first, int end)
         if (mode == sampling::each_pixel) {
             uint32_t *pairs = out + first / 2;
             const int from = first / 2, end_word = from + n / 2;
-            const uint32_t *under = end_word <= wf.marked_from[r] || from >= wf.marked_end[r] ? kBlackWords : bg + from;
+            const bool black = end_word <= wf.marked_from[r] || from >= wf.marked_end[r];
+            const uint32_t *under = black ? kBlackWords : bg + from;
+            if (n == kStripCols && black) {
+                draw_pairs(counts, pairs, OVERLAYS_BLACK, lift_black, chroma);
+                continue;
+            }
             // Most level rows of a strip have no hit at all.
             if (n == kStripCols && !any_count(counts)) {
-                std::memcpy(pairs, under, kStripWords * 4);
+#pragma GCC unroll 8
+                for (int j = 0; j < kStripWords; ++j)
+                    pairs[j] = under[j];
                 continue;
             }
             for (int j = 0; j < n / 2; ++j) {

@@ -147,6 +147,24 @@ TEST_F(ycbcrvectorscope_test, ZoomAndSizeLoadTheirBackgrounds)
     EXPECT_TRUE(log_.has("ycbcrvectorscope: unsupported size\n"));
 }
 
+// A whole frame's samples in one band of Cr: its hits are counted in
+// batches while the frame is read, and a cell's count adds up over all of
+// them, one at the top, middle and bottom of the frame, or stops at white.
+TEST_F(ycbcrvectorscope_test, HitsAddUpOverAWholeFrame)
+{
+    constexpr int kW = 1280, kH = 720;
+    auto frame = uyvy_frame(kW, kH, [](int x, int row) {
+        // 50 sampled words of (90, 100) in each of three rows; (160, 100)
+        // everywhere else.
+        const bool a = (row == 0 || row == 360 || row == 718) && x < 200;
+        return yuv{100, a ? 90 : 160, 100};
+    });
+    plane_buffer p = draw(vs, 0, {kW, kH}, frame, 0, 0, 0, 0, 10);
+    EXPECT_EQ(lit(p), (std::vector<std::pair<int, int>>{{90, 155}, {160, 155}}));
+    EXPECT_EQ(p.y(90, 155), 16 + 150);
+    EXPECT_EQ(p.y(160, 155), 235);
+}
+
 TEST_F(ycbcrvectorscope_test, SamplesEverySecondWordOfEverySecondRow)
 {
     // Four rows of four words: rows 0 and 2 are sampled, words 0 and 2 of

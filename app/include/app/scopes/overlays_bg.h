@@ -24,6 +24,13 @@ int overlays_bg_load(const char *prefix, const char *path, void *dst, size_t byt
 // The same into `out`, sized to `bytes`; -1 also when memory is short.
 int overlays_bg_read(const char *prefix, const char *path, size_t bytes, std::vector<uint8_t> *out);
 
+// The words [from, end) of a row of `words` words that hold all of it that
+// is not black; from == end for a black row.
+struct overlays_bg_extent {
+    int from, end;
+};
+overlays_bg_extent overlays_bg_marked(const uint32_t *row, int words);
+
 // A run of words of one background row copied to a place of the plane row.
 struct overlays_bg_span {
     int src; // first word in the background row
