@@ -20,8 +20,11 @@ set -eu
 . "$(dirname "$0")/usage.sh"
 SYSROOT="${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}"
 PLUGIN_INCLUDE=/opt/kt9-qemu-plugin/include
-# The armel tests call dtc and srec_cat of this machine for their fixtures.
-HOST_PACKAGES="crossbuild-essential-armel qemu-user device-tree-compiler srecord"
+# The armel tests call dtc and srec_cat of this machine for their fixtures;
+# the instruction counter's photograph frame is made from the sample
+# photograph of python-matplotlib-data (a JPEG, no Python needed).
+HOST_PACKAGES="crossbuild-essential-armel qemu-user device-tree-compiler srecord
+  python-matplotlib-data"
 # coreutils brings the armel libstdbuf.so that stdbuf preloads into the
 # programs some tests run line-buffered.
 ARMEL_PACKAGES="libc6-dev libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev

@@ -4,14 +4,21 @@
 // runs of different lengths and dividing the difference lets the start-up
 // and the set-up of the workload drop out.
 //
-//   kt9_insn_work --list              name, unit and units of each routine
-//   kt9_insn_work ROUTINE REPEATS     runs ROUTINE REPEATS times
+//   kt9_insn_work [--frame FILE] --list           name, unit and units of
+//                                                 each routine
+//   kt9_insn_work [--frame FILE] ROUTINE REPEATS  runs ROUTINE REPEATS times
+//
+// --frame gives the routines that work on a camera frame another picture
+// than the workload's own: a 1280 x 720 UYVY file. Only those routines
+// run then.
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,9 @@ constexpr double kFrame = double(kFrameW) * kFrameH;
 
 // Keeps results alive, so that the compiler cannot drop the work.
 volatile uint32_t g_sink;
+
+// The picture of --frame, empty without it.
+std::vector<uint8_t> g_frame;
 
 // A routine that cannot set up its work counts nothing worth reading.
 [[noreturn]] void fail(const std::string &why)
@@ -94,9 +104,18 @@ void osdfb_run(int reps, int flip)
     kt9_fb_uninit();
 }
 
+// The words of a frame: --frame's picture, or scrambled words.
+std::vector<uint32_t> frame_words()
+{
+    std::vector<uint32_t> words = scrambled(static_cast<size_t>(kFrameW) * kFrameH / 2);
+    if (!g_frame.empty())
+        std::memcpy(words.data(), g_frame.data(), g_frame.size());
+    return words;
+}
+
 void flip_run(int reps)
 {
-    std::vector<uint32_t> in = scrambled(static_cast<size_t>(kFrameW) * kFrameH / 2), out(in.size());
+    std::vector<uint32_t> in = frame_words(), out(in.size());
     for (int i = 0; i < reps; ++i)
         imgconv_uyvy_flip(out.data(), in.data(), kFrameW / 2, kFrameH, 1, 1);
     g_sink = out[0];
@@ -105,7 +124,7 @@ void flip_run(int reps)
 // A conversion of a whole frame's UYVY words.
 void frame_convert_run(int reps, void (*convert)(uint8_t *, int, int, uint8_t *))
 {
-    std::vector<uint32_t> in = scrambled(static_cast<size_t>(kFrameW) * kFrameH / 2), out(in.size());
+    std::vector<uint32_t> in = frame_words(), out(in.size());
     for (int i = 0; i < reps; ++i)
         convert(static_cast<uint8_t *>(static_cast<void *>(in.data())), kFrameW, kFrameH,
                 static_cast<uint8_t *>(static_cast<void *>(out.data())));
@@ -284,8 +303,12 @@ void read_lut_run(int reps, lut_file &file)
     }
 }
 
+// The picture of a camera: --frame's, or the workload's own, whose values
+// spread as a camera's do.
+std::vector<uint8_t> camera_frame() { return g_frame.empty() ? camera_like_frame(kFrameW, kFrameH) : g_frame; }
+
 // Each scope at its full-screen size and highest resolution, over its
-// graticule, on a picture whose values spread as a camera's do.
+// graticule, on the camera's picture.
 void scope_run(int reps, const overlay_scope_t &scope, int (*init)(), void (*uninit)(), void (*settings)())
 {
     root();
@@ -302,7 +325,7 @@ void scope_run(int reps, const overlay_scope_t &scope, int (*init)(), void (*uni
     int zoom = 0, expand = 0;
     scope.dimensions(&plane, &zoom, &expand);
     std::vector<uint32_t> buffer(static_cast<size_t>(plane.w) * plane.h / 2);
-    const std::vector<uint8_t> frame = camera_like_frame(kFrameW, kFrameH);
+    const std::vector<uint8_t> frame = camera_frame();
     for (int i = 0; i < reps; ++i)
         scope.compute(frame.data(), buffer.data());
     g_sink = buffer[buffer.size() / 2];
@@ -314,6 +337,7 @@ struct routine {
     const char *unit; // what one count is per
     std::function<double()> units;
     std::function<void(int)> run;
+    bool takes_frame = false; // works on a camera frame, --frame's when given
 };
 
 const std::vector<routine> &routines()
@@ -322,17 +346,16 @@ const std::vector<routine> &routines()
         {"memset32", "pixel", [] { return kScreen; }, memset32_run},
         {"osdfb_render", "pixel", [] { return kScreen; }, [](int n) { osdfb_run(n, 0); }},
         {"osdfb_render_flipped", "pixel", [] { return kScreen; }, [](int n) { osdfb_run(n, 1); }},
-        {"imgconv_uyvy_flip", "pixel", [] { return kFrame; }, flip_run},
+        {"imgconv_uyvy_flip", "pixel", [] { return kFrame; }, flip_run, true},
         {"comp_surface_blend_255", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 255); }},
         {"comp_surface_blend_128", "pixel", [] { return kScreen; }, [](int n) { blend_run(n, 128); }},
         {"comp_surface_blend_sparse", "pixel", [] { return kScreen; }, blend_sparse_run},
         {"comp_color_dim", "pixel", [] { return kScreen; }, dim_run},
         {"uyvy_jpeg_to_709", "pixel", [] { return kFrame; },
-         [](int n) { frame_convert_run(n, imgconv_uyvy_jpeg_to_uyvy_rec709_studio); }},
+         [](int n) { frame_convert_run(n, imgconv_uyvy_jpeg_to_uyvy_rec709_studio); }, true},
         {"uyvy_709_to_jpeg", "pixel", [] { return kFrame; },
-         [](int n) { frame_convert_run(n, imgconv_uyvy_rec709_studio_to_uyvy_jpeg); }},
-        {"jpeg_decode_720p", "pixel", [] { return kFrame; },
-         [](int n) { jpeg_decode_run(n, camera_like_frame(kFrameW, kFrameH)); }},
+         [](int n) { frame_convert_run(n, imgconv_uyvy_rec709_studio_to_uyvy_jpeg); }, true},
+        {"jpeg_decode_720p", "pixel", [] { return kFrame; }, [](int n) { jpeg_decode_run(n, camera_frame()); }, true},
         {"jpeg_decode_720p_bands", "pixel", [] { return kFrame; },
          [](int n) { jpeg_decode_run(n, colour_bands_frame(kFrameW, kFrameH)); }},
         {"clut_lattice_build", "build", [] { return 1.0; }, lattice_run},
@@ -344,25 +367,48 @@ const std::vector<routine> &routines()
         {"waveform_compute", "pixel", [] { return kFrame; },
          [](int n) {
              scope_run(n, overlays_waveform, waveform_init, waveform_uninit, [] { waveform_set_resolution(3); });
-         }},
+         },
+         true},
         {"lumahistogram_compute", "pixel", [] { return kFrame; },
-         [](int n) { scope_run(n, overlays_lumahistogram, lumahistogram_init, lumahistogram_uninit, nullptr); }},
+         [](int n) { scope_run(n, overlays_lumahistogram, lumahistogram_init, lumahistogram_uninit, nullptr); }, true},
         {"ycbcrparade_compute", "pixel", [] { return kFrame; },
-         [](int n) { scope_run(n, overlays_ycbcrparade, ycbcrparade_init, ycbcrparade_uninit, nullptr); }},
+         [](int n) { scope_run(n, overlays_ycbcrparade, ycbcrparade_init, ycbcrparade_uninit, nullptr); }, true},
         {"vectorscope_compute", "pixel", [] { return kFrame; },
          [](int n) {
              scope_run(n, overlays_ycbcrvectorscope, ycbcrvectorscope_init, ycbcrvectorscope_uninit, nullptr);
-         }},
+         },
+         true},
     };
     return all;
 }
 
 void usage(std::FILE *to)
 {
-    std::fprintf(to, "usage: kt9_insn_work --list | ROUTINE REPEATS\n"
+    std::fprintf(to, "usage: kt9_insn_work [--frame FILE] --list | [--frame FILE] ROUTINE REPEATS\n"
                      "Runs one of the unit's hot routines REPEATS times on a fixed workload, for counting\n"
                      "the instructions it executes under emulation (scripts/insn-count.sh).\n"
-                     "  --list   prints each routine's name, what its count is per, and how many\n");
+                     "  --list        prints each routine's name, what its count is per, and how many\n"
+                     "  --frame FILE  the routines that work on a camera frame (the scopes, the UYVY\n"
+                     "                conversions and flip, the JPEG decode of the frame as saved) take\n"
+                     "                FILE, a 1280 x 720 UYVY frame, for their picture; only they run\n");
+}
+
+// Reads --frame's file into g_frame; false, said why, when it is no frame.
+bool load_frame(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "kt9_insn_work: cannot read the frame '%s'\n", path);
+        return false;
+    }
+    g_frame.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const size_t want = static_cast<size_t>(kFrameW) * kFrameH * 2;
+    if (g_frame.size() != want) {
+        std::fprintf(stderr, "kt9_insn_work: '%s' is %zu bytes, not a %d x %d UYVY frame (%zu bytes)\n", path,
+                     g_frame.size(), kFrameW, kFrameH, want);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -373,9 +419,18 @@ int main(int argc, char **argv)
         usage(stdout);
         return 0;
     }
+    bool framed = false;
+    if (argc >= 3 && std::strcmp(argv[1], "--frame") == 0) {
+        if (!load_frame(argv[2]))
+            return 2;
+        framed = true;
+        argc -= 2;
+        argv += 2;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const routine &r : routines())
-            std::printf("%s %s %.0f\n", r.name, r.unit, r.units());
+            if (r.takes_frame || !framed)
+                std::printf("%s %s %.0f\n", r.name, r.unit, r.units());
         return 0;
     }
     if (argc != 3) {
@@ -390,6 +445,10 @@ int main(int argc, char **argv)
     }
     for (const routine &r : routines())
         if (std::strcmp(r.name, argv[1]) == 0) {
+            if (framed && !r.takes_frame) {
+                std::fprintf(stderr, "kt9_insn_work: '%s' does not work on a camera frame\n", r.name);
+                return 2;
+            }
             r.run(static_cast<int>(reps));
             return 0;
         }
