@@ -137,6 +137,7 @@ const char *failure_text(int failure)
     case IMAGE_FAILURE_SIZE: return "The overlay image is larger than 3840 x 2160 pixels.";
     case IMAGE_FAILURE_DAMAGED: return "The overlay image is damaged.";
     case IMAGE_FAILURE_MEMORY: return "There is not enough memory for the overlay image.";
+    case IMAGE_FAILURE_COLOURS: return "The overlay image's colours are in a form that cannot be shown.";
     default: return "The overlay image could not be read.";
     }
 }

@@ -74,25 +74,33 @@ bool is_jpeg_name(const char *name)
 struct declared_picture {
     int w = 0, h = 0;
     uint64_t least_bytes = 0; // the smallest file that can hold its data
+    // A JPEG's: its colour components (0 when its frame header does not
+    // say), and whether Adobe's marker says how its inks are stored.
+    int components = 0;
+    bool adobe = false;
 };
 
 unsigned be16(const uint8_t *p) { return unsigned(p[0]) << 8 | p[1]; }
 unsigned le16(const uint8_t *p) { return unsigned(p[1]) << 8 | p[0]; }
 uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// The picture size in a JPEG's frame header, read before decoding through
-// `read` (offset, buffer, length: the bytes it got). False when no frame
-// header comes before the first scan.
+// The picture size and colour components in a JPEG's frame header, and
+// Adobe's marker anywhere before the first scan, read before decoding
+// through `read` (offset, buffer, length: the bytes it got). The marker
+// counts as the decoder counts it: an APP14 segment of at least 12 bytes
+// that starts "Adobe". False when no frame header comes before the first
+// scan.
 template <typename Read> bool jpeg_frame_size(Read read, declared_picture *d)
 {
-    uint8_t b[9];
+    uint8_t b[10];
     if (read(0, b, 2) != 2 || b[0] != 0xFF || b[1] != 0xD8)
         return false;
+    bool frame_seen = false;
     uint64_t i = 2;
     for (int segment = 0; segment < kMaxJpegSegments; ++segment) {
         const size_t got = read(i, b, sizeof(b));
         if (got < 4 || b[0] != 0xFF)
-            return false;
+            return frame_seen;
         const uint8_t marker = b[1];
         if (marker == 0xFF) { // fill byte
             ++i;
@@ -103,24 +111,27 @@ template <typename Read> bool jpeg_frame_size(Read read, declared_picture *d)
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
-            return false;
+            return frame_seen;
         const size_t length = be16(b + 2);
         const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
+        if (frame && !frame_seen) {
             if (length < 7 || got < 9)
                 return false;
             d->h = static_cast<int>(be16(b + 5));
             d->w = static_cast<int>(be16(b + 7));
+            d->components = length >= 8 && got >= 10 ? b[9] : 0;
             // A scan can cover a large empty picture in a few bytes: only
             // the size (and the count of scans) bounds what decoding costs.
             d->least_bytes = 0;
-            return true;
+            frame_seen = true;
         }
+        if (marker == 0xEE && length >= 2 + 12 && got >= 9 && memcmp(b + 4, "Adobe", 5) == 0)
+            d->adobe = true;
         if (length < 2)
-            return false;
+            return frame_seen;
         i += 2 + length;
     }
-    return false;
+    return frame_seen;
 }
 
 // A file read from the start on, through `read` (offset, buffer, length:
@@ -495,6 +506,39 @@ int image_decoder_load_jpeg_with_alpha(image_t *image, const char *filename, uin
     return 0;
 }
 
+// A printer's inks as the light they leave: each of cyan, magenta and
+// yellow takes its share of what black leaves. Adobe's marker says that
+// the inks are stored inverted (255 for no ink), as Photoshop writes them.
+uint8_t ink_light(uint8_t ink, uint8_t black, bool inverted)
+{
+    const unsigned left = inverted ? ink : 255u - ink;
+    const unsigned black_left = inverted ? black : 255u - black;
+    return static_cast<uint8_t>((left * black_left + 127) / 255);
+}
+
+// SDL_image hands a four-component JPEG (CMYK, or YCCK, which the decoder
+// turns into CMYK) over as its inks, C, M, Y and K in the bytes of each
+// 32-bit pixel: each becomes its colour, opaque, in the surface's own
+// format. False for a surface of another pixel size.
+bool inks_to_rgb(SDL_Surface *s, bool inverted)
+{
+    if (s->format->BytesPerPixel != 4)
+        return false;
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto *row = static_cast<uint8_t *>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            uint8_t *p = row + 4 * static_cast<size_t>(x);
+            const uint8_t k = p[3];
+            const uint32_t pixel = SDL_MapRGBA(s->format, ink_light(p[0], k, inverted), ink_light(p[1], k, inverted),
+                                               ink_light(p[2], k, inverted), 255);
+            memcpy(p, &pixel, 4);
+        }
+    }
+    SDL_UnlockSurface(s);
+    return true;
+}
+
 // The general loader, for the picture types the system shows: PNG and
 // JPEG by their content, TGA by its name. Each is checked by the size its
 // header declares before SDL_image decodes it, a JPEG also by its count of
@@ -537,6 +581,14 @@ int sdl_load_image(image_t *image, const char *filename)
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, "more scans than a picture needs");
         return IMAGE_FAILURE_DAMAGED;
     }
+    const bool inks = decode == IMG_LoadJPG_RW && declared.components == 4;
+    if (decode == IMG_LoadJPG_RW && declared.components != 0 && declared.components != 1 && declared.components != 3 &&
+        !inks) {
+        LOGMSG(LOG_err,
+               "failed to load image '%s': a JPEG of %d colour components, not grey, RGB, YCbCr, CMYK or YCCK\n",
+               filename, declared.components);
+        return IMAGE_FAILURE_COLOURS;
+    }
     auto pieces = decode == IMG_LoadPNG_RW ? png_pieces_without_text(read, file_bytes)
                                            : std::vector<std::pair<uint64_t, uint64_t>>{};
     SDL_RWops *rw = nullptr;
@@ -553,6 +605,11 @@ int sdl_load_image(image_t *image, const char *filename)
     if (!loaded) {
         LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, SDL_GetError());
         return rw ? IMAGE_FAILURE_DAMAGED : IMAGE_FAILURE_FILE;
+    }
+    if (inks && !inks_to_rgb(loaded, declared.adobe)) {
+        SDL_FreeSurface(loaded);
+        LOGMSG(LOG_err, "failed to load image '%s': %s\n", filename, "CMYK pixels in an unknown layout");
+        return IMAGE_FAILURE_COLOURS;
     }
     if (loaded->format->BytesPerPixel == 4 && loaded->format->Rshift == 16 && loaded->format->Amask == 0xFF000000 &&
         loaded->pitch == loaded->w * 4) {

@@ -13,6 +13,7 @@
 
 #include "app_session.h"
 #include "fixture_tools.h"
+#include "jpeg_models.h"
 #include "sim_fixture.h"
 
 namespace fs = std::filesystem;
@@ -211,6 +212,40 @@ TEST_F(controls_process_test, ExitEndsTheProgramWhileLocked)
     process_result r = app_.stop();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE((r.out + r.err).find("KT9 app all done"), std::string::npos) << r.out + r.err;
+}
+
+// A CMYK picture as Photoshop writes it (its inks inverted under Adobe's
+// marker), and one in YCCK, shown as the overlay in its own colours, on an
+// upright panel and on one that hangs upside down: (30, 60, 200) above,
+// (200, 120, 40) below. It showed red and blue swapped.
+TEST_F(controls_process_test, ACmykOverlayShowsItsOwnColours)
+{
+    const struct {
+        const char *panel;
+        colour_model model;
+    } runs[] = {{"oled", colour_model::adobe_cmyk}, {"sb", colour_model::ycck}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.panel);
+        app_session app;
+        app.write_unit_file("/.sim/msp430.conf", std::string("panel ") + run.panel + "\n");
+        app.write_unit_file("/media/flash/images-captured/inks.jpg", two_swatch_jpeg(320, 160, run.model));
+        // The most recent capture, on the flash.
+        app.write_unit_file("/media/flash/kt9.cnf", "!config.format_version: v2\n!config.user_tag: kt9-config-v3\n"
+                                                    "opt.image_overlay.on: 1\nopt.image_overlay.opacity: 100\n"
+                                                    "opt.image_overlay.last_path: 'internal/inks.jpg'\n");
+        ASSERT_TRUE(app.start()) << app.log();
+        // Centred on the 1280 x 800 panel: rows 320-399 and 400-479.
+        auto swatches = [](const panel_shot &s) {
+            const uint32_t upper = uint32_t(kSwatches[0].r) << 16 | uint32_t(kSwatches[0].g) << 8 | kSwatches[0].b;
+            const uint32_t lower = uint32_t(kSwatches[1].r) << 16 | uint32_t(kSwatches[1].g) << 8 | kSwatches[1].b;
+            return s.count(490, 330, 790, 390, upper, 12) == 300 * 60 &&
+                   s.count(490, 410, 790, 470, lower, 12) == 300 * 60;
+        };
+        panel_shot shot;
+        EXPECT_TRUE(app.screenshot_until(swatches, &shot, 3000))
+            << std::hex << "upper " << shot.at(640, 360) << ", lower " << shot.at(640, 440);
+        EXPECT_EQ(app.stop().status, 0);
+    }
 }
 
 } // namespace

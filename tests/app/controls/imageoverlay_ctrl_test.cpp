@@ -247,6 +247,9 @@ TEST_F(imageoverlay_ctrl_test, AnImageThatCannotBeShownSaysWhyAndSwitchesOff)
     std::string huge = "\xff\xd8\xff\xc0";
     huge += std::string("\x00\x0b\x08\x17\x70\x1f\x40\x01\x01\x11\x00\xff\xd9", 13);
     resgen::write_file(card + "/huge.jpg", std::vector<uint8_t>(huge.begin(), huge.end()));
+    // A frame of two colour components: no colour model a picture shows.
+    const std::string two("\xff\xd8\xff\xc0\x00\x0e\x08\x00\x10\x00\x10\x02\x01\x11\x00\x02\x11\x00\xff\xd9", 20);
+    resgen::write_file(card + "/two.jpg", std::vector<uint8_t>(two.begin(), two.end()));
     // A picture elsewhere, reached through a link on the card, and a FIFO,
     // whose open would wait for a writer.
     std::filesystem::create_symlink(host("/media/flash/images-captured/a.png"), card + "/outside.png");
@@ -257,6 +260,7 @@ TEST_F(imageoverlay_ctrl_test, AnImageThatCannotBeShownSaysWhyAndSwitchesOff)
     } rows[] = {
         {"sdcard/text.jpg", "\"Image Not Shown\": \"The overlay image is not a JPEG, PNG or TGA picture.\""},
         {"sdcard/huge.jpg", "\"Image Not Shown\": \"The overlay image is larger than 3840 x 2160 pixels.\""},
+        {"sdcard/two.jpg", "\"Image Not Shown\": \"The overlay image's colours are in a form that cannot be shown.\""},
         {"sdcard/gone.jpg", "\"Image Not Found\": \"The overlay image was not found.\""},
         {"sdcard/outside.png", "\"Image Not Shown\": \"The overlay image could not be read.\""},
         {"sdcard/fifo.png", "\"Image Not Shown\": \"The overlay image could not be read.\""},

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <zlib.h>
 
 #include "brenmar/base/log.h"
@@ -16,6 +15,7 @@
 #include "brenmar/codec/codec_engine.h"
 #include "brenmar/gui/widget_frame.h"
 #include "brenmar/gui/widgets.h"
+#include "jpeg_models.h"
 #include "resgen.h"
 #include "widgets_fixture.h"
 
@@ -46,30 +46,7 @@ protected:
     // A JPEG of w x h grey pixels.
     void write_jpeg(const std::string &unit_path, int w, int h, uint8_t grey = 128, bool progressive = false)
     {
-        jpeg_compress_struct cinfo{};
-        jpeg_error_mgr jerr{};
-        cinfo.err = jpeg_std_error(&jerr);
-        jpeg_create_compress(&cinfo);
-        unsigned char *mem = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&cinfo, &mem, &size);
-        cinfo.image_width = JDIMENSION(w);
-        cinfo.image_height = JDIMENSION(h);
-        cinfo.input_components = 3;
-        cinfo.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        if (progressive)
-            jpeg_simple_progression(&cinfo);
-        jpeg_start_compress(&cinfo, TRUE);
-        std::vector<uint8_t> row(size_t(w) * 3, grey);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&cinfo, rows, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        write_unit_file(unit_path, std::string(reinterpret_cast<char *>(mem), size));
-        free(mem);
+        write_unit_file(unit_path, grey_rgb_jpeg(w, h, grey, progressive));
     }
 };
 
@@ -352,6 +329,67 @@ TEST_F(image_font_test, TruncatedAndOversizedJpegFilesAreRefusedSafely)
     EXPECT_TRUE(log_.has("Unable to read 0 bytes of jpeg data from /kt9/graphics/empty.jpg: [61] No data available\n"));
     EXPECT_EQ(image_load("/kt9/graphics/missing.jpg"), nullptr);
     EXPECT_TRUE(log_.has("Unable to access /kt9/graphics/missing.jpg: [2] No such file or directory\n"));
+}
+
+// Every colour model shows in its own colours, whichever loader takes it:
+// the JPEG decoder (small, named .jpg), or the general loader (wider than
+// the decoder's 1280 pixels, or JPEG content under another name). CMYK
+// that SDL_image hands over as raw inks showed (30, 60, 200) as
+// (206, 60, 24). The decoder's way passes through the panel's studio range
+// with BT.709 and then BT.601 (as the loader's conversions are), which
+// moves a saturated colour by a few steps.
+TEST_F(image_font_test, JpegsOfEveryColourModelShowTheirOwnColours)
+{
+    const struct {
+        const char *name;
+        colour_model model;
+    } models[] = {{"ycbcr", colour_model::ycbcr},
+                  {"rgb", colour_model::rgb},
+                  {"grey", colour_model::grey},
+                  {"cmyk", colour_model::cmyk},
+                  {"adobe-cmyk", colour_model::adobe_cmyk},
+                  {"ycck", colour_model::ycck}};
+    const struct {
+        const char *name;
+        int w;
+    } files[] = {{"/media/sdcard/small.jpg", 64}, {"/media/sdcard/wide.jpg", 1312}, {"/media/sdcard/named.png", 64}};
+    for (const auto &m : models) {
+        for (const auto &f : files) {
+            SCOPED_TRACE(std::string(m.name) + " " + f.name);
+            write_unit_file(f.name, two_swatch_jpeg(f.w, 16, m.model));
+            image_t *img = image_load(f.name);
+            ASSERT_NE(img, nullptr);
+            ASSERT_EQ(img->surface->w, f.w);
+            const std::vector<uint32_t> pixels = surface_pixels(img->surface);
+            for (int half = 0; half < 2; ++half) {
+                const swatch &s = kSwatches[half];
+                const int g = kSwatchGreys[half];
+                const bool grey = m.model == colour_model::grey;
+                const uint32_t p = pixels[size_t(half ? 12 : 3) * size_t(f.w) + size_t(f.w / 2)];
+                EXPECT_EQ(p >> 24, 255u);
+                EXPECT_NEAR(int(p >> 16 & 0xff), grey ? g : s.r, 10) << "half " << half;
+                EXPECT_NEAR(int(p >> 8 & 0xff), grey ? g : s.g, 10) << "half " << half;
+                EXPECT_NEAR(int(p & 0xff), grey ? g : s.b, 10) << "half " << half;
+            }
+            image_delete(img);
+        }
+    }
+}
+
+// A JPEG of a colour model no loader can show is refused with the reason,
+// by either loader, rather than shown in made-up colours.
+TEST_F(image_font_test, AJpegOfAnUnknownColourModelIsRefusedWithTheReason)
+{
+    for (const char *name : {"/media/sdcard/two.jpg", "/media/sdcard/two.png"}) {
+        SCOPED_TRACE(name);
+        write_unit_file(name, two_swatch_jpeg(64, 16, colour_model::two_components));
+        log_.clear();
+        EXPECT_EQ(image_load(name), nullptr);
+        EXPECT_EQ(image_last_failure(), IMAGE_FAILURE_COLOURS);
+        EXPECT_TRUE(log_.has(std::string("failed to load image '") + name +
+                             "': a JPEG of 2 colour components, not grey, RGB, YCbCr, CMYK or YCCK\n"))
+            << testing::PrintToString(log_.lines());
+    }
 }
 
 TEST_F(image_font_test, FlatAlphaKeepsTheColourAndIsNotPremultiplied)

@@ -184,6 +184,7 @@ enum image_failure {
     IMAGE_FAILURE_SIZE,    // more pixels than a picture may have
     IMAGE_FAILURE_DAMAGED, // its data does not decode
     IMAGE_FAILURE_MEMORY,
+    IMAGE_FAILURE_COLOURS, // a colour model no loader shows right
 };
 int image_last_failure(void);
 void image_delete(image_t *image);
