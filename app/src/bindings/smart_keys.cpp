@@ -2,10 +2,12 @@
 // names it, assignment, and the settings of the keys' screen.
 #include "app/bindings/smart_keys.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/base/listener.h"
 #include "app/config/config_ctrl.h"
@@ -29,6 +31,7 @@ struct model {
     int advanced = 0;
     bool sunhood = false;
     const smart_screen_t *screen = nullptr;
+    std::vector<std::string> unoffered;
 };
 
 model _m;
@@ -89,6 +92,13 @@ bool bind_from_conf(int index)
             return false;
         }
         smart_link_clear(&link);
+        // Switching it would reach for what the unit does not have (sunhood
+        // mode on a panel without it leaves half the buttons without keys).
+        if (std::find(_m.unoffered.begin(), _m.unoffered.end(), f->name) != _m.unoffered.end()) {
+            LOGMSG(LOG_info, "menu-smart: key '%d' function '%s' is not offered on this unit, key left empty\n",
+                   index + 1, f->name);
+            return true;
+        }
         link.type = SMART_LINK_FUNC;
         link.func = f;
         return true;
@@ -194,6 +204,8 @@ int smart_get_detail(void) { return _m.advanced; }
 int smart_get_timeout(void) { return _m.display_ms; }
 int smart_get_sunhood_mode(void) { return _m.sunhood ? 1 : 0; }
 
+void smart_keys_set_unoffered(const std::vector<std::string> &funcs) { _m.unoffered = funcs; }
+
 int smart_keys_init(void)
 {
     bind_all();
@@ -210,6 +222,7 @@ void smart_keys_uninit(void)
     _m.bound = false;
     for (smart_link_t &link : _m.links)
         smart_link_clear(&link);
+    _m.unoffered.clear();
 }
 
 const smart_link_t *smart_key_link(int index)

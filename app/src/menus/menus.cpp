@@ -630,25 +630,44 @@ int tree_row_offered(const tree_row_t *row, enum hw_model model, int dev_mode)
 namespace
 {
 
+// What the rows a model shows, and those it leaves out, name: settings by
+// their configuration keys, functions by their names.
+struct model_rows {
+    std::vector<std::string> keys;
+    std::vector<std::string> funcs;
+};
 struct model_keys {
-    std::vector<std::string> offered, left_out;
+    model_rows offered, left_out;
 };
 
-void add_component_keys(const tree_component_ref_t *ref, std::vector<std::string> *keys)
+void add_component_keys(const tree_component_ref_t *ref, model_rows *rows)
 {
     if (ref->type == TREE_COMPONENT_PROP) {
         if (const comp_prop_t *prop = compctrl_find_prop(ref->name))
-            keys->push_back(prop->config_key);
+            rows->keys.push_back(prop->config_key);
         return;
     }
     const comp_func_t *func = ref->type == TREE_COMPONENT_FUNC ? compctrl_find_func(ref->name) : nullptr;
     if (!func)
         return;
+    rows->funcs.push_back(func->name);
     if (func->onoff_key)
-        keys->push_back(func->onoff_key);
+        rows->keys.push_back(func->onoff_key);
     for (int i = 0; i < func->item_count; ++i)
         if (func->items[i].kind == COMP_ITEM_PROP && func->items[i].prop->config_key)
-            keys->push_back(func->items[i].prop->config_key);
+            rows->keys.push_back(func->items[i].prop->config_key);
+}
+
+// Those of `left_out` that `offered` does not name, once each.
+std::vector<std::string> only_left_out(const std::vector<std::string> &left_out,
+                                       const std::vector<std::string> &offered)
+{
+    std::vector<std::string> out;
+    for (const std::string &name : left_out)
+        if (std::find(offered.begin(), offered.end(), name) == offered.end() &&
+            std::find(out.begin(), out.end(), name) == out.end())
+            out.push_back(name);
+    return out;
 }
 
 // Below a row the model leaves out, every row is left out with it.
@@ -682,6 +701,13 @@ void add_entry_keys(const main_menu_entry_t *entries, int count, enum hw_model m
     }
 }
 
+model_keys model_rows_of(enum hw_model model)
+{
+    model_keys keys;
+    add_entry_keys(main_menu_tree, main_menu_tree_count, model, &keys);
+    return keys;
+}
+
 } // namespace
 
 int menus_register_unoffered_settings(enum hw_model model)
@@ -690,20 +716,22 @@ int menus_register_unoffered_settings(enum hw_model model)
     std::vector<const char *> keys;
     for (const std::string &key : unoffered)
         keys.push_back(key.c_str());
+    smart_keys_set_unoffered(menus_unoffered_funcs(model));
     return config_ctrl_set_unoffered(keys.data(), static_cast<int>(keys.size()));
 }
 
+// A setting or a function with a row of its own anywhere on this model
+// stays offered.
 std::vector<std::string> menus_unoffered_keys(enum hw_model model)
 {
-    model_keys keys;
-    add_entry_keys(main_menu_tree, main_menu_tree_count, model, &keys);
-    // A setting with a row of its own anywhere on this model stays.
-    std::vector<std::string> out;
-    for (const std::string &key : keys.left_out)
-        if (std::find(keys.offered.begin(), keys.offered.end(), key) == keys.offered.end() &&
-            std::find(out.begin(), out.end(), key) == out.end())
-            out.push_back(key);
-    return out;
+    const model_keys rows = model_rows_of(model);
+    return only_left_out(rows.left_out.keys, rows.offered.keys);
+}
+
+std::vector<std::string> menus_unoffered_funcs(enum hw_model model)
+{
+    const model_keys rows = model_rows_of(model);
+    return only_left_out(rows.left_out.funcs, rows.offered.funcs);
 }
 
 const tree_container_t *tree_row_container(const tree_row_t *row)

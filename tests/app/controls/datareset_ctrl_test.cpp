@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/bindings/smart_keys.h"
 #include "app/catalog/config_def.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/imagecapture_ctrl.h"
@@ -224,14 +225,19 @@ TEST_F(datareset_ctrl_test, FullFlashIsToldOnceAndSoIsItsEnd)
 
 // A profile saved on one model and loaded on another sets only what the
 // unit offers: the rest keeps this unit's default, or stays absent when the
-// unit has no such setting at all.
+// unit has no such setting at all. A smart key bound to a function the unit
+// does not have is empty, while the file's binding stays for a unit that
+// has it. The OLED profile binds key 2 to sunhood mode and key 6 to the
+// fan, the HB profile key 2 to the backlight and key 6 to the fan.
 const char kOledProfile[] = "!config.format_version: v2\n!config.user_tag: kt9-config-v3\n"
                             "opt.zebra1.on: 1\nopt.input.sdi2_on: 1\nopt.sunhood_mode.on: 1\n"
                             "opt.display_brightness: 80\nopt.backlight: 100\nopt.fan.on: 1\n"
-                            "opt.fan.level: 'low'\nopt.colorspace.selection: 'dci_p3'\n";
+                            "opt.fan.level: 'low'\nopt.colorspace.selection: 'dci_p3'\n"
+                            "sk.2.id: 'func_sunhood_mode'\nsk.6.id: 'func_fan'\n";
 const char kHbProfile[] = "!config.format_version: v2\n!config.user_tag: kt9-config-v3\n"
                           "opt.zebra1.on: 1\nopt.input.sdi2_on: 1\nopt.backlight: 30\nopt.fan.on: 1\n"
-                          "opt.fan.level: 'high'\nopt.colorspace.selection: 'native'\n";
+                          "opt.fan.level: 'high'\nopt.colorspace.selection: 'native'\n"
+                          "sk.2.id: 'func_backlight'\nsk.6.id: 'func_fan'\n";
 
 struct crossing {
     const char *name;
@@ -241,6 +247,8 @@ struct crossing {
     int zebra, sdi2, sunhood, brightness, backlight, fan_on;
     const char *fan_level; // NULL: absent
     const char *colorspace;
+    // The links of keys 2 and 6.
+    smart_link_type key2, key6;
 };
 
 void PrintTo(const crossing &c, std::ostream *os) { *os << c.name; }
@@ -264,8 +272,19 @@ TEST_P(profile_models_test, SetsOnlyWhatTheModelOffers)
     ASSERT_EQ(menus_register_unoffered_settings(c.model), 0);
     ASSERT_EQ(datareset_ctrl_init(), 0);
     compctrl_init_components();
+    ASSERT_EQ(smart_keys_init(), 0);
     write_unit_file("/media/sdcard/kt9.cnf", c.profile);
     ASSERT_EQ(datareset_ctrl_load_config("/media/sdcard/kt9.cnf"), 0);
+    EXPECT_EQ(smart_key_link(1)->type, c.key2);
+    EXPECT_EQ(smart_key_link(5)->type, c.key6);
+    const std::string profile = c.profile;
+    for (int key : {2, 6}) {
+        const std::string entry = "sk." + std::to_string(key) + ".id: '";
+        const size_t at = profile.find(entry) + entry.size();
+        EXPECT_EQ(smart_key_entry(key - 1), profile.substr(at, profile.find('\'', at) - at))
+            << "kept as the file has it";
+    }
+    smart_keys_uninit();
     EXPECT_EQ(int_or_absent("opt.zebra1.on"), c.zebra) << "a setting every model has";
     EXPECT_EQ(int_or_absent("opt.input.sdi2_on"), c.sdi2);
     EXPECT_EQ(int_or_absent("opt.sunhood_mode.on"), c.sunhood);
@@ -278,12 +297,15 @@ TEST_P(profile_models_test, SetsOnlyWhatTheModelOffers)
     datareset_ctrl_uninit();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Crossings, profile_models_test,
-    testing::Values(crossing{"oled_on_sb", HW_MODEL_SB, kOledProfile, 1, 0, 0, 50, 100, -2, nullptr, "native"},
-                    crossing{"oled_on_hb", HW_MODEL_HB, kOledProfile, 1, 1, 0, 50, 100, 1, "low", "native"},
-                    crossing{"hb_on_sb", HW_MODEL_SB, kHbProfile, 1, 0, 0, 50, 30, -2, nullptr, "native"},
-                    crossing{"hb_on_oled", HW_MODEL_OLED, kHbProfile, 1, 1, 0, 50, 100, 1, "high", "native"}),
-    [](const testing::TestParamInfo<crossing> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Crossings, profile_models_test,
+                         testing::Values(crossing{"oled_on_sb", HW_MODEL_SB, kOledProfile, 1, 0, 0, 50, 100, -2,
+                                                  nullptr, "native", SMART_LINK_EMPTY, SMART_LINK_EMPTY},
+                                         crossing{"oled_on_hb", HW_MODEL_HB, kOledProfile, 1, 1, 0, 50, 100, 1, "low",
+                                                  "native", SMART_LINK_EMPTY, SMART_LINK_FUNC},
+                                         crossing{"hb_on_sb", HW_MODEL_SB, kHbProfile, 1, 0, 0, 50, 30, -2, nullptr,
+                                                  "native", SMART_LINK_FUNC, SMART_LINK_EMPTY},
+                                         crossing{"hb_on_oled", HW_MODEL_OLED, kHbProfile, 1, 1, 0, 50, 100, 1, "high",
+                                                  "native", SMART_LINK_EMPTY, SMART_LINK_FUNC}),
+                         [](const testing::TestParamInfo<crossing> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -323,6 +323,79 @@ TEST_F(smart_keys_process_test, BadKeyEntriesBindNothing)
     EXPECT_EQ(log_count("ERROR: AddressSanitizer"), 0) << log();
 }
 
+// Keys of a profile saved on an OLED unit: key 2 bound to sunhood mode,
+// key 6 to the fan.
+const char kOledKeys[] = "sk.2.id: 'func_sunhood_mode'\n"
+                         "sk.6.id: 'func_fan'\n"
+                         "sk.6.details.fan_level: 'low'\n";
+
+// An SB unit starting with them has neither function: both keys are empty
+// and switch nothing, and every other button keeps its key (sunhood's
+// layout would leave buttons 1, 4, 5 and 8 without one). The file keeps
+// the bindings for the OLED unit.
+TEST_F(smart_keys_process_test, AnSbUnitLeavesTheKeysOfOledFunctionsEmpty)
+{
+    session().write_unit_file("/.sim/msp430.conf", "panel sb\n");
+    start_with(kOledKeys);
+    click(2);
+    click(6);
+    // Waveform, help tips and zebra 1 on buttons 5, 1 and 8; contrast, a
+    // single range, on button 4.
+    click(5);
+    feature("function waveform value 1 state on");
+    click(1);
+    feature("function help_tips value 0 state off");
+    click(8);
+    feature("function zebra1 value 1 state on");
+    click(4);
+    wait_log("menu-smart: active key set to '4'\n");
+    feature("function sunhood_mode value 0 state off");
+    const std::string msp = ask("msp430", "led2: ");
+    EXPECT_NE(msp.find("fan: 00, led2: 00"), std::string::npos) << msp;
+    EXPECT_EQ(log_count("setting function 'fan'"), 1) << "only at start\n" << log();
+    ask("screenshot /tmp/smart-oled-keys-on-sb.png", "ok");
+    const std::string cnf = finish();
+    EXPECT_TRUE(has(cnf, "sk.2.id: 'func_sunhood_mode'\n")) << cnf;
+    EXPECT_TRUE(has(cnf, "sk.6.id: 'func_fan'\n")) << cnf;
+}
+
+// An HB unit loading that profile from the card through the menus
+// (Settings, Profiles, Load) has the fan but not sunhood mode: key 6
+// switches the fan, key 2 is empty and switches nothing, and the buttons
+// around it keep their keys.
+TEST_F(smart_keys_process_test, AnHbUnitLoadingAnOledProfileKeepsOnlyTheFanKey)
+{
+    session().write_unit_file("/.sim/msp430.conf", "panel hb\n");
+    card_file("kt9.cnf", std::string(kHeader) + "opt.fan.on: 0\n" + kOledKeys);
+    start();
+    insert_card();
+    // Main menu, Settings (the seventh section), Profiles (its eighth row
+    // on this model), Load, Execute.
+    input("release");
+    input("scroll-right", 6);
+    input("release");
+    input("scroll-right", 7);
+    input("release");
+    input("scroll-right");
+    input("release");
+    input("release");
+    wait_log("config-ctrl: configuration loaded\n");
+    feature("function fan value 0 state off");
+    // A touch closes the menus; the first button opens the keys again.
+    input("touch-1");
+    wait_log("menu: moved to state: off\n");
+    click(2);
+    click(6);
+    feature("function fan value 1 state on");
+    click(1);
+    feature("function help_tips value 0 state off");
+    feature("function sunhood_mode value 0 state off");
+    ask("screenshot /tmp/smart-oled-profile-on-hb.png", "ok");
+    const std::string msp = ask("msp430", "led2: ");
+    EXPECT_NE(msp.find("led2: 00"), std::string::npos) << msp;
+    finish();
+}
+
 // A factory reset rebinds the keys from the configuration it leaves:
 // "Previous" brings the user's key 1 (the waveform) back, "Factory" the
 // default one (help tips).

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/bindings/sk_look.h"
 #include "brenmar/unit/event.h"
@@ -37,11 +38,17 @@ int smart_get_detail(void);
 int smart_get_timeout(void);
 int smart_get_sunhood_mode(void);
 
+// The functions this unit's model does not have (a profile of another
+// model may bind keys to them). A key whose entry names one is bound empty:
+// it shows and acts as an empty key, while its entry stays as it is in the
+// configuration for a unit that has the function. Kept until replaced or
+// smart_keys_uninit; takes effect at the next binding.
+void smart_keys_set_unoffered(const std::vector<std::string> &funcs);
 // Binds every key from the configuration and rebinds them all when a data
 // reset or a loaded profile replaces it. 0; a second call binds again.
 int smart_keys_init(void);
-// Forgets every link and stops following data resets. Nothing when not
-// initialised.
+// Forgets every link and the unoffered functions, and stops following
+// data resets.
 void smart_keys_uninit(void);
 // The key's link (empty until bound), or NULL for a bad index.
 const smart_link_t *smart_key_link(int index);

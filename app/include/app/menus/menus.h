@@ -43,8 +43,13 @@ font_t *menus_font(int size);
 // main menu leaves out on `model` (none on HW_MODEL_UNKNOWN): the settings
 // this unit offers no control for. Needs the feature model started.
 std::vector<std::string> menus_unoffered_keys(enum hw_model model);
+// The functions whose every row the main menu leaves out on `model` (none
+// on HW_MODEL_UNKNOWN): those this unit does not have.
+std::vector<std::string> menus_unoffered_funcs(enum hw_model model);
 // Hands those keys to the configuration controller, whose loads then leave
-// them at their defaults (before the configuration is first loaded). 0 or -1.
+// them at their defaults, and those functions to the smart keys, which
+// leave a key bound to one empty (before the configuration is first
+// loaded and the keys bound). 0 or -1.
 int menus_register_unoffered_settings(enum hw_model model);
 
 // The tables.
