@@ -5,7 +5,7 @@
 # times), by turns, and prints for each file the CPU time of each and ours
 # as a fraction of libjpeg-turbo's: 1.0 or less keeps up with it.
 #
-#   sh scripts/jpeg-decode-compare.sh [--time S] [FILE...]
+#   sh scripts/jpeg-decode-compare.sh [--time S] [--cpu N] [FILE...]
 #
 # A FILE named .jpg or .jpeg is decoded as it is; any other is a 1280 x 720
 # UYVY frame, which our encoder first writes as frame saving does (quality
@@ -26,7 +26,8 @@
 # machine's other work changes over seconds. Each time is the median of
 # the rounds', each ratio the median of the rounds' ratios. CPU time
 # leaves out the waits for a core, but caches and memory still feel other
-# work: the figures mean most on a quiet core (run it under taskset -c N).
+# work: the figures mean most on a quiet core, which --cpu N pins the
+# decodes to (the build before them keeps every core).
 # Needs libturbojpeg.so.0 (Debian's libturbojpeg0, which
 # libjpeg-turbo-progs brings too), used for this measurement only. Builds
 # kt9_bench in build-release/ (Release; $KT9_BENCH_BUILD names another
@@ -36,8 +37,16 @@ set -eu
 cd "$(dirname "$0")/.."
 
 seconds=5
+cpu=
 while [ $# -gt 0 ]; do
   case $1 in
+  --cpu)
+    case ${2:-} in
+    '' | *[!0-9]*) echo "jpeg-decode-compare: --cpu needs a core's number" >&2; exit 2 ;;
+    esac
+    cpu=$2
+    shift 2
+    ;;
   --time)
     if [ $# -lt 2 ] || ! awk -v v="$2" 'BEGIN { exit !(v ~ /^([0-9]+[.]?[0-9]*|[.][0-9]+)$/ && v + 0 > 0) }'; then
       echo "jpeg-decode-compare: --time needs a number of seconds above 0" >&2
@@ -54,6 +63,11 @@ done
 for file in "$@"; do
   [ -f "$file" ] || { echo "jpeg-decode-compare: no file $file" >&2; exit 2; }
 done
+pin=
+if [ -n "$cpu" ]; then
+  pin="taskset -c $cpu"
+  $pin true 2>/dev/null || { echo "jpeg-decode-compare: cannot run on core $cpu" >&2; exit 2; }
+fi
 if ! ldconfig -p | grep -q 'libturbojpeg\.so\.0 '; then
   echo "jpeg-decode-compare: no libturbojpeg.so.0 (Debian: apt-get install libturbojpeg0)" >&2
   exit 2
@@ -123,7 +137,7 @@ fi
 echo "CPU time of one decode, the median of the rounds'; kt9 / libjpeg-turbo, the median of the rounds' ratios"
 printf '%-12s %7s %14s %14s %10s %10s %10s\n' file rounds 'lj-turbo planes' 'lj-turbo UYVY' kt9 'kt9/planes' 'kt9/UYVY'
 while IFS='	' read -r name path; do
-  KT9_JPEG_FILE=$path "$bench" --benchmark_filter='^BM_JpegDecodeFileRounds$' --benchmark_min_time="$seconds" \
+  KT9_JPEG_FILE=$path $pin "$bench" --benchmark_filter='^BM_JpegDecodeFileRounds$' --benchmark_min_time="$seconds" \
     --benchmark_format=csv >"$tmp/out.csv" 2>"$tmp/err"
   # The columns by their names in the header line.
   line=$(awk -F, '/^name,/ { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); col[$i] = i }; next }
