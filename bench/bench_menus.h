@@ -3,6 +3,7 @@
 // controller "caller" to step aside to, the input path and the heap held.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include "app/base/tasks.h"
@@ -75,7 +76,7 @@ inline void offer(enum event_type type)
 }
 
 // The wheel turned right and left in turn, an iteration a step, each drawn.
-template <typename State> void wheel_to_and_fro(State &state)
+inline void wheel_to_and_fro(benchmark::State &state)
 {
     bool forward = true;
     for (auto _ : state) {

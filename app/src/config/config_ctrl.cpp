@@ -390,7 +390,11 @@ bool exists(const std::string &path)
 void keep_unreadable_local()
 {
     for (int n = 1; n <= kMaxKept; ++n) {
-        std::string name = local_path + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+        std::string name = local_path + ".bad";
+        if (n > 1) {
+            name += '.';
+            name += std::to_string(n);
+        }
         if (exists(name))
             continue;
         if (plat_rename(local_path.c_str(), name.c_str()) != 0) {
