@@ -10,8 +10,12 @@
 #   configure.sh --tsan         build-tsan/ with ThreadSanitizer instead
 #   configure.sh --armel        build-armel/: the tests for armel, on the
 #                               simulator backend, run under qemu-arm
-# Only build/ builds the benchmarks; the others build what their tests run
-# (and build-armel the instruction-count workload on demand).
+#   configure.sh --release      build-release/: the programs and the
+#                               benchmarks optimised as released (-O3),
+#                               no tests
+# build/ and build-release/ build the benchmarks; the others build what
+# their tests run (and build-armel the instruction-count workload on
+# demand).
 # Prints the build directory.
 set -eu
 . "$(dirname "$0")/usage.sh"
@@ -40,6 +44,11 @@ case "${1:-}" in
   --armel)
     build=build-armel
     flags="-DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_BENCH=OFF"
+    ;;
+  --release)
+    # GCC at -O3 inlines further and warns of what -O2 never sees.
+    build=build-release
+    flags="-DCMAKE_BUILD_TYPE=Release -DKT9_BUILD_TESTS=OFF -DKT9_BUILD_BENCH=ON"
     ;;
   *)
     echo "configure.sh: unknown option $1 (try --help)" >&2
