@@ -61,6 +61,7 @@ const char kLogDirectory[] = "/media/sdcard/kt9logs";
 uint32_t start_ms;
 // argv[0], for the log once the program runs.
 std::string program_name;
+void (*ready_hook)(void) = nullptr;
 
 sysmsg_resources sysmsg_res;
 popup_resources popup_res;
@@ -305,6 +306,8 @@ void ui_core_uninit(void)
     tasks_uninit();
 }
 
+void app_set_ready_hook(void (*hook)(void)) { ready_hook = hook; }
+
 int app_parse_args(int argc, char **argv)
 {
     startup = startup_values{};
@@ -367,6 +370,8 @@ int app_run(void)
         confirm_ctrl_present(&dev_mode_notice);
     check_for_gold_fpga();
     lock_ctrl_check();
+    if (ready_hook)
+        ready_hook();
     main_loop();
 
     display_enable(0);

@@ -343,6 +343,46 @@ TEST(kt9_app_first_run_test, HelpAndBadCommandLinesCreateNoSimulatorRoot)
     }
 }
 
+// The start-up lines scroll the first hint away: it comes again once the
+// program takes input, each time with a line for a clock that is not real
+// time.
+TEST(kt9_app_first_run_test, TheHintComesAgainOnceReadyAndNamesAClockThatIsNotRealTime)
+{
+    struct row {
+        const char *env;
+        const char *clock; // how the clock's line names it; nullptr: no such line
+    };
+    const row rows[] = {
+        {"KT9_SIM_CLOCK=manual", "(KT9_SIM_CLOCK=manual): it stands still"},
+        {"KT9_SIM_CLOCK=auto", "(KT9_SIM_CLOCK=auto): every wait ends at once"},
+        {"KT9_SIM_CLOCK=", nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.env);
+        app_session app;
+        const std::string &root = app.root();
+        ASSERT_TRUE(app.start({"--console"}, {r.env})) << app.log();
+        process_result p = app.stop();
+        EXPECT_EQ(p.status, 0) << p.err;
+        const size_t ready = p.out.find("KT9 app ready");
+        ASSERT_NE(ready, std::string::npos) << p.out;
+        const std::string at_start = p.out.substr(0, p.out.find("KT9 app initializing...\n"));
+        const std::string once_ready = p.out.substr(ready, p.out.find("event: user-input: exit") - ready);
+        for (const std::string &part : {at_start, once_ready}) {
+            EXPECT_NE(part.find("simulator: a picture of the panel: echo screenshot /tmp/panel.png > " + root +
+                                "/.sim/control, then open " + root + "/tmp/panel.png\n"),
+                      std::string::npos)
+                << part;
+            EXPECT_NE(part.find("simulator: to quit, press ESC in this terminal, or: echo exit > " + root +
+                                "/tmp/kt9-event\n"),
+                      std::string::npos)
+                << part;
+            const std::string not_real = "simulator: the clock is not real time ";
+            EXPECT_EQ(part.find(not_real + (r.clock ? r.clock : "")) != std::string::npos, r.clock != nullptr) << part;
+        }
+    }
+}
+
 TEST(kt9_app_first_run_test, AStaleFileAtThePipeIsReplacedAndTheConsoleIsCleanAndCurrent)
 {
     app_session app;

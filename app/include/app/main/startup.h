@@ -29,6 +29,9 @@ int app_main(int argc, char **argv);
 int app_parse_args(int argc, char **argv);
 // Start-up, main loop and shutdown on what app_parse_args read.
 int app_run(void);
+// Called once, when start-up is done and the main loop is about to take
+// input (nullptr: nothing is called). app_run keeps it for later runs.
+void app_set_ready_hook(void (*hook)(void));
 
 // The application subsystems in their start order (subsystems.cpp), and
 // their take-down in reverse; every uninit tolerates a missing init.
