@@ -97,8 +97,12 @@ plugin_header
 
 # apt resolves the armel packages as for an empty armel system, so the
 # sysroot holds the full dependency closure and nothing of this machine's.
-status=$(mktemp)
-trap 'rm -f "$status"' EXIT
+# apt puts the dpkg lock files beside the status file: a folder of their
+# own, removed with it.
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+status=$state/status
+: >"$status"
 armel_apt() {
   # shellcheck disable=SC2086
   apt-get -o APT::Architecture=armel -o APT::Architectures=armel -o Dir::State::status="$status" \
