@@ -51,9 +51,7 @@ bool starts_with_root(const std::string &path, const char *root)
     return path.compare(0, n, root) == 0 && (path.size() == n || path[n] == '/');
 }
 
-// A location on the card without the card mounted: its mount point is then
-// the unit's own folder, which must not take a still.
-bool card_missing(const std::string &store_path) { return starts_with_root(store_path, "sdcard") && !sdcard_mounted(); }
+bool card_missing(const std::string &store_path) { return imagecapture_ctrl_card_missing(store_path.c_str()) != 0; }
 
 bool is_dir(const std::string &path)
 {
@@ -183,6 +181,11 @@ void imagecapture_ctrl_set_location(const char *store_path)
         location = std::make_unique<std::string>(store_path);
     else
         location.reset();
+}
+
+int imagecapture_ctrl_card_missing(const char *store_path)
+{
+    return store_path && starts_with_root(store_path, "sdcard") && !sdcard_mounted() ? 1 : 0;
 }
 
 int imagecapture_ctrl_get_path(const char *store_path, char *buffer, size_t size)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/base/listener.h"
+#include "app/base/sdcard.h"
 #include "app/base/tasks.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
@@ -36,6 +37,9 @@ struct overlay_state {
     // Switched off while loading: the completion shows nothing.
     bool dismiss_pending = false;
     bool notices = false;
+    // On, with the selected picture on the SD card and no card in: it shows
+    // once a card is in.
+    bool waiting_for_card = false;
     image_t *image = nullptr;
     widget_t *widget = nullptr;
     task_t *blink_task = nullptr;
@@ -98,7 +102,10 @@ int present_completion()
         remove_overlay();
     char path[4096];
     int failure = IMAGE_FAILURE_NONE;
-    if (!ov.dismiss_pending) {
+    if (imagecapture_ctrl_card_missing(selected_path().c_str())) {
+        // The card went while the load was pending.
+        ov.waiting_for_card = !ov.dismiss_pending;
+    } else if (!ov.dismiss_pending) {
         failure = IMAGE_FAILURE_FILE;
         if (imagecapture_ctrl_get_path(selected_path().c_str(), path, sizeof(path)) == 0) {
             ov.image = image_load_width_flat_alpha(path, static_cast<uint8_t>(ov.alpha));
@@ -142,14 +149,19 @@ const char *failure_text(int failure)
     }
 }
 
+void switch_off()
+{
+    if (const comp_func_t *func = compctrl_find_func("image_overlay"))
+        compctrl_set_func_onoff(func, 0);
+}
+
 // The switch must not read on over nothing: an image that cannot be shown
 // switches the overlay off, and the user hears why.
 void not_shown(int failure)
 {
     LOGMSG(LOG_info, "imageoverlay-ctrl: image not shown\n");
     notice("Image Not Shown", failure_text(failure));
-    if (const comp_func_t *func = compctrl_find_func("image_overlay"))
-        compctrl_set_func_onoff(func, 0);
+    switch_off();
 }
 
 int present_task(void *)
@@ -162,8 +174,11 @@ int present_task(void *)
     return 1;
 }
 
-int present(const char *message)
+// With `wait_for_card`, a picture on an SD card that is not in is not
+// refused: nothing shows (a picture shown goes) until a card comes in.
+int present(const char *message, bool wait_for_card)
 {
+    ov.waiting_for_card = false;
     // A factory reset's "Previous" or a profile load switches the overlay
     // on before this control hears of it: the configuration already holds
     // the most recent capture it must show.
@@ -176,12 +191,20 @@ int present(const char *message)
         notice("No Overlay Image", ov.selection ? "No image has been selected." : "No images have yet been captured.");
         return -1;
     }
+    const bool card_missing = imagecapture_ctrl_card_missing(store_path.c_str()) != 0;
+    if (card_missing && wait_for_card) {
+        LOGMSG(LOG_info, "imageoverlay-ctrl: waiting for the sd card\n");
+        if (ov.shown)
+            remove_overlay();
+        ov.waiting_for_card = true;
+        return 0;
+    }
     char path[4096];
     if (imagecapture_ctrl_get_path(store_path.c_str(), path, sizeof(path)) != 0) {
         LOGMSG(LOG_err, "imageoverlay-ctrl: failed to get base path\n");
         return -1;
     }
-    if (plat_access(path, R_OK) != 0) {
+    if (card_missing || plat_access(path, R_OK) != 0) {
         LOGMSG(LOG_info, "imageoverlay-ctrl: no accessable image\n");
         if (ov.selection) {
             notice("Image Not Found", "The overlay image was not found.");
@@ -201,10 +224,31 @@ int present(const char *message)
     return 0;
 }
 
+// A change of the picture while one shows, or while the overlay waits for
+// the card, which the new picture may not need. Refused while waiting,
+// nothing shows: the overlay goes off (a picture shown stays).
 void reload_if_shown()
 {
-    if (ov.shown && !ov.loading)
-        present("Updating overlay image...");
+    if ((ov.shown || ov.waiting_for_card) && !ov.loading && present("Updating overlay image...", true) != 0 &&
+        !ov.shown)
+        switch_off();
+}
+
+// The overlay follows the card its picture is on: the picture goes with
+// the card and comes back with the next one, read from that card. A card
+// without the picture, or with one that does not load, switches the
+// overlay off with the reason, as switching it on would.
+void on_card_change(int unmounted)
+{
+    if (ov.loading)
+        return; // the completion looks at the card
+    if (unmounted) {
+        if (ov.shown && imagecapture_ctrl_card_missing(selected_path().c_str()))
+            present("Updating overlay image...", true);
+    } else if (ov.waiting_for_card) {
+        if (present("Loading overlay image...", false) != 0)
+            switch_off();
+    }
 }
 
 void on_data_reset(void *, void *, listener_t *) { imageoverlay_ctrl_reload_last_path(); }
@@ -219,6 +263,7 @@ int imageoverlay_ctrl_init(void)
     }
     ov.reset_listener = listener_new(on_data_reset, nullptr, nullptr);
     datareset_ctrl_add_listener(ov.reset_listener);
+    sdcard_add_mount_listener(on_card_change);
     imageoverlay_ctrl_reload_last_path();
     ov.initialized = true;
     return 0;
@@ -229,6 +274,7 @@ void imageoverlay_ctrl_uninit(void)
     if (!ov.initialized)
         return;
     remove_overlay();
+    sdcard_remove_mount_listener(on_card_change);
     datareset_ctrl_remove_listener(ov.reset_listener);
     listener_free(ov.reset_listener);
     ov = overlay_state{};
@@ -240,13 +286,16 @@ int imageoverlay_ctrl_present(void)
         ov.dismiss_pending = false;
         return 0;
     }
-    if (ov.shown)
+    if (ov.shown || ov.waiting_for_card)
         return 0;
-    return present("Loading overlay image...");
+    // The settings restored at start-up keep the overlay on for a card that
+    // is not in yet; switched on later, it is refused without the card.
+    return present("Loading overlay image...", !ov.notices);
 }
 
 void imageoverlay_ctrl_dismiss(void)
 {
+    ov.waiting_for_card = false;
     if (ov.loading)
         ov.dismiss_pending = true;
     else if (ov.shown)

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "app/base/sdcard.h"
 #include "app/config/config_ctrl.h"
 #include "app/controls/datareset_ctrl.h"
 #include "app/controls/imagecapture_ctrl.h"
@@ -287,6 +288,68 @@ TEST_F(imageoverlay_ctrl_test, AnImageThatCannotBeShownSaysWhyAndSwitchesOff)
     load();
     EXPECT_EQ(switched_on(), 0);
     EXPECT_FALSE(confirm_ctrl_is_presenting());
+}
+
+// The overlay follows the card its picture is on. Restored at start-up with
+// the card out, it stays on and shows once the card is in; the card pulled
+// (before or after the picture loads), the picture goes and comes back with
+// the card; a card without it switches the overlay off, saying why.
+// Switched on after start-up with the card out, it is refused, even with a
+// file of that name in the unit's own folder where the card mounts.
+TEST_F(imageoverlay_ctrl_test, TheOverlayFollowsTheCardItsPictureIsOn)
+{
+    use_specified();
+    ASSERT_EQ(unmount_sdcard(), 0);
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_EQ(switched_on(), 1) << "waiting for the card";
+    EXPECT_TRUE(log.has("imageoverlay-ctrl: waiting for the sd card\n"));
+    imageoverlay_ctrl_enable_notices(1);
+
+    ASSERT_EQ(mount_sdcard(), 0);
+    EXPECT_TRUE(sysmsg_is_pending());
+    load();
+    EXPECT_NE(overlay(), nullptr);
+    EXPECT_EQ(switched_on(), 1);
+
+    for (const bool loaded : {true, false}) {
+        SCOPED_TRACE(loaded ? "pulled while shown" : "pulled while loading");
+        if (!loaded) {
+            ASSERT_EQ(set("image_overlay", "image_overlay_opacity", 100), 0);
+            EXPECT_TRUE(sysmsg_is_pending());
+        }
+        ASSERT_EQ(unmount_sdcard(), 0);
+        load();
+        EXPECT_EQ(overlay(), nullptr);
+        EXPECT_EQ(switched_on(), 1);
+        EXPECT_FALSE(confirm_ctrl_is_presenting());
+        ASSERT_EQ(mount_sdcard(), 0);
+        load();
+        ASSERT_NE(overlay(), nullptr);
+        EXPECT_EQ(switched_on(), 1);
+    }
+    EXPECT_EQ(left_colour() >> 24, 255u) << "the opacity set while loading";
+
+    ASSERT_EQ(unmount_sdcard(), 0);
+    std::filesystem::remove(sim_sdcard_dir(sim()) + "/a.jpg");
+    log.clear();
+    ASSERT_EQ(mount_sdcard(), 0);
+    load();
+    EXPECT_TRUE(log.has("confirm_ctrl: presenting \"Image Not Found\": \"The overlay image was not found.\"\n"));
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_EQ(switched_on(), 0);
+    offer(EVENT_PUSH);
+    offer(EVENT_RELEASE);
+
+    ASSERT_EQ(unmount_sdcard(), 0);
+    write_unit_file("/media/sdcard/a.jpg", read_unit_file("/media/flash/images-captured/a.png"));
+    log.clear();
+    ASSERT_EQ(switch_func("image_overlay", 1), 0);
+    load();
+    EXPECT_TRUE(log.has("confirm_ctrl: presenting \"Image Not Found\": \"The overlay image was not found.\"\n"));
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_EQ(switched_on(), 0);
 }
 
 // A profile load (or "Previous" after a factory reset) that switches the

@@ -16,6 +16,10 @@ void imagecapture_ctrl_set_location(const char *store_path);
 // The file-system path of a store path: 0, or -1 for an unknown root, a
 // path with an empty, "." or ".." component, or one that does not fit.
 int imagecapture_ctrl_get_path(const char *store_path, char *buffer, size_t size);
+// 1 when the store path lies on the SD card and no card is mounted: its
+// mount point is then the unit's own folder, which neither takes a still
+// nor holds a picture of the card.
+int imagecapture_ctrl_card_missing(const char *store_path);
 // Starts a capture; non-zero `hide_scopes` takes the waveform and the RGB
 // parade off the saved frame.
 void imagecapture_ctrl_capture(int hide_scopes);

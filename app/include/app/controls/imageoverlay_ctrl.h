@@ -11,7 +11,14 @@ void imageoverlay_ctrl_uninit(void);
 // Starts loading the selected image: 0, or -1 when there is nothing to
 // load (a dialog says why once notices are enabled). An image that then
 // cannot be shown switches the function "image_overlay" off, with a
-// dialog that says why once notices are enabled.
+// dialog that says why once notices are enabled. During start-up (notices
+// not yet enabled) a picture on an SD card that is not in is waited for:
+// 0, and it shows once the card is in.
+//
+// The overlay follows the card its picture is on: the picture goes when
+// the card is removed and is loaded again from the next card; a card
+// without it, or with one that does not load, switches the function off
+// with a dialog that says why.
 int imageoverlay_ctrl_present(void);
 void imageoverlay_ctrl_dismiss(void);
 // 0..255; a shown overlay reloads with it.
