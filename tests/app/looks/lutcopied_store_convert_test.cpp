@@ -252,9 +252,26 @@ TEST_F(lutcopied_test, PowerCutAtAnyMomentLosesNoLutAndCopiesFewTwice)
     // By entry: named by the list as last on the medium and as it stands,
     // copied (the copy's rename done), copied for good, stored file gone.
     std::vector<bool> synced_list(kLuts, true), list(kLuts, true), copied(kLuts), kept(kLuts), unlinked(kLuts);
+    // A cut may keep either list: an entry one of them names whose copy
+    // may be kept is copied again at the next start; one that either does
+    // not name, or whose stored file may be gone, is lost unless its copy
+    // is on the medium. Counted over all entries when a list changes, else
+    // entry by entry as each changes.
+    auto twice = [&](int i) { return copied[i] && (synced_list[i] || list[i]); };
+    auto lost = [&](int i) { return !kept[i] && (!synced_list[i] || !list[i] || unlinked[i]); };
+    int moments = 0, copied_twice = 0, lost_luts = 0, most_twice = 0, most_lost = 0;
+    auto recount = [&] {
+        copied_twice = lost_luts = 0;
+        for (int i = 0; i < kLuts; ++i)
+            copied_twice += twice(i), lost_luts += lost(i);
+    };
+    auto mark = [&](std::vector<bool> &flags, int i) {
+        copied_twice -= twice(i), lost_luts -= lost(i);
+        flags[i] = true;
+        copied_twice += twice(i), lost_luts += lost(i);
+    };
     std::vector<int> unsynced_copies;
-    bool list_replaced = false;
-    int moments = 0, most_duplicates = 0, most_lost = 0;
+    bool list_replaced = false, list_unsynced = false;
     auto entry_of = [](const std::string &name, const char *prefix, const char *suffix) {
         const size_t n = strlen(prefix), m = strlen(suffix);
         if (name.size() <= n + m || name.compare(0, n, prefix) != 0 || name.compare(name.size() - m, m, suffix) != 0)
@@ -265,6 +282,7 @@ TEST_F(lutcopied_test, PowerCutAtAnyMomentLosesNoLutAndCopiesFewTwice)
         ++moments;
         if (list_replaced) {
             list_replaced = false;
+            list_unsynced = true;
             std::fill(list.begin(), list.end(), false);
             if (exists(kList)) {
                 const std::string text = read_unit_file(kList);
@@ -272,27 +290,32 @@ TEST_F(lutcopied_test, PowerCutAtAnyMomentLosesNoLutAndCopiesFewTwice)
                     if (text.compare(text.find('.', at + 5), 7, ".path: ") == 0)
                         list[std::stoi(text.substr(at + 5))] = true;
             }
+            recount();
         }
-        if (sim().durable(kList))
+        if (list_unsynced && sim().durable(kList)) {
+            list_unsynced = false;
             synced_list = list;
-        std::erase_if(unsynced_copies, [&](int i) { return kept[i] = sim().durable(kCopied + luts[i].name); });
-        int duplicates[2] = {0, 0}, lost = 0;
-        for (int i = 0; i < kLuts; ++i) {
-            duplicates[0] += synced_list[i] && copied[i];
-            duplicates[1] += list[i] && copied[i];
-            lost += !kept[i] && (!synced_list[i] || !list[i] || unlinked[i]);
+            recount();
         }
-        most_duplicates = std::max({most_duplicates, duplicates[0], duplicates[1]});
-        most_lost = std::max(most_lost, lost);
+        std::erase_if(unsynced_copies, [&](int i) {
+            const bool durable = sim().durable(kCopied + luts[i].name);
+            if (durable)
+                mark(kept, i);
+            return durable;
+        });
+        most_twice = std::max(most_twice, copied_twice);
+        most_lost = std::max(most_lost, lost_luts);
     };
     sim().before_each_change([&](const std::string &call, const std::string &path, const std::string &to) {
         cut_here();
-        if ((call == "rename" && to == kList) || (call == "unlink" && path == kList))
+        if ((call == "rename" && to == kList) || (call == "unlink" && path == kList)) {
             list_replaced = true;
-        else if (const int i = call == "rename" ? entry_of(to, (kCopied + "L").c_str(), ".cube") : -1; i >= 0)
-            copied[i] = true, unsynced_copies.push_back(i);
-        else if (const int j = call == "unlink" ? entry_of(path, (kStored + "f").c_str(), ".cube") : -1; j >= 0)
-            unlinked[j] = true;
+        } else if (const int i = call == "rename" ? entry_of(to, (kCopied + "L").c_str(), ".cube") : -1; i >= 0) {
+            mark(copied, i);
+            unsynced_copies.push_back(i);
+        } else if (const int j = call == "unlink" ? entry_of(path, (kStored + "f").c_str(), ".cube") : -1; j >= 0) {
+            mark(unlinked, j);
+        }
     });
     // A start converts 999 at most; the next one the last.
     ASSERT_EQ(lookstore_ctrl_init(), 0);
@@ -302,7 +325,7 @@ TEST_F(lutcopied_test, PowerCutAtAnyMomentLosesNoLutAndCopiesFewTwice)
 
     EXPECT_GT(moments, 4 * kLuts) << "a copy is made, written, synced and renamed, and its folder synced";
     EXPECT_EQ(most_lost, 0);
-    EXPECT_LE(most_duplicates, 32);
+    EXPECT_LE(most_twice, 32);
     EXPECT_EQ(files(kCopied).size(), size_t{kLuts});
     EXPECT_EQ(files(kStored), std::vector<std::string>{});
     // Written 31 times, each time what is left: about half the list on
