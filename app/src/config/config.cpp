@@ -392,10 +392,9 @@ void apply_line(config_t *config, std::string_view line)
 template <typename Fn> void for_each_line(std::string_view text, Fn fn)
 {
     int number = 0;
-    bool no_lf = false;
     while (!text.empty()) {
         size_t next;
-        std::string_view line = config_trim(config_first_line(text, &next, &no_lf));
+        std::string_view line = config_trim(config_first_line(text, &next));
         text.remove_prefix(next);
         ++number;
         if (line.empty() || line.front() == '#')
@@ -712,24 +711,17 @@ std::string_view config_trim(std::string_view text)
     return text;
 }
 
-std::string_view config_first_line(std::string_view text, size_t *next, bool *no_lf)
+std::string_view config_first_line(std::string_view text, size_t *next)
 {
-    size_t end = *no_lf ? std::string_view::npos : text.find('\n');
-    *no_lf = end == std::string_view::npos;
-    if (end != std::string_view::npos) {
-        *next = end + 1;
-        if (*next < text.size() && text[*next] == '\r')
-            ++*next;
-    } else {
-        end = text.find('\r');
-        if (end != std::string_view::npos) {
-            *next = end + 1;
-            if (*next < text.size() && text[*next] == '\n')
-                ++*next;
-        } else {
-            end = *next = text.size();
-        }
+    const size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        *next = text.size();
+        return text;
     }
+    *next = end + 1;
+    // CR LF is one line end, and so is LF CR.
+    if (*next < text.size() && (text[*next] == '\r' || text[*next] == '\n') && text[*next] != text[end])
+        ++*next;
     return text.substr(0, end);
 }
 

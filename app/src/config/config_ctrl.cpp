@@ -99,16 +99,13 @@ int deserialize(const std::string &text, bool rebuild)
     std::string loaded_tag;
     size_t body = 0;
     bool header_ends_text = false;
-    bool no_lf = false;
     while (body < text.size()) {
-        // Lines end as the tree reader ends them, so that a file of classic
-        // Mac line ends keeps its header and reaches that reader.
+        // Lines end as the tree reader ends them, so that a file of any
+        // line ends keeps its header and reaches that reader.
         const std::string_view rest_of_text = std::string_view(text).substr(body);
         size_t next;
-        std::string_view raw = config_first_line(rest_of_text, &next, &no_lf);
+        std::string_view raw = config_first_line(rest_of_text, &next);
         const bool ended = raw.size() < rest_of_text.size();
-        if (raw.ends_with('\r'))
-            raw.remove_suffix(1);
         std::string_view line = config_trim(raw);
         bool header = false;
         if (line.empty() || line.front() == '#') {

@@ -94,9 +94,9 @@ int config_v1_load_from_str(const char *text, int length)
     // the old firmware's reader did, would shorten a long value and read
     // its tail as a line of its own.
     while (!rest.empty()) {
-        size_t end = rest.find('\n');
-        std::string_view line = config_trim(rest.substr(0, end));
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        size_t next;
+        std::string_view line = config_trim(config_first_line(rest, &next));
+        rest.remove_prefix(next);
         if (line.empty() || line.front() == '#')
             continue;
         std::string line_text(line);

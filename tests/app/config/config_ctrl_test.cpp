@@ -139,6 +139,13 @@ TEST_F(config_ctrl_test, LoadCases)
         {"classic Mac line ends",
          "!config.format_version: v2\r!config.user_tag: test-v2\ropt.backlight: 42\ropt.false_color.style: 'rec'\r", 0,
          42, "rec", "config-ctrl: header: user_tag: test-v2\n"},
+        {"CR line ends, the last LF",
+         "!config.format_version: v2\r!config.user_tag: test-v2\ropt.backlight: 44\ropt.false_color.style: 'rec'\n", 0,
+         44, "rec", "config-ctrl: configuration loaded\n"},
+        {"CR LF line ends",
+         "!config.format_version: v2\r\n!config.user_tag: test-v2\r\nopt.backlight: 45\r\nopt.false_color.style: "
+         "'rec'\r\n",
+         0, 45, "rec", "config-ctrl: configuration loaded\n"},
         {"other version ignored without v1 table", "!config.format_version: v3\nopt.backlight: 5\n", 0, 100, "arri",
          ""},
         {"type conflict keeps the default", std::string(kHeader) + "opt.backlight: 'high'\n", 0, 100, "arri",
@@ -350,11 +357,17 @@ TEST_F(config_ctrl_test, OldFlatFormatGoesThroughTheOldTable)
     EXPECT_TRUE(log_.has("config-v1: load: unsupported item name: unknown_item\n"));
     EXPECT_TRUE(log_.has("config-v1: load: invalid line: no quotes here\n"));
 
+    // Lines end alike at CR.
+    write_unit_file(kPath, "backlight: \"61\"\rfalse_color_style: \"log\"\n");
+    EXPECT_EQ(config_ctrl_load_local(), 0);
+    EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 61);
+    EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), "log");
+
     // A later file starts from the old defaults, not from what the one
     // before it named.
     write_unit_file(kPath, "false_color_style: \"hlg\"\n");
     EXPECT_EQ(config_ctrl_load_local(), 0);
-    EXPECT_EQ(v1_applied, 2);
+    EXPECT_EQ(v1_applied, 3);
     EXPECT_EQ(config_ctrl_get_int("opt.backlight"), 100);
     EXPECT_EQ(config_ctrl_get_string("opt.false_color.style"), "hlg");
 
@@ -364,7 +377,7 @@ TEST_F(config_ctrl_test, OldFlatFormatGoesThroughTheOldTable)
     write_unit_file(kPath, "other: \"1\"\nbacklight \"5\"\n");
     EXPECT_EQ(config_ctrl_load_local(), -1);
     EXPECT_TRUE(log_.has("config-ctrl: v1 load failed\n"));
-    EXPECT_EQ(v1_applied, 3);
+    EXPECT_EQ(v1_applied, 4);
     EXPECT_EQ(config_v1_get_int(0), 60);
 }
 

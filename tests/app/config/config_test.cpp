@@ -57,6 +57,8 @@ const reader_case kReaderCases[] = {
     {"comments and blank lines", "# a: 1\n\n   \n\t# b: 2\na: 3\n", "a: 3\n", nullptr},
     {"CRLF line ends", "a: 1\r\nb: 'x'\r\n\r\nc: [1]\r\n", "a: 1\nb: 'x'\nc: [1]\n", nullptr},
     {"CR line ends", "a: 1\rb: 'x'\r", "a: 1\nb: 'x'\n", nullptr},
+    {"CR line ends, the last LF", "a: 1\rb: 'x'\r\rc: [1]\n", "a: 1\nb: 'x'\nc: [1]\n", nullptr},
+    {"line ends mixed", "a: 1\r\nb: 2\rc: 3\nd: 4\n\re: 5", "a: 1\nb: 2\nc: 3\nd: 4\ne: 5\n", nullptr},
     {"dotted path creates its parents", "a.b.c: 1", "a.b.c: 1\n", nullptr},
     {"blank before the colon is part of the path", "  a b : 1  ", "a b : 1\n", nullptr},
     {"string between first and last quote", "a: 'it's: 'quoted''", "a: 'it's: 'quoted''\n", nullptr},

@@ -309,6 +309,34 @@ TEST(kt9_app_process_test, ScopeSwitchedOnInTheConfigurationIsOnThePanel)
     EXPECT_EQ((r.out + r.err).find("overlays init failed"), std::string::npos);
 }
 
+// A settings file saved on any system reads alike: its line ends are LF,
+// CR LF or CR (the last line's LF included, as an editor may leave it).
+TEST(kt9_app_process_test, SettingsFilesOfEveryLineEndAreRead)
+{
+    struct {
+        const char *name;
+        const char *line_end;
+        const char *last;
+    } cases[] = {
+        {"CR LF", "\r\n", "\r\n"},
+        {"CR, the last line LF", "\r", "\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        app_session app;
+        app.write_unit_file("/media/flash/kt9.cnf", std::string("!config.format_version: v2") + c.line_end +
+                                                        "!config.user_tag: kt9-config-v3" + c.line_end +
+                                                        "opt.scope.vectorscope.on: 1" + c.last);
+        ASSERT_TRUE(app.start()) << app.log();
+        const std::string on = "function vectorscope value 1 state on\n";
+        EXPECT_NE(app.ask("features", on).find(on), std::string::npos);
+        process_result r = app.stop();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ((r.out + r.err).find("could not be loaded"), std::string::npos) << r.out << r.err;
+        EXPECT_FALSE(fs::exists(app.host("/media/flash/kt9.cnf.bad")));
+    }
+}
+
 } // namespace
 
 // What a first run shows a person: the usage text without side effects, a

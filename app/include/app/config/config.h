@@ -134,9 +134,7 @@ int config_parse_int(const char *text, int *value);
 std::string_view config_trim(std::string_view text);
 
 // The first line of `text`, without its line end; `*next` gets where the
-// line after it starts (text.size() at the end). A line ends at "\n", or,
-// when the text holds no "\n", at "\r" (a file of classic Mac line ends); a
-// "\r" before a "\n" stays on the line, for trimming to take. `*no_lf`
-// (false at the start of a text) is set once no "\n" is left, so that the
-// lines of such a file are found in one pass over it.
-std::string_view config_first_line(std::string_view text, size_t *next, bool *no_lf);
+// line after it starts (text.size() at the end). A line ends at LF, CR LF or
+// CR alike (files saved on any system, classic Mac ones included), and
+// at LF CR.
+std::string_view config_first_line(std::string_view text, size_t *next);
