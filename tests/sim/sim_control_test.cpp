@@ -49,4 +49,13 @@ TEST_F(sim_control_test, ALineOverTheBoundIsRefusedWholeAndTheNextIsCarriedOut)
     EXPECT_EQ(answers().rfind(dropped, 0), 0u) << answers().substr(0, 200);
 }
 
+// A command is what ends with a line end, however many writes carry it.
+TEST_F(sim_control_test, ALineSplitAcrossWritesIsOneCommand)
+{
+    send("sta");
+    send("te\n");
+    ASSERT_TRUE(eventually([&] { return !answers().empty(); }));
+    EXPECT_EQ(answers().rfind("> state\n", 0), 0u) << answers();
+}
+
 } // namespace

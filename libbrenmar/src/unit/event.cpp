@@ -299,10 +299,11 @@ void split_pipe_lines()
 // once. Only the events taken bound a call: with enough of them waiting,
 // the rest stays in the pipe, which holds its writers back.
 //
-// Text without a line end is refused once no more of it can follow: the
-// pipe is empty (each write is one line) or the writers have gone. A line
-// already over the bound is dropped whole when its end comes, however
-// many writes it takes.
+// A line is what ends with a line end, however many writes carry it: text
+// without one waits for the rest while a writer keeps the pipe open, and
+// is refused once every writer has gone (a shell's "printf push >" ends
+// its line so). A line over the bound is dropped whole when its end
+// comes.
 void pipe_drain()
 {
     char buf[kPipeChunk];
@@ -316,9 +317,9 @@ void pipe_drain()
             LOGMSG(LOG_err, "failed to read from event pipe: [%d] %s\n", err, strerror(err));
             return;
         }
-        if (n <= 0) {
-            if (n < 0 && pipe_lines.in_long_line())
-                return;
+        if (n < 0)
+            return;
+        if (n == 0) {
             std::string text;
             size_t length = 0;
             switch (pipe_lines.end_line(&text, &length)) {

@@ -337,6 +337,35 @@ TEST(kt9_app_process_test, SettingsFilesOfEveryLineEndAreRead)
     }
 }
 
+// An event line is what ends with a line end, however many writes of one
+// writer carry it: "scroll-" then "left" is one event, and 120 bytes then
+// "scroll-left" one line over the bound of 127 bytes, dropped whole.
+TEST(kt9_app_process_test, AnEventLineSplitAcrossWritesIsOneLine)
+{
+    app_session app;
+    ASSERT_TRUE(app.start()) << app.log();
+    const int writer = open(app.host("/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0) << strerror(errno);
+    auto put = [&](const std::string &text) {
+        EXPECT_EQ(write_to_pipe(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        // The main loop reads what came before the rest follows.
+        EXPECT_TRUE(app.advance_ms(100));
+    };
+    put("scroll-");
+    put("left\n");
+    EXPECT_TRUE(app.wait_for_log("event: user-input: scroll-left\n")) << app.log();
+    put(std::string(120, 'x'));
+    put("scroll-left\n");
+    EXPECT_TRUE(app.wait_for_log("event pipe: dropped a line of 132 bytes")) << app.log();
+    EXPECT_EQ(app.log_count("event: user-input: scroll-left\n"), 1) << app.log();
+    close(writer);
+
+    process_result r = app.stop();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = r.out + r.err;
+    EXPECT_EQ(text.find("read from event pipe"), std::string::npos) << text;
+}
+
 } // namespace
 
 // What a first run shows a person: the usage text without side effects, a

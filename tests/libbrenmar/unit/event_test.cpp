@@ -29,6 +29,16 @@ protected:
         event_uninit();
     }
     void send(const std::string &text) { ASSERT_EQ(write(writer_, text.data(), text.size()), (ssize_t)text.size()); }
+    // The writer goes, as a shell's "printf ... > /tmp/kt9-event" does
+    // after its write, and another opens the pipe.
+    void reopen()
+    {
+        close(writer_);
+        writer_ = -1;
+        EXPECT_TRUE(drain().empty());
+        writer_ = open(host("/tmp/kt9-event").c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(writer_, 0);
+    }
     std::vector<event_type> drain()
     {
         std::vector<event_type> out;
@@ -50,26 +60,67 @@ TEST_F(event_test, PipeLinesBecomeEventsAndSeveralInOneWriteAreAllTaken)
     EXPECT_TRUE(log_.has("event: info not currently supported (5)\n"));
 }
 
-TEST_F(event_test, PipeRefusesUnknownNamesAndTextWithoutLineEnd)
+// Text without a line end is refused once its writer has gone; while the
+// writer keeps the pipe open it is the start of a line.
+TEST_F(event_test, PipeRefusesUnknownNamesAndTextWithoutLineEndAtItsWritersEnd)
 {
     struct {
         const char *write;
         const char *message;
+        size_t events;
     } cases[] = {
-        {"invalid\n", "invalid event id read from event pipe: [invalid]\n"},
-        {"foo\n", "invalid event id read from event pipe: [foo]\n"},
-        {"push", "invalid content read from event pipe: [push]\n"},
-        {"push\nrel", "invalid content read from event pipe: [rel]\n"},
+        {"invalid\n", "invalid event id read from event pipe: [invalid]\n", 0},
+        {"foo\n", "invalid event id read from event pipe: [foo]\n", 0},
+        {"push", "invalid content read from event pipe: [push]\n", 0},
+        {"push\nrel", "invalid content read from event pipe: [rel]\n", 1},
         // Binary is shown escaped, not passed on to the console.
-        {"\x1b[2J\xff\n", "invalid event id read from event pipe: [\\x1b[2J\\xff]\n"},
-        {"a\\b\x01", "invalid content read from event pipe: [a\\x5cb\\x01]\n"},
+        {"\x1b[2J\xff\n", "invalid event id read from event pipe: [\\x1b[2J\\xff]\n", 0},
+        {"a\\b\x01", "invalid content read from event pipe: [a\\x5cb\\x01]\n", 0},
     };
     for (auto &c : cases) {
         log_.clear();
         send(c.write);
-        std::vector<event_type> got = drain();
-        EXPECT_TRUE(log_.has(c.message)) << c.write;
-        EXPECT_EQ(got.size(), std::string(c.write).rfind("push\n", 0) == 0 ? 1u : 0u) << c.write;
+        EXPECT_EQ(drain().size(), c.events) << c.write;
+        reopen();
+        EXPECT_EQ(log_.lines(), std::vector<std::string>{c.message}) << c.write;
+    }
+}
+
+// A line is what ends with a line end, however many writes carry it, each
+// read on its own: its parts join, and the bound (127 bytes with the line
+// end) counts the whole line.
+TEST_F(event_test, PipeLineSplitAcrossWritesIsOneLine)
+{
+    const std::string dropped_132 =
+        "event pipe: dropped a line of 132 bytes, longer than any event: [" + std::string(40, 'x') + "...]\n";
+    struct {
+        const char *name;
+        std::vector<std::string> writes;
+        std::vector<event_type> taken;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"two parts", {"scroll-", "left\n"}, {EVENT_SCROLL_LEFT}, {}},
+        {"three parts and the next line",
+         {"butt", "on-1-", "press\nex", "it\n"},
+         {EVENT_BUTTON_1_PRESS, EVENT_EXIT},
+         {}},
+        {"127 bytes in two parts",
+         {"scroll-left:" + std::string(100, '9'), std::string(14, '9') + "\n"},
+         {EVENT_SCROLL_LEFT},
+         {"event: info not currently supported (" + std::string(114, '9') + ")\n"}},
+        {"120 bytes, then an event", {std::string(120, 'x'), "scroll-left\n"}, {}, {dropped_132}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        log_.clear();
+        std::vector<event_type> got;
+        for (const std::string &w : c.writes) {
+            send(w);
+            std::vector<event_type> part = drain();
+            got.insert(got.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(got, c.taken);
+        EXPECT_EQ(log_.lines(), c.logged);
     }
 }
 

@@ -30,8 +30,6 @@ public:
     // had come (its writer has gone): LINE with what it had, DROPPED when
     // it was already over the bound, NEED_MORE when none was under way.
     result end_line(std::string *text, size_t *length);
-    // A line over the bound is under way (its end has not come yet).
-    bool in_long_line() const { return skipping_; }
     void clear();
 
 private:
