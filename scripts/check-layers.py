@@ -81,8 +81,8 @@ SYSTEM_CALLS = set(
     mount umount umount2 sethostname gethostname init_module finit_module delete_module
     syscall fork vfork execv execve execvp execvpe execl execlp execle system popen
     pclose posix_spawn posix_spawnp wait waitpid waitid kill reboot
-    getpid getppid setsid setpgid
-    tcsetattr tcgetattr tcflush tcdrain cfmakeraw cfsetispeed cfsetospeed
+    getpid getppid getpgrp setsid setpgid
+    tcsetattr tcgetattr tcgetpgrp tcsetpgrp tcflush tcdrain cfmakeraw cfsetispeed cfsetospeed
     isatty ttyname
     clock_gettime clock_nanosleep gettimeofday time nanosleep usleep sleep
     syslog vsyslog openlog closelog

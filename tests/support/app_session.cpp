@@ -172,7 +172,8 @@ bool app_session::start(const std::vector<std::string> &args, const std::vector<
     // A new run writes its output afresh.
     out_text_.clear();
     err_text_.clear();
-    app_ = std::make_unique<child_process>(std::vector<std::string>{"/bin/sh", "-c", command}, environment);
+    app_ = std::make_unique<child_process>(std::vector<std::string>{"/bin/sh", "-c", command}, environment, "",
+                                           job_ ? console_ : "");
     // The control channel is up before the program's own code runs, and
     // nothing of it moves until the clock does.
     if (!app_->wait_for_fifo(host("/.sim/control")))
@@ -183,6 +184,12 @@ bool app_session::start(const std::vector<std::string> &args, const std::vector<
 }
 
 bool app_session::running() { return app_ && app_->running(); }
+
+void app_session::foreground()
+{
+    if (app_)
+        app_->foreground();
+}
 
 void app_session::signal(int sig)
 {

@@ -70,7 +70,21 @@ public:
     void set_working_directory(const std::string &host_dir) { cwd_ = host_dir; }
     // The terminal (a host path) the next start has for its console, in
     // place of no input at all.
-    void set_console(const std::string &host_tty) { console_ = host_tty; }
+    void set_console(const std::string &host_tty)
+    {
+        console_ = host_tty;
+        job_ = false;
+    }
+    // The terminal (a host path) the next start runs on as a background job
+    // of an interactive shell ("kt9-updater &", run_job_session): its
+    // controlling terminal and its standard input, whose foreground another
+    // process group holds until foreground() brings the program there.
+    void set_job_console(const std::string &host_tty)
+    {
+        console_ = host_tty;
+        job_ = true;
+    }
+    void foreground();
     // Sends the running program a signal (SIGINT: Ctrl-C on its console).
     void signal(int sig);
     bool running();
@@ -130,6 +144,7 @@ private:
     std::string out_path_, err_path_;
     std::string cwd_;
     std::string console_;
+    bool job_ = false;
     std::string out_text_, err_text_;
     std::unique_ptr<child_process> app_;
     // Whether this session moves the program's clock (not when the test

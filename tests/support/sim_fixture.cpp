@@ -6,14 +6,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -333,11 +336,72 @@ process_result run_process(const std::vector<std::string> &argv, const std::vect
     return result;
 }
 
-child_process::child_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                             const std::string &cwd)
+namespace
 {
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) || pipe(err_pipe))
+
+volatile sig_atomic_t job_to_foreground = 0;
+
+} // namespace
+
+void run_job_session(const std::string &tty, const std::function<int()> &job, int job_pid_fd)
+{
+    setsid();
+    // Opened by the leader of a session that has none, the terminal becomes
+    // its controlling terminal, with the leader's group in the foreground.
+    const int tty_fd = open(tty.c_str(), O_RDWR);
+    if (tty_fd < 0) {
+        perror("[job] terminal");
+        _exit(126);
+    }
+    job_to_foreground = 0;
+    signal(SIGUSR1, [](int) { job_to_foreground = 1; });
+    const pid_t leader = getpid();
+    const pid_t job_pid = fork();
+    if (job_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != leader)
+            _exit(126);
+        setpgid(0, 0);
+        signal(SIGUSR1, SIG_DFL);
+        close(tty_fd);
+        if (job_pid_fd >= 0)
+            close(job_pid_fd);
+        _exit(job());
+    }
+    if (job_pid < 0)
+        _exit(126);
+    // Either side may come first.
+    setpgid(job_pid, job_pid);
+    if (job_pid_fd >= 0) {
+        (void)!write(job_pid_fd, &job_pid, sizeof(job_pid));
+        close(job_pid_fd);
+    }
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(job_pid, &status, WUNTRACED | WNOHANG);
+        if (r == job_pid && WIFSTOPPED(status)) {
+            fprintf(stderr, "[job] stopped by signal %d (%s)\n", WSTOPSIG(status), strsignal(WSTOPSIG(status)));
+            kill(job_pid, SIGKILL);
+            waitpid(job_pid, nullptr, 0);
+            _exit(125);
+        }
+        if (r == job_pid)
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        if (r < 0 && errno != EINTR)
+            _exit(126);
+        if (job_to_foreground) {
+            job_to_foreground = 0;
+            tcsetpgrp(tty_fd, job_pid);
+        }
+        usleep(2000);
+    }
+}
+
+child_process::child_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+                             const std::string &cwd, const std::string &job_tty)
+{
+    int out_pipe[2], err_pipe[2], job_pipe[2];
+    if (pipe(out_pipe) || pipe(err_pipe) || pipe(job_pipe))
         return;
     pid_ = fork();
     if (pid_ == 0) {
@@ -345,19 +409,33 @@ child_process::child_process(const std::vector<std::string> &argv, const std::ve
         dup2(null_in, 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], null_in})
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], null_in, job_pipe[0]})
             close(fd);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         for (auto &e : env)
             putenv(const_cast<char *>(e.c_str()));
+        if (job_tty.empty())
+            close(job_pipe[1]);
+        else
+            run_job_session(
+                job_tty,
+                [&] {
+                    exec_program(argv);
+                    return 127;
+                },
+                job_pipe[1]);
         exec_program(argv);
         _exit(127);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    close(job_pipe[1]);
     out_ = out_pipe[0];
     err_ = err_pipe[0];
+    if (!job_tty.empty() && pid_ > 0 && read(job_pipe[0], &job_, sizeof(job_)) != sizeof(job_))
+        job_ = -1;
+    close(job_pipe[0]);
 }
 
 child_process::~child_process()
@@ -375,7 +453,13 @@ child_process::~child_process()
 void child_process::signal(int sig)
 {
     if (pid_ > 0)
-        kill(pid_, sig);
+        kill(job_ > 0 ? job_ : pid_, sig);
+}
+
+void child_process::foreground()
+{
+    if (pid_ > 0 && job_ > 0)
+        kill(pid_, SIGUSR1);
 }
 
 void child_process::pump(int wait_ms)
@@ -460,6 +544,37 @@ process_result child_process::finish(int timeout_ms)
     // Which wait ran out is said where every test prints the error output.
     result.err = err_text_ + notes_;
     return result;
+}
+
+test_pty::test_pty()
+{
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master_, 0);
+    EXPECT_EQ(grantpt(master_), 0);
+    EXPECT_EQ(unlockpt(master_), 0);
+    const char *name = ptsname(master_);
+    path_ = name ? name : "";
+    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave_, 0);
+    EXPECT_TRUE(canonical());
+}
+
+test_pty::~test_pty()
+{
+    close(slave_);
+    close(master_);
+}
+
+bool test_pty::canonical() const
+{
+    struct termios mode {
+    };
+    return tcgetattr(slave_, &mode) == 0 && (mode.c_lflag & ICANON);
+}
+
+void test_pty::type(const std::string &bytes)
+{
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
 stdin_pipe::stdin_pipe()

@@ -129,14 +129,28 @@ ssize_t write_to_pipe(int fd, const void *data, size_t size);
 // build by the emulator that runs it here.
 std::string program_command(const std::string &path);
 
+// A session as an interactive shell with job control keeps it, for a job
+// started with "&": a leader process holds the controlling terminal `tty`
+// (a host path) in its foreground, and `job`, in a child process of its
+// own process group, runs in the background of that terminal, so that the
+// kernel's job control applies to it (a change of the terminal's mode
+// stops it with SIGTTOU, a read with SIGTTIN). The leader waits for the
+// job and ends with its exit status, or, when the job was stopped, kills
+// it and ends with 125 after saying so on its standard error. SIGUSR1 to
+// the leader hands the terminal's foreground to the job (`fg`). The job
+// ends with the leader. Never returns; `job` gives the job's exit status,
+// and `job_pid_fd` (or -1) gets the job's process id as a pid_t.
+[[noreturn]] void run_job_session(const std::string &tty, const std::function<int()> &job, int job_pid_fd);
+
 // A program running beside the test: started with `argv`, the environment
 // additions and working directory; the test acts on it while it runs, then
-// collects its end.
+// collects its end. With `job_tty`, the program runs as a background job
+// on that terminal (run_job_session), which is also its standard input.
 class child_process
 {
 public:
     child_process(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-                  const std::string &cwd = "");
+                  const std::string &cwd = "", const std::string &job_tty = "");
     ~child_process();
     child_process(const child_process &) = delete;
     child_process &operator=(const child_process &) = delete;
@@ -151,16 +165,42 @@ public:
     process_result finish(int timeout_ms = 60000);
     // Whether the program still runs (its output is collected meanwhile).
     bool running();
+    // To the program (the job of a job session).
     void signal(int sig);
+    // Brings a job to its terminal's foreground.
+    void foreground();
 
 private:
     pid_t pid_ = -1;
+    pid_t job_ = -1;
     int exit_status_ = -1;
     int out_ = -1, err_ = -1;
     std::string out_text_, err_text_;
     std::string notes_;
     void pump(int wait_ms);
     void note(const std::string &text);
+};
+
+// A pseudo-terminal in canonical mode, as a shell hands its terminal on:
+// the test types on its master side, a program reads the terminal at
+// path(). slave() is open without becoming anyone's controlling terminal.
+class test_pty
+{
+public:
+    test_pty();
+    ~test_pty();
+    test_pty(const test_pty &) = delete;
+    test_pty &operator=(const test_pty &) = delete;
+    const std::string &path() const { return path_; }
+    int slave() const { return slave_; }
+    // Line editing on: what a shell expects to get back.
+    bool canonical() const;
+    void type(const std::string &bytes);
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
 };
 
 // Standard input replaced by a pipe that the test types console keys into.

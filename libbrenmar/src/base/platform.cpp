@@ -47,6 +47,8 @@ public:
     }
     int tcgetattr(int, struct termios *) override { return fail(); }
     int tcsetattr(int, int, const struct termios *) override { return fail(); }
+    pid_t tcgetpgrp(int) override { return fail(); }
+    pid_t getpgrp() override { return fail(); }
     int stat(const char *, struct stat *) override { return fail(); }
     int lstat(const char *, struct stat *) override { return fail(); }
     int access(const char *, int) override { return fail(); }
@@ -122,6 +124,8 @@ FILE *plat_fopen(const char *path, const char *mode) { return be().fopen(path, m
 FILE *plat_fdopen(int fd, const char *mode) { return be().fdopen(fd, mode); }
 int plat_tcgetattr(int fd, struct termios *attrs) { return be().tcgetattr(fd, attrs); }
 int plat_tcsetattr(int fd, int actions, const struct termios *attrs) { return be().tcsetattr(fd, actions, attrs); }
+pid_t plat_tcgetpgrp(int fd) { return be().tcgetpgrp(fd); }
+pid_t plat_getpgrp(void) { return be().getpgrp(); }
 
 int plat_stat(const char *path, struct stat *st) { return be().stat(path, st); }
 int plat_lstat(const char *path, struct stat *st) { return be().lstat(path, st); }

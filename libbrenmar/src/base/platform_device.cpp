@@ -44,6 +44,8 @@ public:
     FILE *fdopen(int fd, const char *mode) override { return ::fdopen(fd, mode); }
     int tcgetattr(int fd, struct termios *attrs) override { return ::tcgetattr(fd, attrs); }
     int tcsetattr(int fd, int actions, const struct termios *attrs) override { return ::tcsetattr(fd, actions, attrs); }
+    pid_t tcgetpgrp(int fd) override { return ::tcgetpgrp(fd); }
+    pid_t getpgrp() override { return ::getpgrp(); }
 
     int stat(const char *path, struct stat *st) override { return ::stat(path, st); }
     int lstat(const char *path, struct stat *st) override { return ::lstat(path, st); }

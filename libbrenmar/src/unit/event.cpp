@@ -347,6 +347,10 @@ bool pipe_get_event(struct event *e)
 
 bool stdin_get_event(struct event *e)
 {
+    // A background job's read of its terminal would stop it; the keys
+    // typed meanwhile are the shell's.
+    if (!console_mode_follow())
+        return false;
     struct pollfd pfd = {stdin_fd, POLLIN, 0};
     int rc = plat_poll(&pfd, 1, 0);
     if (rc < 0) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "brenmar/base/platform.h"
@@ -180,11 +181,14 @@ public:
     int fstat(int fd, struct stat *st) override;
     FILE *fopen(const char *path, const char *mode) override;
     FILE *fdopen(int fd, const char *mode) override;
-    // The host's own terminal: the console keys of a program on the
-    // simulator are typed there. Looks at no table of the simulator, so
-    // that a signal handler may call it.
+    // The host's own terminal and job control: the console keys of a
+    // program on the simulator are typed there, and a shell starts it in
+    // the foreground or as a background job. Looks at no table of the
+    // simulator, so that a signal handler may call it.
     int tcgetattr(int fd, struct termios *attrs) override { return ::tcgetattr(fd, attrs); }
     int tcsetattr(int fd, int actions, const struct termios *attrs) override { return ::tcsetattr(fd, actions, attrs); }
+    pid_t tcgetpgrp(int fd) override { return ::tcgetpgrp(fd); }
+    pid_t getpgrp() override { return ::getpgrp(); }
     int stat(const char *path, struct stat *st) override;
     int lstat(const char *path, struct stat *st) override;
     int access(const char *path, int mode) override;

@@ -157,6 +157,29 @@ TEST(kt9_app_process_test, EveryEndGivesTheConsoleBackAndLeavesNothingBehind)
     }
 }
 
+// Started as a background job of an interactive shell ("kt9_app &"), the
+// program runs without touching the terminal, which stays the shell's (a
+// change of its mode, or a read, would have the kernel stop the program);
+// brought to the foreground ("fg"), it takes the terminal for its keys,
+// and ESC there ends it with the terminal given back.
+TEST(kt9_app_process_test, ABackgroundStartTakesTheConsoleOnlyInTheForeground)
+{
+    test_pty console;
+    app_session app;
+    app.set_job_console(console.path());
+    ASSERT_TRUE(app.start({"--console"})) << app.wait_end(0).err;
+    EXPECT_TRUE(app.advance_ms(500)) << app.log();
+    EXPECT_TRUE(console.canonical());
+
+    app.foreground();
+    EXPECT_TRUE(app.until([&] { return !console.canonical(); })) << app.log();
+    console.type("\x1b");
+    process_result r = app.wait_end();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("event: user-input: exit\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(console.canonical());
+}
+
 TEST(kt9_app_process_test, UpgradeFlagRuleAtStartUp)
 {
     struct {

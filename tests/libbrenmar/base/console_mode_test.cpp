@@ -2,7 +2,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,34 +16,14 @@
 namespace
 {
 
-// A pseudo-terminal in canonical mode, as a shell hands its terminal on.
 class console_mode_test : public sim_test
 {
 protected:
-    void SetUp() override
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave_, 0);
-        ASSERT_TRUE(canonical());
-    }
-    void TearDown() override
-    {
-        console_mode_restore();
-        close(slave_);
-        close(master_);
-    }
-    bool canonical() const
-    {
-        struct termios mode {
-        };
-        return tcgetattr(slave_, &mode) == 0 && (mode.c_lflag & ICANON);
-    }
-    int master_ = -1;
-    int slave_ = -1;
+    void TearDown() override { console_mode_restore(); }
+    bool canonical() const { return tty_.canonical(); }
+
+    test_pty tty_;
+    const int slave_ = tty_.slave();
 };
 
 TEST_F(console_mode_test, KeysModeIsPutBackOnce)
@@ -50,6 +32,8 @@ TEST_F(console_mode_test, KeysModeIsPutBackOnce)
     EXPECT_FALSE(canonical());
     console_mode_restore();
     EXPECT_TRUE(canonical());
+    EXPECT_TRUE(console_mode_follow());
+    EXPECT_TRUE(canonical()) << "given back for good";
 
     // What the terminal's owner sets afterwards is not undone by a second
     // restore (a signal arriving during the shutdown).
@@ -83,6 +67,53 @@ TEST_F(console_mode_test, ACrashPutsTheModeBack)
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(canonical());
+}
+
+// As a background job (`kt9-updater &` in an interactive shell) the program
+// neither changes its terminal nor reads it, either of which would have the
+// kernel stop it; brought to the foreground (`fg`) it takes the terminal,
+// and takes it again when a shell put its own mode back meanwhile.
+TEST_F(console_mode_test, ABackgroundJobTakesTheTerminalOnlyInTheForeground)
+{
+    int step[2];
+    ASSERT_EQ(pipe(step), 0);
+    const pid_t leader = fork();
+    ASSERT_GE(leader, 0);
+    if (leader == 0) {
+        close(step[0]);
+        run_job_session(
+            tty_.path(),
+            [&] {
+                if (console_mode_keys(slave_) != 1 || !canonical() || console_mode_follow())
+                    return 3;
+                (void)!write(step[1], "b", 1);
+                for (int i = 0; i < 10000 && tcgetpgrp(slave_) != getpgrp(); ++i)
+                    usleep(1000);
+                if (!console_mode_follow() || canonical())
+                    return 4;
+                struct termios mode {
+                };
+                tcgetattr(slave_, &mode);
+                mode.c_lflag |= ICANON;
+                tcsetattr(slave_, TCSANOW, &mode);
+                if (!console_mode_follow() || canonical())
+                    return 5;
+                console_mode_restore();
+                return canonical() ? 0 : 6;
+            },
+            -1);
+    }
+    close(step[1]);
+    char b = 0;
+    const bool in_background = read(step[0], &b, 1) == 1;
+    close(step[0]);
+    if (in_background)
+        kill(leader, SIGUSR1);
+    int status = 0;
+    ASSERT_EQ(waitpid(leader, &status, 0), leader);
+    EXPECT_TRUE(in_background);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " (125: the job was stopped)";
     EXPECT_TRUE(canonical());
 }
 

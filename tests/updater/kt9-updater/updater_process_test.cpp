@@ -90,6 +90,22 @@ TEST_F(updater_process_test, CommandLine)
     EXPECT_FALSE(std::filesystem::exists(root() + "/tmp/kt9-event")) << "nothing started";
 }
 
+// Typed into an interactive shell as "kt9-updater &", the updater runs in
+// the background of the terminal without touching it (a change of its
+// mode would have the kernel stop the updater, "Stopped (tty output)").
+TEST_F(updater_process_test, ABackgroundStartRunsAndLeavesTheTerminalAlone)
+{
+    test_pty console;
+    app_.set_job_console(console.path());
+    ASSERT_TRUE(start_updater()) << app_.wait_end(0).err;
+    EXPECT_TRUE(app_.wait_for_log("initialization complete\n")) << app_.log();
+    EXPECT_TRUE(console.canonical());
+    process_result end = app_.stop();
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_NE(end.out.find("all done\n"), std::string::npos) << end.out << end.err;
+    EXPECT_TRUE(console.canonical());
+}
+
 TEST_F(updater_process_test, UpdatesFromTheUsbStickToComplete)
 {
     KT9_REQUIRE_TOOL(kDtcPath, "device-tree-compiler");

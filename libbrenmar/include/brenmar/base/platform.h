@@ -41,11 +41,14 @@ FILE *plat_fopen(const char *path, const char *mode);
 // A stream over a descriptor of the seam, which it now owns: fclose closes
 // the descriptor. NULL with errno on failure (the descriptor stays open).
 FILE *plat_fdopen(int fd, const char *mode);
-// A terminal's attributes (the console's line editing). tcsetattr is safe
-// in a signal handler in both backends, so a handler may put the console
-// back.
+// A terminal's attributes (the console's line editing) and the process
+// group in its foreground (job control: a group of another holds it while
+// the program runs as a background job). All four are safe in a signal
+// handler in both backends, so a handler may put the console back.
 int plat_tcgetattr(int fd, struct termios *attrs);
 int plat_tcsetattr(int fd, int actions, const struct termios *attrs);
+pid_t plat_tcgetpgrp(int fd);
+pid_t plat_getpgrp(void);
 
 // Paths.
 int plat_stat(const char *path, struct stat *st);
@@ -134,6 +137,8 @@ public:
     virtual FILE *fdopen(int fd, const char *mode) = 0;
     virtual int tcgetattr(int fd, struct termios *attrs) = 0;
     virtual int tcsetattr(int fd, int actions, const struct termios *attrs) = 0;
+    virtual pid_t tcgetpgrp(int fd) = 0;
+    virtual pid_t getpgrp() = 0;
 
     virtual int stat(const char *path, struct stat *st) = 0;
     virtual int lstat(const char *path, struct stat *st) = 0;
