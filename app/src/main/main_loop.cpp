@@ -1,6 +1,5 @@
 #include "app/main/main_loop.h"
 
-#include <csignal>
 #include <cstdint>
 
 #include "app/base/tasks.h"
@@ -13,6 +12,7 @@
 #include "app/ui/popup.h"
 #include "app/ui/response_ctrl.h"
 #include "app/ui/sysmsg.h"
+#include "brenmar/base/debug.h"
 #include "brenmar/base/log.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/devices/upgrade_flag.h"
@@ -59,7 +59,7 @@ int main_loop(void)
         if (check_do_reboot_at_end())
             return 0;
         if (int sig = stop_signal_pending()) {
-            LOGMSG(LOG_info, "signal %s: shutting down\n", sig == SIGINT ? "SIGINT" : "SIGTERM");
+            LOGMSG(LOG_info, "signal %s: shutting down\n", signal_name(sig));
             return 0;
         }
         // Without the MSP430 start-up stops before the kernel's messages

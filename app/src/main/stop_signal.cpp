@@ -1,17 +1,23 @@
 #include "app/main/stop_signal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include "brenmar/base/console_mode.h"
-#include "brenmar/base/debug.h"
 
 namespace
 {
 
+constexpr int kStop[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCount = sizeof(kStop) / sizeof(kStop[0]);
+
 // Written in a signal handler, which may: see console_mode.cpp on atomics
 // on the unit's ARMv5.
 std::atomic<int> pending{0};
+// What each signal did before the install; whether it was replaced.
+struct sigaction before[kCount];
+bool replaced[kCount];
 
 // Only async-signal-safe work: the main loop, not the handler, shuts down.
 void on_stop_signal(int sig)
@@ -20,17 +26,11 @@ void on_stop_signal(int sig)
     if (pending.compare_exchange_strong(none, sig))
         return;
     // The shutdown did not come: the user insists.
+    const int saved_errno = errno;
     console_mode_restore();
     signal(sig, SIG_DFL);
     raise(sig);
-}
-
-void set_action(void (*handler)(int))
-{
-    static const int stop[] = {SIGINT, SIGTERM, 0};
-    // A wait of the main thread (vertical sync, a device) goes on rather
-    // than failing with EINTR.
-    set_signal_handler(stop, handler, SA_RESTART);
+    errno = saved_errno;
 }
 
 } // namespace
@@ -38,12 +38,25 @@ void set_action(void (*handler)(int))
 void stop_signal_install(void)
 {
     pending.store(0);
-    set_action(on_stop_signal);
+    struct sigaction sa {
+    };
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    // A wait of the main thread (vertical sync, a device) goes on rather
+    // than failing with EINTR.
+    sa.sa_flags = SA_RESTART;
+    for (int i = 0; i < kCount; ++i)
+        replaced[i] = sigaction(kStop[i], nullptr, &before[i]) == 0 && before[i].sa_handler != SIG_IGN &&
+                      sigaction(kStop[i], &sa, nullptr) == 0;
 }
 
 void stop_signal_uninstall(void)
 {
-    set_action(SIG_DFL);
+    for (int i = 0; i < kCount; ++i) {
+        if (replaced[i])
+            sigaction(kStop[i], &before[i], nullptr);
+        replaced[i] = false;
+    }
     pending.store(0);
 }
 

@@ -120,40 +120,47 @@ TEST(kt9_app_process_test, EveryEndGivesTheConsoleBackAndLeavesNothingBehind)
         {"ESC", 0, "\x1b"},
         {"SIGINT", SIGINT, nullptr},
         {"SIGTERM", SIGTERM, nullptr},
+        {"SIGHUP", SIGHUP, nullptr},
     };
     for (auto &c : cases) {
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        const int console = open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(console, 0);
-        auto canonical = [&] {
-            struct termios mode {
-            };
-            return tcgetattr(console, &mode) == 0 && (mode.c_lflag & ICANON);
-        };
-        ASSERT_TRUE(canonical());
-
+        test_pty console;
         app_session app;
-        app.set_console(ptsname(master));
+        app.set_console(console.path());
         ASSERT_TRUE(app.start({"--console"})) << c.name << app.log();
-        EXPECT_FALSE(canonical()) << c.name << ": keys arrive one by one while it runs";
+        EXPECT_FALSE(console.canonical()) << c.name << ": keys arrive one by one while it runs";
         if (c.signal)
             app.signal(c.signal);
         else
-            ASSERT_EQ(write(master, c.key, strlen(c.key)), static_cast<ssize_t>(strlen(c.key)));
+            console.type(c.key);
         process_result r = app.wait_end();
         EXPECT_EQ(r.status, 0) << c.name << r.err;
         EXPECT_NE(r.out.find("KT9 app all done\n"), std::string::npos) << c.name << r.out;
         if (c.signal) {
             EXPECT_NE(r.out.find(std::string("signal ") + c.name + ": shutting down\n"), std::string::npos) << r.out;
         }
-        EXPECT_TRUE(canonical()) << c.name;
+        EXPECT_TRUE(console.canonical()) << c.name;
         for (const char *left : {"/tmp/kt9-event", "/.sim/control", "/.sim/lock"})
             EXPECT_FALSE(fs::exists(fs::symlink_status(app.host(left)))) << c.name << ": " << left;
-        close(console);
-        close(master);
+    }
+}
+
+// Ctrl-\ (asked of a program that no longer answers) and the faults end it
+// at once, with a backtrace and status 1, and give the console back.
+TEST(kt9_app_process_test, QuitAndFaultsGiveTheConsoleBack)
+{
+    const std::pair<int, const char *> signals[] = {{SIGQUIT, "SIGQUIT"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}};
+    for (auto [sig, name] : signals) {
+        SCOPED_TRACE(name);
+        test_pty console;
+        app_session app;
+        app.set_console(console.path());
+        ASSERT_TRUE(app.start({"--console"})) << app.log();
+        ASSERT_FALSE(console.canonical());
+        app.signal(sig);
+        process_result r = app.wait_end();
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string("Signal ") + name + "\nBacktrace\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(console.canonical());
     }
 }
 

@@ -52,22 +52,52 @@ TEST_F(console_mode_test, KeysModeIsPutBackOnce)
     close(p[1]);
 }
 
-TEST_F(console_mode_test, ACrashPutsTheModeBack)
+// A crash, SIGQUIT and every other signal that ends the program give the
+// terminal its mode back; a crash ends with status 1, any other signal
+// ends the program as it would have without the handler. A signal the
+// program was started with ignored stays ignored.
+TEST_F(console_mode_test, EverySignalThatEndsTheProgramPutsTheModeBack)
 {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, STDERR_FILENO);
-        install_crash_handlers();
-        if (console_mode_keys(slave_) != 0)
-            _exit(3);
-        abort();
+    struct termios shell_mode {
+    };
+    ASSERT_EQ(tcgetattr(slave_, &shell_mode), 0);
+    struct {
+        int signal;
+        bool ignored;    // at the program's start
+        int exit_status; // -1: ended by the signal itself
+        bool given_back;
+    } cases[] = {
+        {SIGABRT, false, 1, true},  {SIGSEGV, false, 1, true},       {SIGFPE, false, 1, true},
+        {SIGILL, false, 1, true},   {SIGQUIT, false, 1, true},       {SIGHUP, false, -1, true},
+        {SIGINT, false, -1, true},  {SIGTERM, false, -1, true},      {SIGPIPE, false, -1, true},
+        {SIGUSR1, false, -1, true}, {SIGRTMIN + 2, false, -1, true}, {SIGHUP, true, 4, false},
+        {SIGQUIT, true, 4, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored at the start" : ""));
+        ASSERT_EQ(tcsetattr(slave_, TCSANOW, &shell_mode), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, STDERR_FILENO);
+            if (c.ignored)
+                signal(c.signal, SIG_IGN);
+            install_crash_handlers();
+            if (console_mode_keys(slave_) != 0)
+                _exit(3);
+            raise(c.signal);
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (c.exit_status < 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_status) << status;
+        }
+        EXPECT_EQ(canonical(), c.given_back);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_TRUE(canonical());
 }
 
 // As a background job (`kt9-updater &` in an interactive shell) the program

@@ -3,6 +3,8 @@
 // panel and in the flash.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -104,6 +106,29 @@ TEST_F(updater_process_test, ABackgroundStartRunsAndLeavesTheTerminalAlone)
     EXPECT_EQ(end.status, 0) << end.err;
     EXPECT_NE(end.out.find("all done\n"), std::string::npos) << end.out << end.err;
     EXPECT_TRUE(console.canonical());
+}
+
+// Every signal that ends the updater gives its console the line editing
+// back: SIGQUIT with a backtrace and status 1, the others ending it as
+// they would.
+TEST_F(updater_process_test, EndingSignalsGiveTheConsoleBack)
+{
+    for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(sig));
+        test_pty console;
+        app_session app;
+        app.set_console(console.path());
+        ASSERT_TRUE(app.start({}, {"KT9_SIM_CLOCK=auto"}, "initialization complete\n", KT9_KT9_UPDATER_PATH))
+            << app.log();
+        EXPECT_FALSE(console.canonical());
+        app.signal(sig);
+        process_result end = app.wait_end();
+        if (sig == SIGQUIT) {
+            EXPECT_EQ(end.status, 1);
+            EXPECT_NE(end.err.find("Signal SIGQUIT\nBacktrace\n"), std::string::npos) << end.err;
+        }
+        EXPECT_TRUE(console.canonical());
+    }
 }
 
 TEST_F(updater_process_test, UpdatesFromTheUsbStickToComplete)
