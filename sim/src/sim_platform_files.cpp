@@ -508,7 +508,17 @@ bool sim_platform::durable(const std::string &path) const
 {
     const std::string u = unit_path(path.c_str());
     std::lock_guard<std::mutex> g(lock_);
-    return unsynced_data_.count(u) == 0 && unsynced_entries_.count(u) == 0;
+    if (unsynced_data_.count(u) != 0)
+        return false;
+    // A folder whose own entry a cut may lose takes everything in it along.
+    for (std::string at = u;;) {
+        if (unsynced_entries_.count(at) != 0)
+            return false;
+        const size_t slash = at.rfind('/');
+        if (slash == 0 || slash == std::string::npos)
+            return true;
+        at.erase(slash);
+    }
 }
 
 void sim_platform::before_each_change(change_fn fn)

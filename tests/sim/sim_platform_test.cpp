@@ -203,6 +203,29 @@ TEST_F(sim_platform_test, DurabilityFollowsEachEntryAndEveryChangeIsAMoment)
                                         "fsync /media/flash/b +", "unlink /media/flash/a +", "fsync /media/flash -"}));
 }
 
+// A file synced with its folder is lost with that folder while the
+// folder's own entry, or that of any folder above it, is not on the medium.
+TEST_F(sim_platform_test, AFileIsKeptOnlyWithEveryFolderAboveIt)
+{
+    auto sync = [](const char *path) {
+        const int fd = plat_open(path, O_RDONLY);
+        EXPECT_EQ(plat_fsync(fd), 0) << path;
+        plat_close(fd);
+    };
+    ASSERT_EQ(plat_mkdir("/media/flash/new", 0755), 0);
+    ASSERT_EQ(plat_mkdir("/media/flash/new/inner", 0755), 0);
+    const int fd = plat_open("/media/flash/new/inner/f", O_WRONLY | O_CREAT, 0644);
+    EXPECT_EQ(plat_write(fd, "x", 1), 1);
+    EXPECT_EQ(plat_fsync(fd), 0);
+    plat_close(fd);
+    sync("/media/flash/new/inner");
+    EXPECT_FALSE(sim().durable("/media/flash/new/inner/f")) << "both folders may go";
+    sync("/media/flash/new");
+    EXPECT_FALSE(sim().durable("/media/flash/new/inner/f")) << "\"new\" may go";
+    sync("/media/flash");
+    EXPECT_TRUE(sim().durable("/media/flash/new/inner/f"));
+}
+
 TEST_F(sim_platform_test, AnUnansweredPollMovesTheAutoAdvancingClockByItsTimeOut)
 {
     int fds[2];

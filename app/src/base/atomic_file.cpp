@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 
 #include "brenmar/base/platform.h"
 
@@ -73,21 +74,33 @@ int atomic_file::commit()
     return error_;
 }
 
+namespace
+{
+
+// Puts the entries of the folder that `path` lies in on the medium: 0, or
+// the errno of the failure.
+int sync_folder_of(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    unique_fd dir(plat_open(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (!dir)
+        return errno;
+    // A file system that cannot sync a folder (EINVAL) keeps its entries
+    // by other means; there is nothing more to do there.
+    if (plat_fsync(dir.get()) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
 // The rename lives in the folder's entries: until the folder is synced a
 // power cut may bring the old file back (or none at all).
 void atomic_file::sync_folder()
 {
-    const size_t slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-    unique_fd dir(plat_open(folder.c_str(), O_RDONLY | O_DIRECTORY));
-    if (!dir) {
-        fail(STEP_SYNC, errno);
-        return;
-    }
-    // A file system that cannot sync a folder (EINVAL) keeps its entries
-    // by other means; there is nothing more to do there.
-    if (plat_fsync(dir.get()) != 0 && errno != EINVAL)
-        fail(STEP_SYNC, errno);
+    if (const int err = sync_folder_of(path_))
+        fail(STEP_SYNC, err);
 }
 
 void atomic_file::discard()
@@ -99,3 +112,19 @@ void atomic_file::discard()
 }
 
 int atomic_file_result(int err) { return err == ENOSPC || err == EDQUOT ? -2 : -3; }
+
+int make_folder_durably(const char *path, mode_t mode)
+{
+    if (plat_mkdir(path, mode) != 0)
+        return -1;
+    // The new folder is an entry of its parent: a power cut before the
+    // parent is synced may lose it, and every file saved in it.
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (const int err = sync_folder_of(folder)) {
+        errno = err;
+        return -1;
+    }
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "app/base/atomic_file.h"
 #include "app/base/sdcard.h"
 #include "app/base/system.h"
 #include "app/base/tasks.h"
@@ -163,7 +164,7 @@ int imagecapture_ctrl_init(void)
         LOGMSG(LOG_err, "imagecapture-ctrl: already initialized\n");
         return -1;
     }
-    if (!is_dir(kInternalDir) && plat_mkdir(kInternalDir, 0755) != 0)
+    if (!is_dir(kInternalDir) && make_folder_durably(kInternalDir, 0755) != 0)
         LOGMSG(LOG_warn, "imagecapture-ctrl: failed to create '%s'\n", kInternalDir);
     initialized = true;
     return 0;

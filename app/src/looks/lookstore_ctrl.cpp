@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/base/atomic_file.h"
 #include "app/base/listeners.h"
 #include "app/base/sdcard.h"
 #include "app/base/system.h"
@@ -196,7 +197,7 @@ void make_dir(const char *path)
 {
     if (path_is_dir(path))
         return;
-    if (plat_mkdir(path, 0755) != 0)
+    if (make_folder_durably(path, 0755) != 0)
         LOGMSG(LOG_warn, "lookstore-ctrl: failed to create '%s'\n", path);
 }
 

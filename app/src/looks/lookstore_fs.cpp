@@ -101,7 +101,7 @@ int create_container(lookstore_t *store, const char *path, int *error)
             *error = ENAMETOOLONG;
         return -1;
     }
-    if (plat_mkdir(fs.c_str(), 0775) != 0) {
+    if (make_folder_durably(fs.c_str(), 0775) != 0) {
         int err = errno;
         if (error)
             *error = err;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/base/atomic_file.h"
 #include "app/base/system.h"
 #include "app/menu/menu_name.h"
 #include "brenmar/base/log.h"
@@ -152,7 +153,7 @@ int create_container(nodebrowser_provider_t *provider, const char *path, int *er
         err = EINVAL;
     else if (full.size() > kPathMax)
         err = ENAMETOOLONG;
-    else if (plat_mkdir(full.c_str(), 0775) != 0)
+    else if (make_folder_durably(full.c_str(), 0775) != 0)
         err = errno;
     if (err != 0) {
         if (error)

@@ -109,7 +109,9 @@ public:
     // creation or truncation) through plat_open, and an fsync of its folder
     // followed the last change of its own entry there through the seam
     // (created, renamed in or out, unlinked; for a folder, made or
-    // removed); a change of another entry of the folder leaves it durable. A rename carries the file's own
+    // removed); a change of another entry of the folder leaves it durable.
+    // Every folder above it must be durable in the same way, as a cut that
+    // loses a folder loses what is in it. A rename carries the file's own
     // state to its new name; until its folder is synced, a cut keeps the
     // old or the new entry at both names. Streams of plat_fopen are not
     // followed.

@@ -81,6 +81,23 @@ TEST_F(atomic_file_test, ACommittedFileSurvivesAPowerCut)
     EXPECT_TRUE(sim().durable("/media/flash/kt9.cnf")) << "only its data was at risk";
 }
 
+// A file committed in a folder the save had to make first is only safe
+// once that folder's own entry is on the medium too.
+TEST_F(atomic_file_test, AFolderMadeDurablySurvivesAPowerCutWithItsFiles)
+{
+    ASSERT_EQ(make_folder_durably("/media/flash/stills", 0755), 0);
+    ASSERT_EQ(make_folder_durably("/media/flash/stills/day2/", 0755), 0) << "a trailing slash names the same folder";
+    atomic_file f;
+    EXPECT_EQ(replace(f, "/media/flash/stills/day2/Image-1.jpg", "jpeg"), 0);
+    EXPECT_TRUE(sim().durable("/media/flash/stills/day2/Image-1.jpg"));
+
+    errno = 0;
+    EXPECT_EQ(make_folder_durably("/media/flash/stills", 0755), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(make_folder_durably("/media/flash/absent/inner", 0755), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_F(atomic_file_test, EveryFailureKeepsTheOldContentAndRemovesTheTemporaryFile)
 {
     const std::string big(5000, 'x');

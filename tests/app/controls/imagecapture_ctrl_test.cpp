@@ -20,6 +20,7 @@
 #include "app/config/config_ctrl.h"
 #include "app/controls/image_flip.h"
 #include "app/controls/imageoverlay_ctrl.h"
+#include "app/menu/nodebrowser_provider_fs.h"
 #include "app/ui/sysmsg.h"
 #include "brenmar/base/platform.h"
 #include "brenmar/codec/buffer_memory.h"
@@ -253,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(Media, imagecapture_medium_test, ::testing::ValuesIn(kM
                          [](const ::testing::TestParamInfo<medium_case> &i) { return std::string(i.param.name); });
 
 // Once the capture is over, the still is on the medium: a power cut at
-// once keeps the picture and its name.
+// once keeps the picture, its name and the folders it lies in. The first
+// still goes into the folder the start made on a flash without it; on the
+// card, into a folder the user made in the location browser.
 TEST_F(imagecapture_ctrl_test, ASavedStillSurvivesAPowerCut)
 {
     capture("internal");
@@ -265,6 +268,15 @@ TEST_F(imagecapture_ctrl_test, ASavedStillSurvivesAPowerCut)
     capture("sdcard");
     ASSERT_TRUE(exists("/media/sdcard/Image-1.jpg"));
     EXPECT_TRUE(sim().durable("/media/sdcard/Image-1.jpg"));
+
+    nodebrowser_provider_t *card = nodebrowser_provider_fs_new("SD Card", "sdcard", "/media/sdcard", nullptr);
+    ASSERT_NE(card, nullptr);
+    int error = 0;
+    EXPECT_EQ(card->create_container(card, "Day", &error), 0);
+    nodebrowser_provider_fs_free(card);
+    capture("sdcard/Day");
+    ASSERT_TRUE(exists("/media/sdcard/Day/Image-1.jpg"));
+    EXPECT_TRUE(sim().durable("/media/sdcard/Day/Image-1.jpg"));
 }
 
 TEST_F(imagecapture_ctrl_test, HidingScopesTakesTheWaveformOffForTheGrab)

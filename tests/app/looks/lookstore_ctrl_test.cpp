@@ -92,6 +92,7 @@ TEST_F(lookstore_registry_test, InitMakesTheFlashFolders)
     for (const char *d : {"/media/flash/looks", "/media/flash/looks/created", "/media/flash/looks/copied"}) {
         SCOPED_TRACE(d);
         EXPECT_TRUE(std::filesystem::is_directory(host(d)));
+        EXPECT_TRUE(sim().durable(d)) << "a power cut keeps it";
     }
     EXPECT_EQ(lookstore_ctrl_path_exists("internal_created"), 1);
     EXPECT_EQ(lookstore_ctrl_path_exists("default_log_correction"), 1);

@@ -74,6 +74,7 @@ TEST_F(lookstore_fs_test, MakesFoldersAndDeletesFiles)
     struct stat st {
     };
     ASSERT_EQ(plat_stat("/media/flash/looks/copied/Day", &st), 0);
+    EXPECT_TRUE(sim().durable("/media/flash/looks/copied/Day")) << "a power cut keeps it";
     mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0775u & ~mask);

@@ -100,6 +100,7 @@ TEST_F(fs_provider_test, ListingsAreKeptUntilAFolderIsMadeThroughTheProvider)
     struct stat st {
     };
     ASSERT_EQ(stat(host(std::string(kRoot) + "/A9/New").c_str(), &st), 0);
+    EXPECT_TRUE(sim().durable(std::string(kRoot) + "/A9/New")) << "a power cut keeps it";
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0775u & ~mask);

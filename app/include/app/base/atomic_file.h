@@ -58,3 +58,9 @@ private:
 
 // The look_result of a file failure: -2 for a full disk, else -3.
 int atomic_file_result(int err);
+
+// Makes the folder `path` with `mode` (before the umask) and syncs the
+// folder it lies in, so that a power cut keeps it, and with it the files
+// then saved in it durably. 0, or -1 with errno set; after a failed sync
+// the folder is there but not yet safe from a cut.
+int make_folder_durably(const char *path, mode_t mode);
