@@ -31,6 +31,8 @@ TEST(command_line_process_test, UsageAndBadCommandLinesCreateNoSimulatorRoot)
         // Options but no operation: the usage, nothing touched.
         {KT9_FLASHTOOL_PATH, {"-r", "-v"}, 1},
         {KT9_TREEPROP_PATH, {"-h"}, 1},
+        // Its options are short ones alone: a long one is a bad option.
+        {KT9_TREEPROP_PATH, {"--help"}, 1},
         {KT9_TREEPROP_PATH, {"-x"}, 1},
         {KT9_TREEPROP_PATH, {"-f", "/tmp/update.bin", "-n", "update_bundle"}, 1},
     };
