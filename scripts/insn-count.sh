@@ -40,19 +40,23 @@ budget_file=bench/insn-budget.txt
 # Repeats of the longer run; the shorter one runs each routine once.
 extra=2
 
-one() { # routine repeats -> "instructions fills write-backs", nothing when it failed
-  log=build-armel/insn-count.log
-  if count "$program" $picture "$1" "$2" >/dev/null 2>"$log"; then
+# The runs of one table, each a log of its own (ROUTINE.REPEATS).
+runs=build-armel/insn-runs
+
+one() { # routine repeats -> "instructions fills write-backs" of its run, nothing when it failed
+  log=$runs/$1.$2
+  if [ -f "$log.failed" ]; then
+    sed '/^kt9-count: /d' "$log" >&2
+  else
     sed -n 's/^kt9-count: instructions \([0-9]*\) fills \([0-9]*\) .* write-backs \([0-9]*\).*/\1 \2 \3/p' "$log" |
       tail -n 1
-  else
-    sed '/^kt9-count: /d' "$log" >&2
   fi
 }
 
-count() { # program args...: runs it on the unit's core with the counter
-  qemu-arm -cpu arm926 -L "${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}" -plugin "$top/$plugin" -d plugin "$@"
-}
+# Runs the program and arguments it is given on the unit's core with the
+# counter ($KT9_COUNTER): a command of its own, which xargs starts too.
+counted='qemu-arm -cpu arm926 -L "${KT9_ARMEL_SYSROOT:-/opt/kt9-armel-sysroot}" -plugin "$KT9_COUNTER" -d plugin "$@"'
+count() { sh -c "$counted" count "$@"; }
 
 check=no
 program=
@@ -95,6 +99,7 @@ if [ ! -f "$plugin" ] || [ "$source" -nt "$plugin" ] || [ "$header" -nt "$plugin
   cc -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden -I "$(dirname "$header")" \
     -o "$plugin" "$source"
 fi
+export KT9_COUNTER="$top/$plugin"
 
 frames=build-armel/bench/frames
 # The program and the photograph and noise frames; with --program, the
@@ -135,6 +140,17 @@ table() {
       fi
     done)
   fi
+  # Every run of the table first, as many at a time as there are cores:
+  # each is one program on one emulated core, whose counts do not depend
+  # on what runs beside it.
+  rm -rf "$runs"
+  mkdir -p "$runs"
+  echo "$list" | while read -r name unit units; do
+    [ -z "$name" ] || echo "$name 1 $name $((1 + extra))"
+  done | KT9_PROGRAM=$program KT9_PICTURE=${1:-} xargs -n 2 -P "$(nproc)" sh -c '
+    log=$0/$1.$2
+    set -- "$KT9_PROGRAM" ${KT9_PICTURE:+--frame "$KT9_PICTURE"} "$1" "$2"
+    '"$counted"' >/dev/null 2>"$log" || : >"$log.failed"' "$runs"
   echo "| routine | instructions | line fills | write-backs | per | unit time |"
   echo "|---|---|---|---|---|---|"
   echo "$list" | while read -r name unit units; do
