@@ -1,7 +1,10 @@
 #!/bin/sh
 # Configures the host build the README's two commands share: build/ with
 # warnings as errors, the tests and the benchmarks, so that running one
-# command after the other rebuilds nothing that is up to date.
+# command after the other rebuilds nothing that is up to date. Its programs
+# and benchmarks are optimised as released (-O3), with debug information:
+# GCC at -O3 inlines further and warns of what -O2 never sees, and this is
+# the tree in which CI meets those warnings.
 #   configure.sh                build/ with the tests and the benchmarks
 #   configure.sh --app          build/ for the programs alone, which needs
 #                               neither the tests' nor the benchmarks'
@@ -11,8 +14,8 @@
 #   configure.sh --armel        build-armel/: the tests for armel, on the
 #                               simulator backend, run under qemu-arm
 #   configure.sh --release      build-release/: the programs and the
-#                               benchmarks optimised as released (-O3),
-#                               no tests
+#                               benchmarks as released (-O3), without
+#                               debug information or tests
 # build/ and build-release/ build the benchmarks; the others build what
 # their tests run (and build-armel the instruction-count workload on
 # demand).
@@ -21,16 +24,17 @@ set -eu
 . "$(dirname "$0")/usage.sh"
 cd "$(dirname "$0")/.."
 build=build
-flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_TESTS=ON -DKT9_BUILD_BENCH=ON"
+optimised="-DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DCMAKE_C_FLAGS=-g"
+flags="$optimised -DKT9_BUILD_TESTS=ON -DKT9_BUILD_BENCH=ON"
 case "${1:-}" in
   '') ;;
   --app)
     # Turning the tests off in a build/ that has them would only make the
     # next test run configure them again.
     if grep -qx 'KT9_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-      flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+      flags="$optimised"
     else
-      flags="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_TESTS=OFF -DKT9_BUILD_BENCH=OFF"
+      flags="$optimised -DKT9_BUILD_TESTS=OFF -DKT9_BUILD_BENCH=OFF"
     fi
     ;;
   --sanitize)
@@ -46,7 +50,6 @@ case "${1:-}" in
     flags="-DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BUILD_BENCH=OFF"
     ;;
   --release)
-    # GCC at -O3 inlines further and warns of what -O2 never sees.
     build=build-release
     flags="-DCMAKE_BUILD_TYPE=Release -DKT9_BUILD_TESTS=OFF -DKT9_BUILD_BENCH=ON"
     ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """CI's entry point on a scratch tree whose steps only note that they ran:
 asking for its usage, or giving it an argument, prints and starts nothing;
-without arguments every step runs in order, the release build among them.
+without arguments every step runs in order.
 
   ci_run_test.py
 """
@@ -15,22 +15,17 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 
-# Each step writes its name and arguments to the record; configure.sh
-# prints its build directory, as the real one does.
+# Each step writes its name and arguments to the record.
 STEP = '#!/bin/sh\necho "$(basename "$0") $*" >>"$KT9_CI_RECORD"\n'
 STUBS = {
     "scripts/test.sh": STEP,
     "scripts/fuzz.sh": STEP,
     "scripts/test-armel.sh": STEP,
     "scripts/insn-count.sh": STEP,
-    "scripts/configure.sh": STEP + 'echo build-release\n',
-    "bin/cmake": STEP,
 }
 
 FULL_RUN = [
     "test.sh ",
-    "configure.sh --release",
-    "cmake --build build-release",
     "test.sh --sanitize",
     "fuzz.sh ",
     "test-armel.sh ",
