@@ -381,7 +381,12 @@ TEST_F(look_file_test, a_node_hidden_from_the_structure_pass_is_never_allocated)
 // limit is set in a child process.
 TEST_F(look_file_test, a_cube_loads_with_memory_for_itself_and_fails_cleanly_without)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KT9_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KT9_SANITIZED_ALLOCATOR)
     GTEST_SKIP() << "the sanitizers' allocators do not honour an address-space limit";
 #else
     golden g = header("big", 1);

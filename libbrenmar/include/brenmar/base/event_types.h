@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
-enum event_category {
+// Of fixed type int, so that any int a caller passes is a value of the type
+// (out of the enumerators' range it would be undefined), which the
+// functions taking it refuse when it names nothing.
+enum event_category : int {
     EVENT_CATEGORY_INVALID = 0,
     EVENT_CATEGORY_SYSTEM = 1,
     EVENT_CATEGORY_USER_INPUT = 2,

@@ -123,7 +123,10 @@ enum fpga_cmat_sel {
     FPGA_CMAT_OUTPUT = 1,
 };
 
-enum fpga_audio_clk {
+// Of fixed type int, so that any int a caller passes is a value of the type
+// (out of the enumerators' range it would be undefined), which the
+// functions taking it refuse when it names nothing.
+enum fpga_audio_clk : int {
     FPGA_AUD_CLK_32K = 1,
     FPGA_AUD_CLK_44K1 = 2,
     FPGA_AUD_CLK_48K = 3,

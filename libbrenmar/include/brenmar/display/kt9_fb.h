@@ -11,7 +11,10 @@
 
 #include "brenmar/display/rect.h"
 
-enum fb_type {
+// Of fixed type int, so that any int a caller passes is a value of the type
+// (out of the enumerators' range it would be undefined), which the
+// functions taking it refuse when it names nothing.
+enum fb_type : int {
     FB_OSD = 0,
     FB_BLEND = 1,
     FB_VIDEO_0 = 2,
