@@ -39,7 +39,9 @@ case "${1:-}" in
     ;;
   --sanitize)
     build=build-sanitize
-    flags="-DCMAKE_BUILD_TYPE=Debug -DKT9_SANITIZE=ON -DKT9_JPEG_PUBLIC_ONLY=ON -DKT9_BUILD_BENCH=OFF"
+    # Line tables are all a sanitizer's report needs, and cost less to
+    # compile than full debug information.
+    flags="-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DKT9_SANITIZE=ON -DKT9_JPEG_PUBLIC_ONLY=ON -DKT9_BUILD_BENCH=OFF"
     ;;
   --tsan)
     build=build-tsan
