@@ -14,6 +14,15 @@
 
 #include "sim_fixture.h"
 
+// GCC says which sanitizer a build has by macros, clang by __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KT9_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KT9_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
 namespace
 {
 
@@ -381,12 +390,7 @@ TEST_F(look_file_test, a_node_hidden_from_the_structure_pass_is_never_allocated)
 // limit is set in a child process.
 TEST_F(look_file_test, a_cube_loads_with_memory_for_itself_and_fails_cleanly_without)
 {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KT9_SANITIZED_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(KT9_SANITIZED_ALLOCATOR)
+#if defined(KT9_SANITIZED_ALLOCATOR)
     GTEST_SKIP() << "the sanitizers' allocators do not honour an address-space limit";
 #else
     golden g = header("big", 1);
