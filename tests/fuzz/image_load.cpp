@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (image) {
         int w = 0, h = 0;
         image_info(image, &w, &h);
-        if (w <= 0 || h <= 0 || w > 1280 || h > 800) {
+        // Larger than the screen is allowed (a camera's still), larger
+        // than the loader's limits is not.
+        if (w <= 0 || h <= 0 || w > IMAGE_MAX_SIDE || h > IMAGE_MAX_SIDE || int64_t{w} * h > IMAGE_MAX_PIXELS) {
             fprintf(stderr, "image_load: %s gave %d x %d pixels\n", name, w, h);
             abort();
         }
