@@ -9,7 +9,9 @@
 #   configure.sh --app          build/ for the programs alone, which needs
 #                               neither the tests' nor the benchmarks'
 #                               libraries; a build/ that has them keeps them
-#   configure.sh --sanitize     build-sanitize/ with ASan and UBSan instead
+#   configure.sh --sanitize     build-sanitize/ with clang, ASan and UBSan
+#                               instead, the fuzz targets linked with
+#                               libFuzzer
 #   configure.sh --tsan         build-tsan/ with ThreadSanitizer instead
 #   configure.sh --armel        build-armel/: the tests for armel, on the
 #                               simulator backend, run under qemu-arm
@@ -39,9 +41,20 @@ case "${1:-}" in
     ;;
   --sanitize)
     build=build-sanitize
+    # clang, so that the fuzz targets are linked with libFuzzer in the same
+    # tree (scripts/fuzz.sh) and the libraries are compiled once for both.
     # Line tables are all a sanitizer's report needs, and cost less to
     # compile than full debug information.
-    flags="-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DKT9_SANITIZE=ON -DKT9_JPEG_PUBLIC_ONLY=ON -DKT9_BUILD_BENCH=OFF"
+    # libFuzzer comes with clang only (GCC has none); Debian puts it in the
+    # compiler-rt package of clang's version, which clang only recommends.
+    sh scripts/deps.sh clang >&2
+    sh scripts/deps.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev" >&2
+    compilers="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+    # A tree first configured with another compiler is configured afresh.
+    if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$build/CMakeCache.txt"; then
+      compilers="--fresh $compilers"
+    fi
+    flags="$compilers -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DKT9_SANITIZE=ON -DKT9_FUZZ=ON -DKT9_JPEG_PUBLIC_ONLY=ON -DKT9_BUILD_BENCH=OFF"
     ;;
   --tsan)
     build=build-tsan

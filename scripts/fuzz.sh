@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds the fuzz targets (tests/fuzz/<target>.cpp) with clang and libFuzzer,
-# every library instrumented and checked by ASan and UBSan, in build-fuzz,
+# Builds the fuzz targets (tests/fuzz/<target>.cpp) with clang and libFuzzer
+# in the sanitizer build (build-sanitize), checked by ASan and UBSan and
+# guided by the coverage of the modules each drives (tests/fuzz/driven.cmake),
 # and runs each for a bounded time from its kept inputs
 # (tests/fuzz/corpus/<target>/). New inputs the fuzzer finds go to
-# build-fuzz/corpus/<target>/, never into the tree; a crash leaves its
-# reproducer in build-fuzz/crashes/<target>/ and fails the run. Keep a
+# build-sanitize/corpus/<target>/, never into the tree; a crash leaves its
+# reproducer in build-sanitize/crashes/<target>/ and fails the run. Keep a
 # reproducer by copying it into the target's corpus folder with a name that
 # says what it shows.
 #   fuzz.sh                  every target, about a minute in all
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 for arg in "$@"; do
   case $arg in
   -h | --help)
-    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
   -*) echo "fuzz: unknown option $arg (try --help)" >&2; exit 2 ;;
@@ -30,18 +31,9 @@ for arg in "$@"; do
   esac
 done
 
-# libFuzzer comes with clang only (GCC has none); Debian puts it in the
-# compiler-rt package of clang's version, which clang only recommends.
-sh scripts/deps.sh clang
-sh scripts/deps.sh "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
-
 total=${KT9_FUZZ_TOTAL_SECONDS:-60}
-build=build-fuzz
-# Warnings are errors here too: this is CI's only clang build, and clang
-# sees what GCC does not (dead code, char subscripts, empty formats) in
-# every library the targets link.
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_FUZZ=ON \
-  -DKT9_WERROR=ON >/dev/null
+# The sanitizer build links the targets with libFuzzer.
+build=$(sh scripts/configure.sh --sanitize)
 
 if [ $# -gt 0 ]; then
   targets="$*"

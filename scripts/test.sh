@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what is missing, builds everything with warnings as errors and
-# runs every test. --sanitize does the same in a separate build with
+# runs every test. --sanitize does the same in a separate build with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer, --tsan with
 # ThreadSanitizer (races between the program's threads and the simulator's).
 #   sh scripts/test.sh [--sanitize | --tsan]
