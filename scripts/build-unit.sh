@@ -9,4 +9,4 @@ cd "$(dirname "$0")/.."
 sh scripts/deps-armel.sh
 cmake -S . -B build-unit -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/armel-toolchain.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKT9_BACKEND=device -DKT9_BUILD_TESTS=OFF -DKT9_WERROR=ON >/dev/null
-cmake --build build-unit
+cmake --build build-unit -j "$(nproc)"

@@ -41,7 +41,7 @@ else
   targets=$(for f in tests/fuzz/*.cpp; do basename "$f" .cpp; done)
 fi
 # shellcheck disable=SC2046
-cmake --build "$build" -j "${KT9_JOBS:-4}" --target $(for t in $targets; do echo "fuzz_$t"; done)
+cmake --build "$build" -j "${KT9_JOBS:-$(nproc)}" --target $(for t in $targets; do echo "fuzz_$t"; done)
 
 # Each target gets an equal share of what is left of the total, so that
 # libFuzzer's start-up (loading the corpus) and a target that ends early

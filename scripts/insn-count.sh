@@ -109,7 +109,7 @@ if [ -z "$program" ] || [ "$check" = yes ]; then
   targets=kt9_insn_frame_files
   [ -n "$program" ] || targets="kt9_insn_work $targets"
   # shellcheck disable=SC2086
-  cmake --build build-armel --target $targets -j "${KT9_JOBS:-4}" >/dev/null
+  cmake --build build-armel --target $targets -j "${KT9_JOBS:-$(nproc)}" >/dev/null
   program=${program:-build-armel/bench/kt9_insn_work}
 fi
 wanted=$*

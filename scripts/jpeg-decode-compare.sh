@@ -75,7 +75,7 @@ fi
 
 build=${KT9_BENCH_BUILD:-build-release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKT9_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target kt9_bench -j "${KT9_JOBS:-4}" >/dev/null
+cmake --build "$build" --target kt9_bench -j "${KT9_JOBS:-$(nproc)}" >/dev/null
 bench=$build/bench/kt9_bench
 
 tmp=$(mktemp -d)
@@ -107,7 +107,7 @@ if [ $# -eq 0 ]; then
   frames=${KT9_JPEG_FRAMES:-}
   if [ -z "$frames" ]; then
     frames=$build/bench/frames
-    if ! cmake --build "$build" --target kt9_insn_frame_files -j "${KT9_JOBS:-4}" >"$tmp/frames.log" 2>&1; then
+    if ! cmake --build "$build" --target kt9_insn_frame_files -j "${KT9_JOBS:-$(nproc)}" >"$tmp/frames.log" 2>&1; then
       echo "jpeg-decode-compare: the build made no photograph and noise frames, so bars and bands only:" >&2
       tail -n 3 "$tmp/frames.log" >&2
     fi

@@ -20,7 +20,7 @@ sh scripts/build-unit.sh
 step "build for the unit (device backend)"
 
 build=$(sh scripts/configure.sh --armel)
-cmake --build "$build"
+cmake --build "$build" -j "$(nproc)"
 step "build of the tests (simulator backend)"
 
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")

@@ -22,6 +22,8 @@ sh scripts/deps.sh --test
 sh scripts/check-source.sh
 
 build=$(sh scripts/configure.sh "$@")
-cmake --build "$build"
+# One compile to a core: ninja's default of two more made the build/ tree
+# on two cores about a quarter slower.
+cmake --build "$build" -j "$(nproc)"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
