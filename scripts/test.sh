@@ -22,8 +22,7 @@ sh scripts/deps.sh --test
 sh scripts/check-source.sh
 
 build=$(sh scripts/configure.sh "$@")
-# One compile to a core: ninja's default of two more made the build/ tree
-# on two cores about a quarter slower.
+# One compile job to a core, as ctest runs one test to a core below.
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
